@@ -1,0 +1,57 @@
+#include "Common/WideString.h"
+
+#include <cstring>
+
+namespace common {
+
+std::wstring widenBytes(const char* bytes) {
+    if (bytes == nullptr) return std::wstring();
+    const std::size_t len = std::strlen(bytes);
+    std::wstring out;
+    out.reserve(len);
+    for (std::size_t i = 0; i < len; ++i)
+        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i])));
+    return out;
+}
+
+std::wstring widenBytes(const std::string& bytes) {
+    std::wstring out;
+    out.reserve(bytes.size());
+    for (unsigned char c : bytes) out.push_back(static_cast<wchar_t>(c));
+    return out;
+}
+
+std::string narrowBytes(const std::wstring& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) out.push_back(static_cast<char>(static_cast<unsigned>(c) & 0xFFu));
+    return out;
+}
+
+std::string toLogText(const wchar_t* text) {
+    std::string out;
+    if (text == nullptr) return out;
+    for (; *text != L'\0'; ++text) {
+        unsigned long c = static_cast<unsigned long>(*text);
+        if (c <= 0xFF) {
+            out.push_back(static_cast<char>(c));
+        } else if (c <= 0x7FF) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c <= 0xFFFF) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c <= 0x10FFFF) {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back('?');
+        }
+    }
+    return out;
+}
+
+}  // namespace common

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+enum ParamsBaseValue {
+    eFontsFolder = 0,
+    eProgramsFolder = 1,
+    eDataFolder = 2,
+    eResourcesFolder = 3,
+    eScratchFolder = 4,
+    ePathPrefix = 5
+};
+
+// Process parameters, read from the environment on first use and never again.
+class COfficeParamsBase {
+public:
+    static COfficeParamsBase& getInstance();
+
+    const char* getValue(ParamsBaseValue which) const;
+    const char* getPathPrefix() const { return m_pathPrefix; }
+    std::uint32_t getFileSizeLimit() const { return m_fileSizeLimit; }
+    // Bytes, or -1 when OFFICE_PLUGINS_MEMORY_LIMIT is unset or not positive.
+    // Read on every call.
+    long long getMemoryLimit() const;
+
+    // A copy of the variable's value with a trailing "/", or of the
+    // fallback; null when either argument is null. The caller frees it.
+    static char* getPath(const char* variable, const char* fallback);
+    // The variable's (or fallback's) leading decimal number in MiB, as bytes.
+    static std::uint32_t getULInt(const char* variable, const char* fallback);
+
+    virtual ~COfficeParamsBase();
+
+protected:
+    COfficeParamsBase();
+
+private:
+    COfficeParamsBase(const COfficeParamsBase&) = delete;
+    COfficeParamsBase& operator=(const COfficeParamsBase&) = delete;
+
+    char* m_fonts;
+    char* m_programs;
+    char* m_data;
+    char* m_resources;
+    char* m_scratch;  // shares m_data
+    char* m_pathPrefix;
+    std::uint32_t m_fileSizeLimit;
+};

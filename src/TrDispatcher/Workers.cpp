@@ -1,0 +1,159 @@
+#include <string>
+
+#include "Common/ExceptionContainer.h"
+#include "Common/WideString.h"
+#include "TrDispatcher/Workers.h"
+
+namespace {
+
+const std::wstring& folderOf(const std::unique_ptr<CEngineOptions>& options) {
+    static const std::wstring kCurrent = L"./";
+    return options ? options->m_outputFolder : kCurrent;
+}
+
+// Stands where a format's reader is built until that reader exists, so the
+// host gets a clear failure rather than success without output.
+void raiseReaderMissing(const char* format) {
+    std::string message = "Conversion of ";
+    message += format;
+    message += " documents is not available in this build.";
+    common::raise(eEx_Exception, message.c_str());
+}
+
+}  // namespace
+
+MSWord97_2003HtmlWorker::MSWord97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
+                                                 const std::wstring& fileName,
+                                                 std::unique_ptr<CEngineOptions> options)
+    : DirWorkerBase(L"MSWord97_2003Html", fileName, std::move(stepEvent), folderOf(options)),
+      m_options(std::move(options)) {
+    if (!m_storage.OpenStorage(common::narrowBytes(m_fileName).c_str()))
+        common::raise(eEx_WordReaderException, "Word document could not be opened");
+}
+
+void MSWord97_2003HtmlWorker::__Run() {
+    StepInfoImpl step(STEP_WORD_START, false, L"");
+    common::clearError();
+    raiseReaderMissing("Word 97-2003");
+    if (common::errorPending()) return;
+}
+
+MSWord2007HtmlWorker::MSWord2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
+                                           const std::wstring& fileName,
+                                           std::unique_ptr<CEngineOptions> options)
+    : DirWorkerBase(L"MSWord2007Html", fileName, std::move(stepEvent), folderOf(options)),
+      m_options(std::move(options)) {}
+
+void MSWord2007HtmlWorker::__Run() {
+    StepInfoImpl step(STEP_WORD_START, false, L"DOCX processing.");
+    common::clearError();
+    step.SetID(STEP_DOCX_OPEN);
+    step.SetFileName(m_fileName);
+    step.SetResult(true);
+    if (!__IsContinue(step)) return;
+
+    raiseReaderMissing("Word 2007");
+    if (common::errorPending()) {
+        step.SetFileName(m_fileName);
+        step.SetResult(false);
+        if (g_my_ex.type() == eEx_WordReaderException) {
+            step.SetID(STEP_WORD_START);
+            step.SetLogInfo(common::widenBytes(g_my_ex.message()));
+        } else {
+            step.SetID(STEP_ERRORTEXT);
+            step.SetLogInfo(L"Unknown error.");
+        }
+        __IsContinue(step);
+        return;
+    }
+}
+
+Excel97_2003HtmlWorker::Excel97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
+                                               const std::wstring& fileName,
+                                               std::unique_ptr<CEngineOptions> options)
+    : DirWorkerBase(L"Excel97_2003Html", fileName, std::move(stepEvent), folderOf(options)),
+      m_options(std::move(options)) {
+    if (!m_storage.OpenStorage(common::narrowBytes(m_fileName).c_str()))
+        common::raise(eEx_ExcelReaderException,
+                      "Excel 97_2003: compound storage couldn't open or parse file. File "
+                      "doesn't exist or the format is not supported");
+}
+
+void Excel97_2003HtmlWorker::__Run() {
+    StepInfoImpl step(STEP_SHEETS_READ, false, L"");
+    common::clearError();
+    raiseReaderMissing("Excel 97-2003");
+    if (common::errorPending()) return;
+}
+
+Excel2007HtmlWorker::Excel2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
+                                         const std::wstring& fileName,
+                                         std::unique_ptr<CEngineOptions> options)
+    : DirWorkerBase(L"Excel2007Html", fileName, std::move(stepEvent), folderOf(options)),
+      m_options(std::move(options)) {}
+
+void Excel2007HtmlWorker::__Run() {
+    StepInfoImpl step(STEP_XLSX_START, false, L"");
+    common::clearError();
+    raiseReaderMissing("Excel 2007");
+    if (common::errorPending()) {
+        step.SetFileName(m_fileName);
+        step.SetResult(false);
+        if (g_my_ex.type() == eEx_ExcelReaderException) {
+            step.SetID(STEP_SHEETS_READ);
+            step.SetLogInfo(common::widenBytes(g_my_ex.message()));
+        } else {
+            step.SetID(STEP_ERRORTEXT);
+            step.SetLogInfo(L"Unknown error.");
+        }
+        __IsContinue(step);
+        return;
+    }
+}
+
+PowerPoint97_2003HtmlWorker::PowerPoint97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
+                                                         const std::wstring& fileName,
+                                                         std::unique_ptr<CEngineOptions> options)
+    : DirWorkerBase(L"PowerPoint97_2003Html", fileName, std::move(stepEvent),
+                    folderOf(options)),
+      m_options(std::move(options)) {
+    if (!m_storage.OpenStorage(common::narrowBytes(m_fileName).c_str()))
+        common::raise(eEx_PPT97Exception, "File can not be opened.");
+}
+
+void PowerPoint97_2003HtmlWorker::__Run() {
+    StepInfoImpl step(STEP_PPT_START, false, L"");
+    common::clearError();
+    raiseReaderMissing("PowerPoint 97-2003");
+    if (common::errorPending()) {
+        step.SetID(STEP_ERRORTEXT);
+        step.SetFileName(m_fileName);
+        step.SetLogInfo(L"Unknown error.");
+        step.SetResult(false);
+        __IsContinue(step);
+        return;
+    }
+}
+
+PowerPoint2007HtmlWorker::PowerPoint2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
+                                                   const std::wstring& fileName,
+                                                   std::unique_ptr<CEngineOptions> options)
+    : DirWorkerBase(L"PowerPoint2007Html", fileName, std::move(stepEvent), folderOf(options)),
+      m_options(std::move(options)) {}
+
+void PowerPoint2007HtmlWorker::__Run() {
+    StepInfoImpl step(STEP_PPTX_READ, false, L"PPTX processing.");
+    common::clearError();
+    raiseReaderMissing("PowerPoint 2007");
+    step.SetFileName(m_fileName);
+    step.SetResult(true);
+    const bool goOn = __IsContinue(step);
+    if (common::errorPending()) {
+        step.SetID(STEP_ERRORTEXT);
+        step.SetLogInfo(L"Unknown error.");
+        step.SetResult(false);
+        __IsContinue(step);
+        return;
+    }
+    if (!goOn) return;
+}

@@ -2,7 +2,7 @@
 
 #include "Common/Export.h"
 
-enum eExceptionType {
+enum eExceptionType : int {
     eExUnknown = 0,
     eEx_Generic = 1,
     eEx_IOS = 2,

@@ -2,7 +2,7 @@
 
 #include <string>
 
-enum STEP_ID {
+enum STEP_ID : int {
     STEP_ERRORTEXT = 0,
     STEP_NEWFILE = 1,
     STEP_SHEETS_READ = 2,
@@ -18,7 +18,7 @@ enum STEP_ID {
     STEP_DOCUMENT_DONE = 12
 };
 
-enum TARGET_FMT { TARGET_HTML = 0 };
+enum TARGET_FMT : int { TARGET_HTML = 0 };
 
 class StepInfo {
 public:

@@ -71,7 +71,7 @@ TEST_P(AcceptTest, DispatchesAndReports) {
     testsupport::TempDir dir;
     std::string path = dir.file(c.name);
     if (c.content == kZip) {
-        dir.write(c.name, std::string("PK\x03\x04 not really a package", 29));
+        dir.write(c.name, std::string("PK\x03\x04 not really a package"));
     } else if (c.content == kCompound) {
         testsupport::CfbBuilder b;
         b.addStream(L"Workbook", testsupport::CfbBuilder::pattern(100, 1));

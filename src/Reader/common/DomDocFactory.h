@@ -1,0 +1,71 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/xml/DOM.h"
+#include "Common/zip/UnZipStorage.h"
+
+namespace reader {
+namespace common {
+
+// Hands out parsed parts of one package; every document it returns lives
+// until eraseDomDocuments() or the factory's end.
+class DomDocFactory {
+public:
+    explicit DomDocFactory(const std::wstring& packagePath);
+    virtual ~DomDocFactory();
+
+    expatc::DOMDocument* GetDOMDocument(const std::wstring& key);
+    expatc::DOMDocument* GetDOMDocumentByPName(const std::wstring& partName);
+    std::unique_ptr<::common::tools::MemoryData> GetFileDataByFKey(const std::wstring& key);
+    std::wstring GetPathByKey(const std::wstring& key);
+    bool IsExist(const std::wstring& key) const;
+    void eraseDomDocuments();
+
+    const std::wstring& packagePath() const { return m_path; }
+
+private:
+    expatc::DOMDocument* parse(std::unique_ptr<::common::tools::MemoryData> data);
+
+    std::wstring m_path;
+    ::common::tools::XMLScanner m_scanner;
+    std::vector<std::shared_ptr<expatc::DOMDocument>> m_documents;
+    std::shared_ptr<CStringStorage> m_strings;
+    std::shared_ptr<expatc::NodeStorage> m_nodes;
+};
+
+struct ContentType {
+    std::wstring type;
+    std::wstring name;  // part name (overrides) or extension (defaults)
+};
+
+class ContentTypes {
+public:
+    explicit ContentTypes(expatc::DOMDocument* pDoc);
+    std::vector<std::wstring> GetPartNameByType(const std::wstring& type) const;
+    std::vector<std::wstring> GetExtenstionByType(const std::wstring& type) const;
+
+    const std::vector<ContentType>& overrides() const { return m_overrides; }
+    const std::vector<ContentType>& defaults() const { return m_defaults; }
+
+private:
+    std::vector<ContentType> m_overrides;
+    std::vector<ContentType> m_defaults;
+};
+
+class RelMap {
+public:
+    explicit RelMap(expatc::DOMNode* node);
+    std::wstring operator[](const std::wstring& id) const;
+    std::vector<std::wstring> GetIDsByType(const std::wstring& type) const;
+
+private:
+    std::map<std::wstring, std::wstring> m_targets;
+    std::map<std::wstring, std::wstring> m_types;
+};
+
+}  // namespace common
+}  // namespace reader

@@ -74,4 +74,4 @@ BENCHMARK(BM_PlainFread)->Arg(64 << 10)->Arg(8 << 20);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+

@@ -177,7 +177,7 @@ void DOMNode::setNodeValue(const char* value, int length) {
         m_value = CStringStorage::kNoId;
         return;
     }
-    m_value = m_document->strings().store(value, static_cast<std::size_t>(length));
+    m_value = m_document->strings().add(value, static_cast<std::size_t>(length));
 }
 
 void DOMNode::addAttributes(const char** attributes) {
@@ -186,14 +186,14 @@ void DOMNode::addAttributes(const char** attributes) {
     while (attributes[2 * count] != nullptr) ++count;
     if (count == 0) return;
     const std::uint32_t offset = m_document->bytes().allocate<AttrPair>(count);
-    std::vector<AttrPair> pairs(count);
+    CStringStorage& strings = m_document->strings();
+    AttrPair* block = m_document->bytes().at<AttrPair>(offset);
     for (std::uint32_t i = 0; i < count; ++i) {
-        pairs[i].first = m_document->strings().store(attributes[2 * i]);
-        pairs[i].second = m_document->strings().store(attributes[2 * i + 1] != nullptr ? attributes[2 * i + 1] : "");
+        const char* value = attributes[2 * i + 1] != nullptr ? attributes[2 * i + 1] : "";
+        block[i] = AttrPair(strings.store(attributes[2 * i]), strings.add(value, std::strlen(value)));
     }
-    std::sort(pairs.begin(), pairs.end(),
-              [](const AttrPair& a, const AttrPair& b) { return a.first < b.first; });
-    std::copy(pairs.begin(), pairs.end(), m_document->bytes().at<AttrPair>(offset));
+    if (count > 1)
+        std::sort(block, block + count, [](const AttrPair& a, const AttrPair& b) { return a.first < b.first; });
     m_attributes.set(m_document, offset, count);
 }
 

@@ -117,7 +117,7 @@ typedef TObjectStorage<DOMNode, 64u> NodeStorage;
 class DOMDocument {
 public:
     // Nesting deeper than this is refused as hostile.
-    static const int kMaxDepth = 1024;
+    static constexpr int kMaxDepth = 1024;
 
     DOMDocument();
     DOMDocument(std::shared_ptr<CStringStorage> strings, std::shared_ptr<NodeStorage> nodes);

@@ -1,8 +1,21 @@
 #include "Common/xml/Storage.h"
 
-CStringStorage::CStringStorage() : m_table(1024, 0) {
-    m_buffer.reserve(4096);
+#include <new>
+
+void* CArena::allocate(std::size_t bytes) {
+    const std::size_t words = (bytes + 7) / 8 + (bytes == 0 ? 1 : 0);
+    if (m_used + words > m_size) {
+        const std::size_t size = words > kChunk / 8 ? words : kChunk / 8;
+        m_chunks.emplace_back(new std::uint64_t[size]);
+        m_used = 0;
+        m_size = size;
+    }
+    void* p = m_chunks.back().get() + m_used;
+    m_used += words;
+    return p;
 }
+
+CStringStorage::CStringStorage() : m_interned(0), m_table(1024, 0) {}
 
 std::uint32_t CStringStorage::hash(const char* text, std::size_t length) {
     std::uint32_t h = 2166136261u;
@@ -14,7 +27,8 @@ std::uint32_t CStringStorage::hash(const char* text, std::size_t length) {
 }
 
 bool CStringStorage::equals(std::uint32_t id, const char* text, std::size_t length) const {
-    return m_lengths[id] == length && std::memcmp(&m_buffer[m_offsets[id]], text, length) == 0;
+    const Entry& e = m_entries[id];
+    return e.length == length && std::memcmp(e.text, text, length) == 0;
 }
 
 std::uint32_t CStringStorage::find(const char* text, std::size_t length) const {
@@ -29,12 +43,23 @@ std::uint32_t CStringStorage::find(const char* text, std::size_t length) const {
 void CStringStorage::grow() {
     std::vector<std::uint32_t> table(m_table.size() * 2, 0);
     const std::size_t mask = table.size() - 1;
-    for (std::uint32_t id = 0; id < m_offsets.size(); ++id) {
-        std::size_t slot = hash(&m_buffer[m_offsets[id]], m_lengths[id]) & mask;
+    for (std::uint32_t entry : m_table) {
+        if (entry == 0) continue;
+        const Entry& e = m_entries[entry - 1];
+        std::size_t slot = hash(e.text, e.length) & mask;
         while (table[slot] != 0) slot = (slot + 1) & mask;
-        table[slot] = id + 1;
+        table[slot] = entry;
     }
     m_table.swap(table);
+}
+
+std::uint32_t CStringStorage::add(const char* text, std::size_t length) {
+    if (m_entries.size() >= 0xFFFFFFF0u || length >= 0xFFFFFFFFu) throw std::bad_alloc();
+    char* copy = static_cast<char*>(m_arena.allocate(length + 1));
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    m_entries.push_back(Entry{copy, static_cast<std::uint32_t>(length)});
+    return static_cast<std::uint32_t>(m_entries.size() - 1);
 }
 
 std::uint32_t CStringStorage::store(const char* text, std::size_t length) {
@@ -45,14 +70,8 @@ std::uint32_t CStringStorage::store(const char* text, std::size_t length) {
         if (entry == 0) break;
         if (equals(entry - 1, text, length)) return entry - 1;
     }
-    if (m_offsets.size() >= 0xFFFFFFF0u || m_buffer.size() + length + 1 > 0xFFFFFFFFu)
-        throw std::bad_alloc();
-    const std::uint32_t id = static_cast<std::uint32_t>(m_offsets.size());
-    m_offsets.push_back(static_cast<std::uint32_t>(m_buffer.size()));
-    m_lengths.push_back(static_cast<std::uint32_t>(length));
-    m_buffer.insert(m_buffer.end(), text, text + length);
-    m_buffer.push_back('\0');
+    const std::uint32_t id = add(text, length);
     m_table[slot] = id + 1;
-    if (m_offsets.size() * 2 > m_table.size()) grow();
+    if (++m_interned * 2 > m_table.size()) grow();
     return id;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <memory>
 #include <new>
@@ -12,62 +13,88 @@
 // one package once. Equal texts get equal ids across all those documents.
 // Ids are dense indexes into an open-addressing table, so interning stays
 // constant-time however many distinct values a large part holds.
+// Memory handed out in large chunks and released all together, so that
+// growth never moves what is already stored.
+class CArena {
+public:
+    void* allocate(std::size_t bytes);
+    void clear() {
+        m_chunks.clear();
+        m_used = m_size = 0;
+    }
+
+private:
+    static const std::size_t kChunk = 1u << 20;
+    std::vector<std::unique_ptr<std::uint64_t[]>> m_chunks;
+    std::size_t m_used = 0;
+    std::size_t m_size = 0;
+};
+
+// Interns every element and attribute name of the documents of one package
+// once, so equal names get equal ids across all those documents; values are
+// kept beside them without interning. Ids are dense indexes and names sit
+// in an open-addressing table, so both stay constant-time however large a
+// part is.
 class CStringStorage {
 public:
-    static const std::uint32_t kNoId = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
 
     CStringStorage();
 
     std::uint32_t store(const char* text, std::size_t length);
     std::uint32_t store(const char* text) { return store(text, std::strlen(text)); }
-    // The id of a stored text, or kNoId; never inserts.
+    // Keeps a text without interning it: for values, which are only ever
+    // read back, never compared by id.
+    std::uint32_t add(const char* text, std::size_t length);
+    // The id of an interned text, or kNoId; never inserts.
     std::uint32_t find(const char* text, std::size_t length) const;
     std::uint32_t find(const char* text) const { return find(text, std::strlen(text)); }
 
-    // Valid until the next store().
-    const char* get(std::uint32_t id) const {
-        return id < m_offsets.size() ? &m_buffer[m_offsets[id]] : nullptr;
-    }
-    std::size_t length(std::uint32_t id) const {
-        return id < m_offsets.size() ? m_lengths[id] : 0;
-    }
-    std::size_t count() const { return m_offsets.size(); }
+    const char* get(std::uint32_t id) const { return id < m_entries.size() ? m_entries[id].text : nullptr; }
+    std::size_t length(std::uint32_t id) const { return id < m_entries.size() ? m_entries[id].length : 0; }
+    std::size_t count() const { return m_entries.size(); }
 
 private:
+    struct Entry {
+        const char* text;
+        std::uint32_t length;
+    };
     static std::uint32_t hash(const char* text, std::size_t length);
     bool equals(std::uint32_t id, const char* text, std::size_t length) const;
     void grow();
 
-    std::vector<char> m_buffer;
-    std::vector<std::uint32_t> m_offsets;
-    std::vector<std::uint32_t> m_lengths;
+    CArena m_arena;
+    std::deque<Entry> m_entries;
+    std::size_t m_interned;
     std::vector<std::uint32_t> m_table;  // id + 1, 0 for an empty slot
 };
 
-// A growing, 8-byte aligned byte pool; blocks are addressed by 1-based offsets.
+// Blocks of fixed-size records (the attribute pairs of one element each),
+// addressed by 1-based handles; blocks never move.
 class CByteStorage {
 public:
     template <class T>
     std::uint32_t allocate(std::uint32_t count) {
-        const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(T);
-        const std::size_t words = (bytes + 7) / 8;
-        const std::size_t at = m_words.size();
-        m_words.resize(at + words, 0);
-        return static_cast<std::uint32_t>(at * 8 + 1);
+        void* block = m_arena.allocate(static_cast<std::size_t>(count) * sizeof(T));
+        m_blocks.push_back(block);
+        return static_cast<std::uint32_t>(m_blocks.size());
     }
     template <class T>
-    T* at(std::uint32_t offset) {
-        return offset == 0 ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(m_words.data()) + offset - 1);
+    T* at(std::uint32_t handle) {
+        return handle == 0 || handle > m_blocks.size() ? nullptr : static_cast<T*>(m_blocks[handle - 1]);
     }
     template <class T>
-    const T* at(std::uint32_t offset) const {
-        return offset == 0 ? nullptr
-                           : reinterpret_cast<const T*>(reinterpret_cast<const char*>(m_words.data()) + offset - 1);
+    const T* at(std::uint32_t handle) const {
+        return handle == 0 || handle > m_blocks.size() ? nullptr : static_cast<const T*>(m_blocks[handle - 1]);
     }
-    void clear() { m_words.clear(); }
+    void clear() {
+        m_blocks.clear();
+        m_arena.clear();
+    }
 
 private:
-    std::vector<std::uint64_t> m_words;
+    CArena m_arena;
+    std::deque<void*> m_blocks;
 };
 
 // Hands out object slots N at a time and frees them only all together.

@@ -83,6 +83,13 @@ _UzpBuffer* UnZipStorage::unzip2Memory(const std::wstring& name) {
         zzip_file_close(file);
         return nullptr;
     }
+    // A stored entry whose sizes disagree would be read on into what follows it.
+    if (stat.d_compr == 0 && stat.d_csize != stat.st_size) {
+        TSRO_LOG_WARNING("Entry %s is damaged: stored with %d bytes but declares %d", narrow.c_str(),
+                         stat.d_csize, stat.st_size);
+        zzip_file_close(file);
+        return nullptr;
+    }
     // The declared size is untrusted: a bomb must not decide what we allocate.
     const unsigned long long size = static_cast<unsigned long long>(stat.st_size);
     if (size > entryCap()) {

@@ -31,7 +31,7 @@ class UnZipStorage {
 public:
     // Entries larger than this are refused unless OFFICE_PLUGINS_MEMORY_LIMIT
     // sets another cap.
-    static const unsigned long long kDefaultEntryCap = 256ull << 20;
+    static constexpr unsigned long long kDefaultEntryCap = 256ull << 20;
 
     UnZipStorage();
     UnZipStorage(const std::wstring& zipPath, bool unused);

@@ -1,0 +1,59 @@
+// Opens the fuzzer's bytes as a 2007 package and loads every part the way
+// the readers do: content types, relationships, parts by key and by path.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Common/zip/UnZipStorage.h"
+#include "Reader/common/DomDocFactory.h"
+
+namespace {
+
+std::string scratchFile() {
+    static std::string path;
+    if (path.empty()) {
+        char pattern[] = "/tmp/tessaro-fuzz-zip-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd >= 0) close(fd);
+        path = pattern;
+    }
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+    setenv("OFFICE_PLUGINS_MEMORY_LIMIT", "64", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string path = scratchFile();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return 0;
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    const std::wstring wide(path.begin(), path.end());
+    reader::common::DomDocFactory factory(wide);
+    if (expatc::DOMDocument* types = factory.GetDOMDocument(L"[Content_Types].xml")) {
+        reader::common::ContentTypes ct(types);
+        ct.GetPartNameByType(L"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+    }
+    common::tools::UnZipStorage zip(wide, false);
+    for (const std::wstring& name : zip.getFiles()) {
+        expatc::DOMDocument* doc = factory.GetDOMDocumentByPName(name);
+        if (doc != nullptr && doc->getDocumentElement() != nullptr && name.find(L".rels") != std::wstring::npos) {
+            reader::common::RelMap rels(doc->getDocumentElement());
+            rels.GetIDsByType(L"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+        }
+        factory.GetPathByKey(name);
+        factory.GetFileDataByFKey(name);
+    }
+    factory.eraseDomDocuments();
+    return 0;
+}

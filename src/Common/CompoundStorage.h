@@ -35,7 +35,7 @@ class CCompoundStream;
 // the file can hold, so broken or hostile files fail instead of looping.
 class CCompoundStorage {
 public:
-    static const long kMiniStreamCutoff = 4096;
+    static constexpr long kMiniStreamCutoff = 4096;
 
     CCompoundStorage();
     explicit CCompoundStorage(const char* path);

@@ -12,8 +12,8 @@ struct LogMessage {
 // the host hands over a blocking descriptor, as binary records to it.
 class TSRO_EXPORTED CViewerLogger {
 public:
-    static const std::size_t kLineBufferSize = 2047;  // terminator included
-    static const std::size_t kNameMax = 511;
+    static constexpr std::size_t kLineBufferSize = 2047;  // terminator included
+    static constexpr std::size_t kNameMax = 511;
 
     static void log(LogMessage::type level, const char* function,
                     const char* format, ...)

@@ -24,7 +24,7 @@ public:
     }
 
 private:
-    static const std::size_t kChunk = 1u << 20;
+    static constexpr std::size_t kChunk = 1u << 20;
     std::vector<std::unique_ptr<std::uint64_t[]>> m_chunks;
     std::size_t m_used = 0;
     std::size_t m_size = 0;

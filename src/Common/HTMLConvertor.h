@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace common {
+
+class HTMLSpecialCharacters {
+public:
+    // The replacement of a markup or line-break character, or null.
+    static const wchar_t* getHTMLString(wchar_t c);
+};
+
+// Turns document text into pure ASCII HTML, safe both as element text and
+// inside a double-quoted attribute value.
+class HTMLConvertor {
+public:
+    static std::wstring commonValidateText(const wchar_t* text, unsigned int length);
+    static std::wstring ValidateText(const wchar_t* text);
+    static std::wstring ValidateTextWord(const wchar_t* text);
+};
+
+}  // namespace common

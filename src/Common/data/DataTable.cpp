@@ -1,0 +1,201 @@
+#include "Common/data/DataTable.h"
+
+#include <algorithm>
+
+#include "Common/Assert.h"
+
+namespace common {
+namespace data {
+
+// ---- DataColumn
+
+DataColumn::DataColumn(DataTable* table, unsigned int index, double width, const std::wstring& name)
+    : m_index(index), m_name(name), m_table(table), m_width(width) {
+    TSRO_ASSERT(0 != table);
+}
+
+// ---- DataCell
+
+DataCell::DataCell(DataRow* row, DataColumn* column)
+    : m_column(column), m_indexXFormat(kNoStyle), m_row(row) {
+    TSRO_ASSERT(0 != column);
+    TSRO_ASSERT(0 != row);
+}
+
+DataCell::DataCell(DataRow* row, DataColumn* column, const std::wstring& value)
+    : m_column(column), m_value(value), m_indexXFormat(kNoStyle), m_row(row) {
+    TSRO_ASSERT(0 != column);
+    TSRO_ASSERT(0 != row);
+}
+
+bool DataCell::is_that_type(const char* type) const {
+    return type != nullptr && std::string("common__data__DataCell") == type;
+}
+
+void DataCell::SetValue(const std::wstring& value) {
+    if (value == m_value) return;
+    m_value = value;
+    m_row->OnCellDataChanged(*this);
+}
+
+// ---- DataRow
+
+DataRow::DataRow(DataTable* table, unsigned int index, double height, unsigned int styleIndex)
+    : m_table(table), m_index(index), m_height(height), m_styleIndex(styleIndex) {
+    TSRO_ASSERT(0 != table);
+    m_cells.reserve(257);
+    m_cells.resize(table->getTotalColumnCount(), nullptr);
+}
+
+DataRow::~DataRow() {
+    for (DataCell* cell : m_cells) delete cell;
+}
+
+void DataRow::OnCellDataChanged(DataCell& cell) { m_table->OnCellDataChanged(cell); }
+
+unsigned int DataRow::GetCellsCount() const { return m_table->getTotalColumnCount(); }
+
+DataColumn* DataRow::ColumnFor(unsigned int column) {
+    DataTable::ColumnIterator it = m_table->FindColumn(column);
+    if (it != m_table->EndColumn()) return *it;
+    DataColumn* created = new DataColumn(m_table, column, 0.0);
+    m_table->InsertDataColumnByIndex(created);
+    return created;
+}
+
+DataCell& DataRow::operator[](unsigned int column) {
+    if (m_cells.size() < static_cast<std::size_t>(column) + 1) m_cells.resize(static_cast<std::size_t>(column) + 1, nullptr);
+    if (m_cells[column] == nullptr) m_cells[column] = new DataCell(this, ColumnFor(column));
+    return *m_cells[column];
+}
+
+DataCell& DataRow::SetCell(unsigned int column, DataCell* cell) {
+    TSRO_ASSERT(0 != cell);
+    if (m_cells.size() < static_cast<std::size_t>(column) + 1) m_cells.resize(static_cast<std::size_t>(column) + 1, nullptr);
+    delete m_cells[column];
+    m_cells[column] = cell;
+    return *cell;
+}
+
+std::wstring DataRow::getCellValue(unsigned int column) const {
+    const DataCell* cell = GetCell(column);
+    return cell != nullptr ? cell->GetValue() : std::wstring();
+}
+
+// ---- DataTable
+
+DataTable::DataTable(const std::wstring& name, unsigned int /*rows*/, unsigned int columns)
+    : m_name(name), m_filledRows(0), m_filledColumns(0) {
+    // Pre-sized slots: indexes 0..columns-1, made on demand later otherwise.
+    for (unsigned int c = 0; c < columns; ++c) m_columns.push_back(new DataColumn(this, c, 0.0));
+}
+
+DataTable::~DataTable() {
+    for (DataColumn* c : m_columns) delete c;
+    for (DataRow* r : m_rows) delete r;
+}
+
+void DataTable::OnCellDataChanged(DataCell& cell) {
+    markCellAsChanged(cell.GetRow()->GetIndex(), cell.GetColumn()->GetIndex());
+}
+
+void DataTable::markCellAsChanged(unsigned int row, unsigned int column) {
+    if (row + 1 > m_filledRows) m_filledRows = row + 1;
+    if (column + 1 > m_filledColumns) m_filledColumns = column + 1;
+}
+
+unsigned int DataTable::LastRow() const { return m_rows.empty() ? 0 : m_rows.back()->GetIndex(); }
+
+DataTable::RowIterator DataTable::FindRow(unsigned int index) {
+    if (m_rows.empty()) return m_rows.end();
+    if (m_rows.back()->GetIndex() == index) return std::prev(m_rows.end());
+    if (index > m_rows.back()->GetIndex()) return m_rows.end();
+    for (RowIterator it = m_rows.begin(); it != m_rows.end(); ++it)
+        if ((*it)->GetIndex() == index) return it;
+    return m_rows.end();
+}
+
+DataTable::ColumnIterator DataTable::FindColumn(unsigned int index) {
+    if (m_columns.empty()) return m_columns.end();
+    if (m_columns.back()->GetIndex() == index) return std::prev(m_columns.end());
+    if (index > m_columns.back()->GetIndex()) return m_columns.end();
+    for (ColumnIterator it = m_columns.begin(); it != m_columns.end(); ++it)
+        if ((*it)->GetIndex() == index) return it;
+    return m_columns.end();
+}
+
+DataRow* DataTable::AddRow(unsigned int index, double height, unsigned int styleIndex) {
+    RowIterator it = FindRow(index);
+    if (it != m_rows.end()) return *it;
+    DataRow* row = new DataRow(this, index, height, styleIndex);
+    InsertDataRowByIndex(row);
+    return row;
+}
+
+DataColumn* DataTable::AddColumn(unsigned int index, double width) {
+    ColumnIterator it = FindColumn(index);
+    if (it != m_columns.end()) return *it;
+    DataColumn* column = new DataColumn(this, index, width);
+    InsertDataColumnByIndex(column);
+    return column;
+}
+
+void DataTable::InsertDataRow(RowIterator position, DataRow* row) {
+    TSRO_ASSERT(row);
+    m_rows.insert(position, row);
+}
+
+void DataTable::InsertDataColumn(ColumnIterator position, DataColumn* column) {
+    TSRO_ASSERT(column);
+    m_columns.insert(position, column);
+}
+
+namespace {
+
+// Appending in ascending order is the common case: constant time.
+template <class T>
+void insertSorted(std::list<T*>& list, T* item) {
+    const unsigned int index = item->GetIndex();
+    if (list.empty() || list.back()->GetIndex() < index) {
+        list.push_back(item);
+        return;
+    }
+    for (typename std::list<T*>::iterator it = list.begin(); it != list.end(); ++it) {
+        if (*it == item) return;
+        if ((*it)->GetIndex() == index) {
+            delete *it;
+            *it = item;
+            return;
+        }
+        if ((*it)->GetIndex() > index) {
+            list.insert(it, item);
+            return;
+        }
+    }
+    list.push_back(item);
+}
+
+}  // namespace
+
+void DataTable::InsertDataRowByIndex(DataRow* row) {
+    TSRO_ASSERT(row);
+    insertSorted(m_rows, row);
+}
+
+void DataTable::InsertDataColumnByIndex(DataColumn* col) {
+    TSRO_ASSERT(col);
+    // Cells point at their column: move them to the replacement before the
+    // old column is deleted.
+    ColumnIterator old = FindColumn(col->GetIndex());
+    if (old != m_columns.end() && *old != col) {
+        for (DataRow* row : m_rows) {
+            DataCell* cell = row->GetCell(col->GetIndex());
+            if (cell != nullptr && cell->GetColumn() == *old) cell->m_column = col;
+        }
+    }
+    insertSorted(m_columns, col);
+    if (col->GetIndex() + 1 > m_filledColumns) m_filledColumns = col->GetIndex() + 1;
+}
+
+}  // namespace data
+}  // namespace common

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace common {
+namespace data {
+
+class DataCell;
+class DataRow;
+class DataTable;
+
+class ICellDataChanged {
+public:
+    virtual ~ICellDataChanged() {}
+    virtual void OnCellDataChanged(DataCell& cell) = 0;
+};
+
+class DataColumn {
+public:
+    DataColumn(DataTable* table, unsigned int index, double width = 0.0, const std::wstring& name = std::wstring());
+    virtual ~DataColumn() {}
+
+    unsigned int GetIndex() const { return m_index; }
+    const std::wstring& GetName() const { return m_name; }
+    DataTable* GetTable() const { return m_table; }
+    double GetWidth() const { return m_width; }
+    void SetWidth(double width) { m_width = width; }
+
+private:
+    unsigned int m_index;
+    std::wstring m_name;
+    DataTable* m_table;
+    double m_width;
+};
+
+// A cell's displayed text, its style index and the hyperlink covering it.
+class DataCell {
+public:
+    static constexpr unsigned int kNoStyle = 0xFFFFFFFFu;
+
+    DataCell(DataRow* row, DataColumn* column);
+    DataCell(DataRow* row, DataColumn* column, const std::wstring& value);
+
+    virtual bool is_that_type(const char* type) const;
+    virtual ~DataCell() {}
+    virtual std::wstring GetValue() const { return m_value; }
+    // Does nothing for an unchanged value; otherwise stores it and tells the row.
+    virtual void SetValue(const std::wstring& value);
+    virtual const wchar_t* getCValue() const { return m_value.c_str(); }
+    virtual bool IsStoredValue() const { return true; }
+
+    unsigned int GetIndexXFormat() const { return m_indexXFormat; }
+    void SetIndexXFormat(unsigned int index) { m_indexXFormat = index; }
+    const std::wstring& GetHyperlink() const { return m_hyperlink; }
+    void SetHyperlink(const std::wstring& link) { m_hyperlink = link; }
+    DataColumn* GetColumn() const { return m_column; }
+    DataRow* GetRow() const { return m_row; }
+
+protected:
+    const std::wstring& storedValue() const { return m_value; }
+
+private:
+    friend class DataTable;
+    DataColumn* m_column;
+    std::wstring m_value;
+    unsigned int m_indexXFormat;
+    std::wstring m_hyperlink;
+    DataRow* m_row;
+};
+
+class DataRow : public ICellDataChanged {
+public:
+    static constexpr unsigned int kNoStyle = 0xFFFFFFFFu;
+
+    DataRow(DataTable* table, unsigned int index, double height = 0.0, unsigned int styleIndex = kNoStyle);
+    ~DataRow() override;
+
+    void OnCellDataChanged(DataCell& cell) override;
+
+    unsigned int GetIndex() const { return m_index; }
+    DataTable* GetTable() const { return m_table; }
+    double GetHeight() const { return m_height; }
+    void SetHeight(double height) { m_height = height; }
+    unsigned int GetStyleIndex() const { return m_styleIndex; }
+    void SetStyleIndex(unsigned int index) { m_styleIndex = index; }
+
+    unsigned int GetCellsCount() const;
+    // The cell of column c, created (with its column) on demand.
+    DataCell& operator[](unsigned int column);
+    // The cell if it exists, else null; never creates.
+    DataCell* GetCell(unsigned int column) const {
+        return column < m_cells.size() ? m_cells[column] : nullptr;
+    }
+    std::wstring getCellValue(unsigned int column) const;
+
+    // Puts a ready-made cell into slot c (creating the column when needed),
+    // replacing any cell there. Takes ownership.
+    DataCell& SetCell(unsigned int column, DataCell* cell);
+    DataColumn* ColumnFor(unsigned int column);
+
+private:
+    DataRow(const DataRow&) = delete;
+    DataRow& operator=(const DataRow&) = delete;
+
+    DataTable* m_table;
+    unsigned int m_index;
+    std::vector<DataCell*> m_cells;
+    double m_height;
+    unsigned int m_styleIndex;
+};
+
+// One sheet: sorted lists of rows and columns, and the extent that holds data.
+class DataTable : public ICellDataChanged {
+public:
+    typedef std::list<DataRow*>::iterator RowIterator;
+    typedef std::list<DataColumn*>::iterator ColumnIterator;
+
+    DataTable(const std::wstring& name, unsigned int rows = 0, unsigned int columns = 0);
+    ~DataTable() override;
+
+    void OnCellDataChanged(DataCell& cell) override;
+
+    const std::wstring& GetName() const { return m_name; }
+    void SetName(const std::wstring& name) { m_name = name; }
+    unsigned int getFilledRowCount() const { return m_filledRows; }
+    unsigned int getFilledColumnCount() const { return m_filledColumns; }
+    unsigned int getTotalRowCount() const { return static_cast<unsigned int>(m_rows.size()); }
+    unsigned int getTotalColumnCount() const { return static_cast<unsigned int>(m_columns.size()); }
+
+    RowIterator BeginRow() { return m_rows.begin(); }
+    RowIterator EndRow() { return m_rows.end(); }
+    ColumnIterator BeginColumn() { return m_columns.begin(); }
+    ColumnIterator EndColumn() { return m_columns.end(); }
+
+    unsigned int LastRow() const;
+    RowIterator FindRow(unsigned int index);
+    ColumnIterator FindColumn(unsigned int index);
+
+    DataRow* AddRow(unsigned int index, double height = 0.0, unsigned int styleIndex = DataRow::kNoStyle);
+    DataColumn* AddColumn(unsigned int index, double width = 0.0);
+
+    void InsertDataRow(RowIterator position, DataRow* row);
+    void InsertDataColumn(ColumnIterator position, DataColumn* column);
+    void InsertDataRowByIndex(DataRow* row);
+    void InsertDataColumnByIndex(DataColumn* column);
+    void markCellAsChanged(unsigned int row, unsigned int column);
+
+private:
+    DataTable(const DataTable&) = delete;
+    DataTable& operator=(const DataTable&) = delete;
+
+    std::wstring m_name;
+    std::list<DataColumn*> m_columns;
+    std::list<DataRow*> m_rows;
+    unsigned int m_filledRows;
+    unsigned int m_filledColumns;
+};
+
+}  // namespace data
+}  // namespace common

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace output {
+
+// Drops whatever would take the target beyond the limit; no marker is
+// written, so a file ends at the limit at most.
+class TruncationStream {
+public:
+    TruncationStream(std::ostream& target, unsigned int limit) : m_target(target), m_limit(limit) {}
+    virtual ~TruncationStream() {}
+
+    TruncationStream& operator<<(const char* text);
+    TruncationStream& write(const char* text, std::size_t length);
+    // Formatted with "%d": values above 2147483647 appear negative.
+    TruncationStream& operator<<(unsigned int value);
+
+private:
+    std::ostream& m_target;
+    unsigned int m_limit;
+};
+
+// A narrow HTML file written through a TruncationStream.
+class HtmlDocument {
+public:
+    explicit HtmlDocument(unsigned int limit);
+    HtmlDocument(std::string& path, unsigned int limit);
+    virtual ~HtmlDocument();
+
+    bool open(std::string& path);
+    bool isOpen() const { return mStream != nullptr; }
+    HtmlDocument& operator<<(const std::string& text);
+    HtmlDocument& operator<<(const char* text);
+    HtmlDocument& operator<<(unsigned int value);
+    void close();
+
+private:
+    std::ofstream m_file;
+    std::unique_ptr<TruncationStream> mStream;
+    unsigned int m_limit;
+};
+
+}  // namespace output

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Common/ExceptionContainer.h"
+#include "Output/HtmlDocument.h"
+#include "Output/StylingHelper.h"
+#include "Output/WriterBase.h"
+#include "TrDispatcher/OfficeParams.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+TEST(HtmlDocumentTest, TruncatesAtTheLimitAcrossWrites) {
+    testsupport::TempDir dir;
+    std::string path = dir.file("a.html");
+    {
+        output::HtmlDocument doc(10);
+        ASSERT_TRUE(doc.open(path));
+        doc << "12345678" << std::string("ABCDEF");
+        doc << "more" << 7u;
+    }
+    EXPECT_EQ("12345678AB", slurp(path));
+
+    // Exactly at the limit, then nothing.
+    std::string exact = dir.file("b.html");
+    output::HtmlDocument doc(4);
+    ASSERT_TRUE(doc.open(exact));
+    doc << "1234";
+    doc << "5";
+    doc.close();
+    EXPECT_EQ("1234", slurp(exact));
+
+    // Reopened on another path after close: the limit holds per file.
+    std::string again = dir.file("c.html");
+    ASSERT_TRUE(doc.open(again));
+    doc << 4294967295u << " " << 42u;
+    doc.close();
+    EXPECT_EQ("-1 4", slurp(again));
+}
+
+TEST(HtmlDocumentTest, OpenFailure) {
+    output::HtmlDocument doc(100);
+    std::string bad = "/no/such/folder/a.html";
+    EXPECT_FALSE(doc.open(bad));
+    EXPECT_FALSE(doc.isOpen());
+}
+
+struct TestWriter : WriterBase {
+    void __convert() override {}
+    void startDocument() override {}
+    void __onNewFile(const std::wstring& path) override { notifyNewFile(path); }
+    void __endDocument() override {}
+};
+
+TEST(WriterBaseTest, Services) {
+    TestWriter w;
+    w.m_options.reset(new CEngineOptions(L"a.xls", L"OUTPUTFILE=/out/dir/a.html#"));
+    EXPECT_EQ(L"/out/dir/pic1.png", w.GetImageFilename(L"pic1.png"));
+    EXPECT_EQ(L"-42", WriterBase::convertNumToStr(-42));
+    EXPECT_EQ(L"2147483647", WriterBase::convertNumToStr(2147483647));
+    w.__onNewFile(L"/x");  // no notifier: nothing happens
+}
+
+// The resources folder is read once per process: the tests share one.
+class MasterSlideTest : public ::testing::Test {
+protected:
+    static testsupport::TempDir* resources;
+    static void SetUpTestSuite() {
+        resources = new testsupport::TempDir;
+        setenv("OFFICE_PLUGINS_RESOURCES", resources->path().c_str(), 1);
+        if (std::string(COfficeParamsBase::getInstance().getValue(eResourcesFolder)) != resources->path() + "/")
+            GTEST_SKIP() << "parameters were read before this test";
+    }
+    static void TearDownTestSuite() { delete resources; }
+
+    std::string run(const std::string& templateText, const std::wstring& marker, bool writeTemplate = true) {
+        if (writeTemplate) resources->write("t.html", templateText);
+        out = resources->file("out.html");
+        std::remove(out.c_str());
+        ::testing::internal::CaptureStdout();
+        CStylingHelper::SaveMasterSlide(L"t.html", std::wstring(out.begin(), out.end()), marker, L"<option>x</option>");
+        log = ::testing::internal::GetCapturedStdout();
+        return slurp(out);
+    }
+    std::string out, log;
+};
+testsupport::TempDir* MasterSlideTest::resources = nullptr;
+
+TEST_F(MasterSlideTest, ReplacesFirstMarkerOnly) {
+    EXPECT_EQ("<a><option>x</option>|<!--M--></a>", run("<a><!--M-->|<!--M--></a>", L"<!--M-->"));
+    EXPECT_EQ("<option>x</option>abc", run("abc", L""));  // an empty marker is found at 0
+}
+
+TEST_F(MasterSlideTest, MissingMarkerWritesNothingAndGoesOn) {
+    common::clearError();
+    EXPECT_EQ("", run("<html></html>", L"<!--M-->"));
+    EXPECT_NE(std::string::npos, log.find("EXCEPTION: eExUnknown Wrong Master-slide template format"));
+    EXPECT_FALSE(common::errorPending());
+    EXPECT_FALSE(std::ifstream(out).good());
+}
+
+TEST_F(MasterSlideTest, EmptyOrMissingTemplate) {
+    EXPECT_EQ("", run("", L"<!--M-->"));
+    EXPECT_EQ("", log);
+    std::remove(resources->file("t.html").c_str());
+    EXPECT_EQ("", run("", L"<!--M-->", false));
+    EXPECT_NE(std::string::npos, log.find("Error while opening master slide file"));
+}
+
+TEST_F(MasterSlideTest, TemplatePathDoublesTheSlash) {
+    // The folder ends in "/" and one more is added: both resolve to the file.
+    resources->write("t.html", "<!--M-->");
+    std::string p = std::string(COfficeParamsBase::getInstance().getValue(eResourcesFolder)) + "/t.html";
+    EXPECT_NE(std::string::npos, p.find("//t.html"));
+    EXPECT_EQ("<option>x</option>", run("<!--M-->", L"<!--M-->"));
+}
+
+TEST_F(MasterSlideTest, UnwritableOutput) {
+    resources->write("t.html", "<!--M-->");
+    ::testing::internal::CaptureStdout();
+    CStylingHelper::SaveMasterSlide(L"t.html", L"/no/such/folder/out.html", L"<!--M-->", L"x");
+    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find("Can't open file to save master-slide"));
+}
+
+}  // namespace

@@ -151,6 +151,9 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             printUsage(stdout);
+            const std::string resources = findResources();
+            std::printf("\nResources used when OFFICE_PLUGINS_RESOURCES is not set: %s\n",
+                        resources.empty() ? "(none found)" : resources.c_str());
             return 0;
         } else if (arg == "-q") {
             g_quiet = true;

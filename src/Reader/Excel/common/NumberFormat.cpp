@@ -191,6 +191,11 @@ namespace {
 void decimalDigits(double v, int decimals, std::string& intPart, std::string& fracPart) {
     if (decimals > 30) decimals = 30;
     v = std::fabs(v);
+    if (!std::isfinite(v)) {
+        intPart.clear();
+        fracPart.assign(static_cast<std::size_t>(decimals < 0 ? 0 : decimals), '0');
+        return;
+    }
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.14e", v);  // d.dddddddddddddde±XX
     std::string mantissa;
@@ -649,6 +654,8 @@ std::wstring FormatCode::formatNumber(const Section& s, double v, bool showSign)
     double x = std::fabs(v);
     for (int p = 0; p < percents; ++p) x *= 100.0;
     for (int c = 0; c < scale; ++c) x /= 1000.0;
+    // Enough percent signs overflow any value: nothing sensible to show.
+    if (!std::isfinite(x)) return std::wstring();
 
     // Placeholders of each part.
     std::vector<std::size_t> intSlots, fracSlots, expSlots, numSlots, denSlots, wholeSlots;

@@ -213,7 +213,9 @@ TEST_F(NumberFormatTest, SerialConversion) {
 TEST_F(NumberFormatTest, HostileCodesAndValues) {
     const wchar_t* codes[] = {L"[", L"\"", L"\\", L"_", L"*", L"0;0;0;0;0;0", L"[<", L"?/", L"/0", L"E+", L"0E+",
                               L"[hhhhhhhhhhhhhhhhhhhh]", L"#,,,,,,,,,,,,,,,,,,,,,,", L"0.000000000000000000000000000000000000000",
-                              L"# ???????\?/???????\?", L"[=abc]0", L"yyyyyyyyyyyyyyyyyyyyyyyyyy"};
+                              L"# ???????\?/???????\?", L"[=abc]0", L"yyyyyyyyyyyyyyyyyyyyyyyyyy",
+                              L"0%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%",
+                              L"0.0E+0%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%"};
     const double values[] = {0, -1, 1e308, -1e308, 1e-308, 2958466, 0.5, std::nan(""), HUGE_VAL};
     for (const wchar_t* code : codes) {
         DynamicResolver r(code);

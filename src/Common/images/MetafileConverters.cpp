@@ -1,0 +1,238 @@
+#include "Common/images/MetafileConverters.h"
+
+#include <dlfcn.h>
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Common/Logger.h"
+#include "Common/WideString.h"
+#include "TrDispatcher/OfficeParams.h"
+
+namespace {
+
+std::uint32_t le32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+// Where Debian keeps the Type 1 fonts libwmf can draw text with.
+const char* const kSystemFontDir = "/usr/share/fonts/type1/urw-base35/";
+
+int status(void*, float) { return 0; }  // never cancels
+
+}  // namespace
+
+void CWmfConverter::FitInBox(double width, double height, unsigned& outWidth, unsigned& outHeight) {
+    if (!(width > 0) || !(height > 0)) {
+        outWidth = outHeight = 0;
+        return;
+    }
+    const double scale = std::fmin(kMaxWidth / width, kMaxHeight / height);
+    outWidth = static_cast<unsigned>(std::lround(width * scale));
+    outHeight = static_cast<unsigned>(std::lround(height * scale));
+    if (outWidth < 1) outWidth = 1;
+    if (outHeight < 1) outHeight = 1;
+}
+
+bool CWmfConverter::IsPlausibleWmf(const unsigned char* data, std::size_t size) {
+    if (data == nullptr) return false;
+    std::size_t at = 0;
+    if (size >= 22 && le32(data) == 0x9AC6CDD7u) at = 22;
+    if (size < at + 18) return false;
+    const std::uint16_t type = le16(data + at), headerWords = le16(data + at + 2), version = le16(data + at + 4);
+    if ((type != 1 && type != 2) || headerWords != 9 || (version != 0x0100 && version != 0x0300)) return false;
+    at += 18;
+    // Every record: a size in 16-bit words of at least 3, inside the data;
+    // the last one is the end record.
+    while (at + 6 <= size) {
+        const std::uint64_t words = le32(data + at);
+        const std::uint16_t function = le16(data + at + 4);
+        if (words < 3 || at + words * 2 > size) return false;
+        if (function == 0x0000) return true;
+        at += static_cast<std::size_t>(words * 2);
+    }
+    return false;
+}
+
+namespace {
+
+bool renderWmf(const unsigned char* data, std::size_t size, const char* wmfPath, const char* pngPath) {
+    FILE* out = std::fopen(pngPath, "wb");
+    if (out == nullptr) {
+        TSRO_LOG_ERROR("unable to write to %s. Skipping...", pngPath);
+        return false;
+    }
+    const char* fonts = COfficeParamsBase::getInstance().getValue(eFontsFolder);
+    std::string fontDir = std::string("--wmf-fontdir=") + (fonts != nullptr ? fonts : "");
+    std::string systemDir = std::string("--wmf-fontdir=") + kSystemFontDir;
+    std::string fontMap = std::string("--wmf-xtra-fontmap=") + (fonts != nullptr ? fonts : "") + "libwmf-fontmap.xml";
+    // The extra font map is read only when asked for with --wmf-xtra-fonts.
+    std::string useMap = "--wmf-xtra-fonts";
+    std::vector<char*> argv = {const_cast<char*>(" "), &fontDir[0], &systemDir[0], &useMap[0], &fontMap[0], nullptr};
+
+    wmfAPI_Options options;
+    std::memset(&options, 0, sizeof options);
+    options.function = wmf_gd_function;
+    options.argc = static_cast<int>(argv.size() - 1);
+    options.argv = argv.data();
+    wmfAPI* api = nullptr;
+    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_ARGS | WMF_OPT_IGNORE_NONFATAL;
+    bool ok = false;
+    if (wmf_api_create(&api, flags, &options) != wmf_E_None || api == nullptr) {
+        TSRO_LOG_ERROR("wmf2gd: libwmf could not start");
+        if (api != nullptr) wmf_api_destroy(api);
+        std::fclose(out);
+        std::remove(pngPath);
+        return false;
+    }
+    wmf_gd_t* device = WMF_GD_GetData(api);
+    wmfD_Rect bbox;
+    unsigned int width = 0, height = 0;
+    if ((device->flags & WMF_GD_SUPPORTS_PNG) == 0) {
+        TSRO_LOG_ERROR("wmf2gd: libwmf does not support PNG conversion");
+    } else if ((data != nullptr ? wmf_mem_open(api, const_cast<unsigned char*>(data), static_cast<long>(size))
+                                : wmf_file_open(api, wmfPath)) != wmf_E_None) {
+        TSRO_LOG_ERROR("wmf2gd: cannot open the metafile");
+    } else {
+        wmf_status_function(api, nullptr, status);
+        if (wmf_scan(api, 0, &bbox) == wmf_E_None &&
+            wmf_display_size(api, &width, &height, 72, 72) == wmf_E_None) {
+            if (width == 0 || height == 0) {
+                TSRO_LOG_ERROR("Bad image size");
+            } else {
+                unsigned w = 0, h = 0;
+                CWmfConverter::FitInBox(width, height, w, h);
+                device->type = wmf_gd_png;
+                device->flags |= WMF_GD_OUTPUT_FILE;
+                device->file = out;
+                device->bbox = bbox;
+                device->width = w;
+                device->height = h;
+                ok = wmf_play(api, 0, &bbox) == wmf_E_None;
+            }
+        }
+    }
+    const bool destroyed = wmf_api_destroy(api) == wmf_E_None;
+    std::fclose(out);
+    if (!ok || !destroyed) std::remove(pngPath);
+    return ok && destroyed;
+}
+
+}  // namespace
+
+bool CWmfConverter::ConvertWmfToPng_memory(const char* data, int size, const char* pngPath) {
+    if (data == nullptr || pngPath == nullptr || size < 1) return false;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    if (!IsPlausibleWmf(bytes, static_cast<std::size_t>(size))) {
+        TSRO_LOG_WARNING("Metafile is not a well-formed WMF; skipped");
+        return false;
+    }
+    return renderWmf(bytes, static_cast<std::size_t>(size), nullptr, pngPath);
+}
+
+bool CWmfConverter::ConvertWmfToPng_file(const char* wmfPath, const char* pngPath) {
+    if (wmfPath == nullptr || pngPath == nullptr) return false;
+    // Read it whole: the same checks as for memory apply.
+    FILE* in = std::fopen(wmfPath, "rb");
+    if (in == nullptr) return false;
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(in);
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return false;
+    return ConvertWmfToPng_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), pngPath);
+}
+
+namespace common {
+namespace images {
+
+bool CEmfConverter::IsPlausibleEmf(const unsigned char* data, std::size_t size) {
+    if (data == nullptr || size < 88) return false;
+    const std::uint32_t type = le32(data), headerSize = le32(data + 4), bytes = le32(data + 48);
+    if (type != 1 || headerSize < 88 || headerSize > size || le32(data + 40) != 0x464D4520u) return false;
+    if (bytes > size) return false;
+    const std::size_t limit = bytes >= headerSize ? bytes : size;
+    std::size_t at = headerSize;
+    while (at + 8 <= limit) {
+        const std::uint32_t recordType = le32(data + at), recordSize = le32(data + at + 4);
+        if (recordSize < 8 || recordSize % 4 != 0 || at + recordSize > limit) return false;
+        if (recordType == 14) return true;  // EMR_EOF
+        at += recordSize;
+    }
+    return false;
+}
+
+std::string CEmfConverter::PngName(const std::string& narrowPath, const std::wstring& widePath) {
+    const std::wstring::size_type dot = widePath.rfind(L'.');
+    if (dot == std::wstring::npos) return narrowPath + ".png";
+    return common::narrowBytes(widePath.substr(0, dot)) + ".png";
+}
+
+std::string CEmfConverter::EmfName(const std::string& narrowPath) {
+    const std::string::size_type dot = narrowPath.rfind('.');
+    if (dot == std::string::npos) return narrowPath + ".emf";
+    return narrowPath.substr(0, dot + 1) + "emf";
+}
+
+namespace {
+
+typedef int (*ConvertFunction)(const char*, const char*);
+
+// The converter library is optional: looked up once.
+ConvertFunction converter() {
+    static bool looked = false;
+    static ConvertFunction function = nullptr;
+    if (looked) return function;
+    looked = true;
+    void* library = dlopen("libemf_converter.so", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        // Beside the binary that holds this code (the library, or a test).
+        Dl_info self;
+        if (dladdr(reinterpret_cast<void*>(&CEmfConverter::IsPlausibleEmf), &self) != 0 && self.dli_fname != nullptr) {
+            std::string path = self.dli_fname;
+            const std::string::size_type slash = path.rfind('/');
+            path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libemf_converter.so";
+            library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
+    }
+    if (library == nullptr) {
+        TSRO_LOG_WARNING("No EMF converter library (%s); EMF pictures are skipped", dlerror());
+        return nullptr;
+    }
+    // EMF::EMFConverter::convert(const char*, const char*)
+    function = reinterpret_cast<ConvertFunction>(dlsym(library, "_ZN3EMF12EMFConverter7convertEPKcS2_"));
+    if (function == nullptr) TSRO_LOG_WARNING("The EMF converter library has no convert function");
+    return function;
+}
+
+}  // namespace
+
+int CEmfConverter::convertToPngFromMemory(const char* data, unsigned size, std::string narrowPath,
+                                          std::wstring widePath) {
+    if (data == nullptr || size == 0) return 0;
+    if (!IsPlausibleEmf(reinterpret_cast<const unsigned char*>(data), size)) {
+        TSRO_LOG_WARNING("Metafile is not a well-formed EMF; skipped");
+        return 0;
+    }
+    ConvertFunction convert = converter();
+    if (convert == nullptr) return 0;
+    const std::string png = PngName(narrowPath, widePath);
+    const std::string emf = EmfName(narrowPath);
+    FILE* f = std::fopen(emf.c_str(), "wb");
+    if (f == nullptr) return 0;
+    const bool written = std::fwrite(data, 1, size, f) == size;
+    if (std::fclose(f) != 0 || !written) return 0;
+    return convert(emf.c_str(), png.c_str());
+}
+
+}  // namespace images
+}  // namespace common

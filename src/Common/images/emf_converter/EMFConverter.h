@@ -1,0 +1,12 @@
+#pragma once
+
+// The EMF converter library's one call: renders the EMF file at emfPath to a
+// PNG file at pngPath. Answers 1 on success and 0 on failure.
+namespace EMF {
+
+class __attribute__((visibility("default"))) EMFConverter {
+public:
+    static int convert(const char* emfPath, const char* pngPath);
+};
+
+}  // namespace EMF

@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build test demo sanitize fuzz bench install clean
+.PHONY: all setup build test demo sanitize fuzz fuzz-run bench install clean
 
 all: build
 
@@ -45,3 +45,14 @@ install: build
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz out
+
+# Runs every fuzz target for FUZZ_SECONDS each on an empty or existing corpus
+# under build-fuzz/corpus/<target>.
+FUZZ_SECONDS ?= 60
+fuzz-run: fuzz
+	@for f in build-fuzz/fuzz/fuzz_*; do \
+	  name=$$(basename $$f); mkdir -p build-fuzz/corpus/$$name; \
+	  echo "== $$name"; \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
+	    -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$name 2>&1 | tail -n 2; \
+	done

@@ -93,7 +93,10 @@ int EMFConverter::convert(const char* emfPath, const char* pngPath) {
 
     generatorOptions options = {};
     options.svgDelimiter = true;
-    options.emfplus = true;
+    // EMF+ records inside comments are not trusted to libemf2svg (its parser
+    // reads past them on damaged input); the EMF records every such file
+    // also carries are drawn instead.
+    options.emfplus = false;
     char* svg = nullptr;
     std::size_t svgLength = 0;
     if (emf2svg(emf.data(), emf.size(), &svg, &svgLength, &options) != 1 || svg == nullptr) {

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace reader {
+namespace excel97_2003 {
+
+enum BIFFRECORDTYPE : unsigned {
+    BLANK2 = 0x0001, BLANK = 0x0201, FORMULA = 0x0006, BOF2 = 0x0009, BOF3 = 0x0209, BOF4 = 0x0409, BOF = 0x0809,
+    BIFFEOF = 0x000A, HEADER = 0x0014, FOOTER = 0x0015, EXTERNSHEET = 0x0017, DATEMODE = 0x0022, NOTE = 0x001C,
+    FORMAT_OLD = 0x001E, FORMAT = 0x041E, FILEPASS = 0x002F, FONT = 0x0031, FONT_OLD = 0x0231, CONTINUE = 0x003C,
+    WINDOW1 = 0x003D, BACKUP = 0x0040, CODEPAGE = 0x0042, DEFCOLWIDTH = 0x0055, OBJ = 0x005D, COLINFO = 0x007D,
+    IMDATA = 0x007F, BOUNDSHEET = 0x0085, PALETTE = 0x0092, MULRK = 0x00BD, MULBLANK = 0x00BE, MMS = 0x00C1,
+    XF_OLD = 0x00E0 + 0x10000, XF = 0x00E0, XF3 = 0x0243, XF4 = 0x0443, INTERFACEHDR = 0x00E1,
+    MERGEDCELLS = 0x00E5, MSODRAWINGGROUP = 0x00EB, MSODRAWING = 0x00EC, SST = 0x00FC, LABELSST = 0x00FD,
+    SUPBOOK = 0x01AE, TXO = 0x01B6, HLINK = 0x01B8, NUMBER = 0x0203, LABEL = 0x0204, STRING = 0x0207, ROW = 0x0208,
+    DEFAULTROWHEIGHT = 0x0225, WINDOW2 = 0x023E, RK = 0x027E, FORMULA_OLD = 0x0406, SHRFMLA = 0x04BC,
+    HLINKTOOLTIP = 0x0800
+};
+
+// A read that runs short ends the parse; caught where the parse starts.
+struct ShortRead {};
+
+// One record: its id, and its body as a position range in the stream.
+struct RecordHeader {
+    unsigned id = 0;
+    unsigned size = 0;
+    std::streamoff start = 0;  // first header byte
+    std::streamoff body() const { return start + 4; }
+    std::streamoff end() const { return start + 4 + size; }
+};
+
+// One body piece of a record and its continuations.
+struct _SHOT {
+    std::streamoff begin;
+    std::streamoff end;
+};
+
+// Reads little-endian fields from a record's bytes, refusing to read past
+// what the record (or the stream) holds.
+class BiffReader {
+public:
+    BiffReader(std::stringstream& s, std::streamoff limit) : m_s(s), m_limit(limit) {}
+
+    std::uint8_t u8();
+    std::uint16_t u16();
+    std::uint32_t u32();
+    double f64();
+    void skip(std::uint64_t n);
+    std::uint64_t left();
+    std::streamoff tell() { return static_cast<std::streamoff>(m_s.tellg()); }
+    void bytes(void* out, std::size_t n);
+
+    // "count, flags byte, characters" without the count: UTF-16 or 8-bit.
+    std::wstring chars(unsigned count, bool hasFlags = true);
+
+private:
+    std::stringstream& m_s;
+    std::streamoff m_limit;
+};
+
+// The concatenated bodies of several shots, as one stream.
+std::string GatherShots(std::stringstream& s, const std::vector<_SHOT>& shots);
+
+// Peeks at the header at the current position without consuming it.
+bool PeekHeader(std::stringstream& s, RecordHeader& h);
+// Reads the header at the current position.
+bool ReadHeader(std::stringstream& s, RecordHeader& h);
+std::uint64_t StreamSize(std::stringstream& s);
+
+// Decodes an RK value.
+double DecodeRK(std::uint32_t rk);
+
+}  // namespace excel97_2003
+}  // namespace reader

@@ -1,0 +1,563 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Common/ExceptionContainer.h"
+#include "Common/Logger.h"
+#include "Reader/Excel/97_2003/Workbook.h"
+
+namespace reader {
+namespace excel97_2003 {
+
+using common::data::DataCell;
+using common::data::DataColumn;
+using common::data::DataRow;
+
+namespace {
+
+bool isBof(unsigned id) { return id == BOF || id == BOF2 || id == BOF3 || id == BOF4; }
+
+void skipSubstream(std::stringstream& s) {
+    int depth = 1;
+    RecordHeader h;
+    while (depth > 0 && ReadHeader(s, h)) {
+        if (isBof(h.id)) ++depth;
+        if (h.id == BIFFEOF) --depth;
+        s.clear();
+        s.seekg(h.end());
+    }
+}
+
+}  // namespace
+
+ExcelSheet::ExcelSheet(Workbook* workbook, const std::wstring& name, unsigned index, unsigned version)
+    : m_workbook(workbook), m_name(name), m_index(index), m_version(version), m_table(name) {}
+
+std::wstring ExcelSheet::getCellValue(unsigned row, unsigned column) {
+    common::data::DataTable::RowIterator it = m_table.FindRow(row);
+    if (it == m_table.EndRow()) return std::wstring();
+    return (*it)->getCellValue(column);
+}
+
+DataRow* ExcelSheet::InsertRow(unsigned row) {
+    if (m_curRow != nullptr && m_curRow->GetIndex() == row) return m_curRow;
+    common::data::DataTable::RowIterator it = m_table.FindRow(row);
+    if (it != m_table.EndRow()) return m_curRow = *it;
+    double height = m_defRowHeight;
+    unsigned xf = DataRow::kNoStyle;
+    for (std::vector<BiffRowDescription>::reverse_iterator d = m_rowDescriptions.rbegin(); d != m_rowDescriptions.rend(); ++d) {
+        if (d->row == row) {
+            height = d->height / 15.0;
+            xf = d->xf;
+            break;
+        }
+    }
+    return m_curRow = m_table.AddRow(row, height, xf);
+}
+
+DataColumn* ExcelSheet::InsertColumn(unsigned column) {
+    if (m_curColumn != nullptr && m_curColumn->GetIndex() == column) return m_curColumn;
+    common::data::DataTable::ColumnIterator it = m_table.FindColumn(column);
+    if (it != m_table.EndColumn()) return m_curColumn = *it;
+    double width = m_defColumnWidth;
+    for (const BiffColumnDescription& d : m_columnDescriptions)
+        if (d.first <= column && column <= d.last) width = d.width / 256.0;
+    return m_curColumn = m_table.AddColumn(column, width);
+}
+
+DataCell* ExcelSheet::CreateDataCell(unsigned row, unsigned column) {
+    if (column >= kMaxColumns) return nullptr;  // beyond any BIFF8 sheet
+    InsertColumn(column);
+    DataRow* r = InsertRow(row);
+    return &(*r)[column];
+}
+
+void ExcelSheet::ExtendWorkSpace(unsigned r1, unsigned c1, unsigned r2, unsigned c2) {
+    if (r2 < r1 || c2 < c1) return;
+    c2 = std::min(c2, kMaxColumns - 1);
+    r2 = std::min(r2, r1 + kMaxExtendRows - 1);
+    for (unsigned c = c1; c <= c2 && c1 < kMaxColumns; ++c) InsertColumn(c);
+    for (unsigned r = r1; r <= r2; ++r) {
+        if (m_table.FindRow(r) != m_table.EndRow()) continue;
+        if (m_extendedRows >= 20 * kMaxExtendRows) return;  // the sheet's whole budget
+        ++m_extendedRows;
+        InsertRow(r);
+    }
+}
+
+void ExcelSheet::setNumber(DataCell* cell, unsigned xf, double value, bool onlyWhenEmpty) {
+    if (cell == nullptr) return;
+    if (onlyWhenEmpty && !cell->GetValue().empty()) return;
+    cell->SetValue(m_workbook->RenderNumber(xf, value));
+    cell->SetIndexXFormat(xf);
+}
+
+std::vector<_SHOT> ExcelSheet::gatherContinues(const RecordHeader& h, std::stringstream& s, unsigned maxContinues) {
+    std::vector<_SHOT> shots{{h.body(), h.end()}};
+    s.clear();
+    s.seekg(h.end());
+    RecordHeader next;
+    unsigned taken = 0;
+    while (taken < maxContinues && PeekHeader(s, next) && next.id == CONTINUE &&
+           next.end() <= static_cast<std::streamoff>(StreamSize(s))) {
+        ReadHeader(s, next);
+        shots.push_back({next.body(), next.end()});
+        s.seekg(next.end());
+        ++taken;
+    }
+    return shots;
+}
+
+void ExcelSheet::Read(std::stringstream& s) {
+    RecordHeader h;
+    if (!ReadHeader(s, h)) throw ShortRead();
+    if (h.id != BOF) {
+        common::raise(eEx_ReaderExceptionCorrupt, nullptr);
+        return;
+    }
+    BiffReader bof(s, h.end());
+    bof.u16();
+    const unsigned type = bof.u16();
+    s.clear();
+    s.seekg(h.end());
+    if (type == 0x0020 || type == 0x0040 || type == 0x0006) {
+        // Charts, macro sheets and modules: no cells to show here.
+        m_chartSheet = type == 0x0020;
+        skipSubstream(s);
+        return;
+    }
+    // An unknown substream type in a sheet that the sheet list calls a
+    // worksheet is read as one: one odd sheet must not fail the workbook.
+    if (type == 0x0005) {
+        common::raise(eEx_NotSupportedSheetException, "Not supported sheet type,");
+        return;
+    }
+    for (;;) {
+        const std::streamoff before = static_cast<std::streamoff>(s.tellg());
+        if (!ReadHeader(s, h) || h.end() > static_cast<std::streamoff>(StreamSize(s))) {
+            common::raise(eEx_ExcelReaderException, "Corrupted file.");
+            return;
+        }
+        if (h.id == BIFFEOF) {
+            s.clear();
+            s.seekg(h.end());
+            return;
+        }
+        handle(h, s);
+        if (common::errorPending()) return;
+        if (static_cast<std::streamoff>(s.tellg()) <= before) {
+            common::raise(eEx_ReaderExceptionCorrupt, nullptr);
+            return;
+        }
+    }
+}
+
+void ExcelSheet::readHLink(BiffReader& r) {
+    BiffHLink link;
+    link.r1 = r.u16();
+    link.r2 = r.u16();
+    link.c1 = r.u16();
+    link.c2 = r.u16();
+    r.skip(20);
+    const std::uint32_t flags = r.u32();
+    auto utf16 = [&r](std::uint32_t units) {
+        std::wstring out;
+        for (std::uint32_t i = 0; i < units; ++i) {
+            const wchar_t c = static_cast<wchar_t>(r.u16());
+            if (c == 0) break;
+            out.push_back(c);
+        }
+        return out;
+    };
+    auto description = [&]() {
+        const std::uint32_t length = r.u32();
+        if (length > r.left() / 2 + 1) throw ShortRead();
+        std::wstring text;
+        for (std::uint32_t i = 0; i + 1 < length; ++i) text.push_back(static_cast<wchar_t>(r.u16()));
+        return text;
+    };
+    switch (flags & 0xFF) {
+        case 0x17:
+            link.title = description();
+            r.skip(2 + 20);
+            link.address = utf16(static_cast<std::uint32_t>(r.left() / 2));
+            break;
+        case 0x1C:
+            link.title = description();
+            r.skip(2 + 4);
+            link.address = utf16(static_cast<std::uint32_t>(r.left() / 2));
+            break;
+        case 0x15: {
+            link.title = description();
+            r.skip(2 + 18);
+            const std::uint32_t length = r.u32();
+            if (length > r.left() + 1) throw ShortRead();
+            for (std::uint32_t i = 0; i + 1 < length; ++i) link.address.push_back(static_cast<wchar_t>(r.u8()));
+            break;
+        }
+        default:
+            return;
+    }
+    m_links.push_back(link);
+}
+
+void ExcelSheet::readObj(std::stringstream& s, const RecordHeader& h) {
+    const std::vector<_SHOT> shots = gatherContinues(h, s, 0xFFFF);
+    const std::streamoff resume = static_cast<std::streamoff>(s.tellg());
+    std::stringstream body(GatherShots(s, shots));
+    BiffReader r(body, static_cast<std::streamoff>(StreamSize(body)));
+    BiffObj obj;
+    try {
+        while (r.left() >= 4) {
+            const unsigned ft = r.u16(), size = r.u16();
+            if (ft == 0x00) break;
+            if (ft == 0x15 && size >= 4) {  // FtCmo
+                obj.hasCmo = true;
+                obj.objectType = r.u16();
+                obj.objectId = r.u16();
+                r.skip(std::min<std::uint64_t>(size - 4, r.left()));
+            } else if (ft == 0x13) {  // FtLbsData: its length is not the size field
+                FtLbsData& d = obj.lbs;
+                const unsigned formulaSize = r.u16();
+                if (formulaSize != 0) {
+                    r.skip(7);
+                    unsigned char ref[9];
+                    r.bytes(ref, 9);
+                    d.firstRow = ref[0] | (ref[1] << 8);
+                    d.lastRow = ref[2] | (ref[3] << 8);
+                    d.sourceColumn = ref[8];
+                    if (formulaSize > 16) r.skip(std::min<std::uint64_t>(formulaSize - 16, r.left()));
+                }
+                d.count = r.u16();
+                d.selected = r.u16();
+                const unsigned options = r.u8();
+                d.selType = options == 0x08 ? 0 : options == 0x18 ? 1 : options == 0x28 ? 2 : 3;
+                if (d.selType == 1 || d.selType == 2) {
+                    for (unsigned i = 0; i < d.count && r.left() > 0; ++i)
+                        if (r.u8() == 1) d.selectedItems.push_back(i);
+                }
+                d.present = true;
+                break;  // the rest of the record follows no sizes
+            } else {
+                r.skip(std::min<std::uint64_t>(size, r.left()));
+            }
+        }
+    } catch (const ShortRead&) {
+        // A short object keeps what it had.
+    }
+    m_objs.push_back(obj);
+    s.clear();
+    s.seekg(resume);
+}
+
+void ExcelSheet::readTxo(std::stringstream& s, const RecordHeader& h) {
+    const std::vector<_SHOT> shots = gatherContinues(h, s, 2);
+    const std::streamoff resume = static_cast<std::streamoff>(s.tellg());
+    BiffTxo txo;
+    try {
+        BiffReader r(s, shots[0].end);
+        s.clear();
+        s.seekg(shots[0].begin);
+        r.u16();
+        txo.rotation = r.u16();
+        r.skip(6);
+        const unsigned length = r.u16();
+        const unsigned runBytes = r.u16();
+        if (shots.size() > 1 && length > 0) {
+            s.clear();
+            s.seekg(shots[1].begin);
+            BiffReader t(s, shots[1].end);
+            const bool wide = (t.u8() & 0x01) != 0;
+            for (unsigned i = 0; i < length && t.left() >= (wide ? 2u : 1u); ++i)
+                txo.text.push_back(static_cast<wchar_t>(wide ? t.u16() : t.u8()));
+        }
+        if (shots.size() > 2 && runBytes > 0) {
+            s.clear();
+            s.seekg(shots[2].begin);
+            BiffReader f(s, shots[2].end);
+            while (f.left() >= 8) {
+                TBFormat run;
+                run.firstChar = f.u16();
+                run.fontIndex = f.u16();
+                f.skip(4);
+                txo.runs.push_back(run);
+            }
+        }
+    } catch (const ShortRead&) {
+    }
+    m_txos.push_back(txo);
+    s.clear();
+    s.seekg(resume);
+}
+
+void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
+    BiffReader r(s, h.end());
+    const bool biff8 = m_version >= 0x0600;
+    switch (h.id) {
+        case BLANK: {
+            const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
+            if (DataCell* c = CreateDataCell(row, column)) c->SetIndexXFormat(xf);
+            break;
+        }
+        case NUMBER: {
+            const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
+            setNumber(CreateDataCell(row, column), xf, r.f64(), false);
+            break;
+        }
+        case RK: {
+            const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
+            setNumber(CreateDataCell(row, column), xf, DecodeRK(r.u32()), false);
+            break;
+        }
+        case MULRK: {
+            const unsigned row = r.u16(), first = r.u16();
+            const std::uint64_t n = h.size >= 6 ? (h.size - 6) / 6 : 0;
+            for (std::uint64_t i = 0; i < n; ++i) {
+                const unsigned xf = r.u16();
+                const double v = DecodeRK(r.u32());
+                setNumber(CreateDataCell(row, first + static_cast<unsigned>(i)), xf, v, true);
+            }
+            break;
+        }
+        case MULBLANK: {
+            const unsigned row = r.u16(), first = r.u16();
+            const std::uint64_t n = h.size >= 6 ? (h.size - 6) / 2 : 0;
+            for (std::uint64_t i = 0; i < n; ++i) {
+                const unsigned xf = r.u16();
+                if (DataCell* c = CreateDataCell(row, first + static_cast<unsigned>(i))) c->SetIndexXFormat(xf);
+            }
+            break;
+        }
+        case LABELSST: {
+            const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
+            const std::uint32_t index = r.u32();
+            if (column >= kMaxColumns) break;
+            InsertColumn(column);
+            DataRow* dr = InsertRow(row);
+            RefCell* cell = new RefCell(dr, m_curColumn, index, this);
+            dr->SetCell(column, cell);
+            m_table.markCellAsChanged(row, column);
+            cell->SetIndexXFormat(xf);
+            break;
+        }
+        case LABEL: {
+            const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
+            const unsigned n = r.u16();
+            const std::uint64_t a = r.left();
+            std::wstring text;
+            if (a == 2ull * n + 1) text = r.chars(n, true);
+            else if (a == 2ull * n) for (unsigned i = 0; i < n; ++i) text.push_back(static_cast<wchar_t>(r.u16()));
+            else if (a == n) text = r.chars(n, false);
+            else if (a == n + 1ull) text = r.chars(n, true);
+            else if (a > n) text = r.chars(n, biff8);  // longer than any layout: read the usual one
+            if (DataCell* c = CreateDataCell(row, column)) {
+                c->SetValue(text);
+                c->SetIndexXFormat(xf);
+            }
+            break;
+        }
+        case FORMULA: {
+            const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
+            unsigned char result[8];
+            r.bytes(result, 8);
+            DataCell* cell = CreateDataCell(row, column);
+            if (result[6] == 0xFF && result[7] == 0xFF) {
+                // A string result follows in a STRING record; others show as the format says.
+                if (result[0] == 0x00) {
+                    s.clear();
+                    s.seekg(h.end());
+                    RecordHeader next;
+                    while (PeekHeader(s, next) && (next.id == SHRFMLA || next.id == 0x0221 || next.id == 0x0236)) {
+                        ReadHeader(s, next);
+                        s.seekg(next.end());
+                    }
+                    if (PeekHeader(s, next) && next.id == STRING) {
+                        ReadHeader(s, next);
+                        BiffReader t(s, next.end());
+                        const unsigned count = t.u16();
+                        const std::wstring text = t.chars(count, biff8);
+                        if (cell != nullptr && !text.empty() && cell->GetValue().empty()) cell->SetValue(text);
+                        s.clear();
+                        s.seekg(next.end());
+                    }
+                    if (cell != nullptr) cell->SetIndexXFormat(xf);
+                    return;
+                }
+                if (result[0] == 0x01 && cell != nullptr && cell->GetValue().empty()) {
+                    cell->SetValue(result[2] ? L"TRUE" : L"FALSE");
+                    cell->SetIndexXFormat(xf);
+                } else if (cell != nullptr) {
+                    cell->SetIndexXFormat(xf);
+                }
+                break;
+            }
+            double v;
+            std::memcpy(&v, result, 8);
+            setNumber(cell, xf, v, true);
+            break;
+        }
+        case ROW: {
+            BiffRowDescription d;
+            d.row = r.u16();
+            r.skip(4);
+            d.height = r.u16() & 0x7FFF;
+            r.skip(4);
+            const unsigned options = r.u16();
+            d.xf = r.left() >= 2 ? (r.u16() & 0x0FFF) : DataRow::kNoStyle;
+            if ((options & 0x80) == 0) d.xf = DataRow::kNoStyle;
+            m_rowDescriptions.push_back(d);
+            break;
+        }
+        case COLINFO: {
+            BiffColumnDescription d;
+            d.first = r.u16();
+            d.last = r.u16();
+            d.width = r.u16();
+            d.xf = r.u16();
+            m_columnDescriptions.push_back(d);
+            break;
+        }
+        case DEFCOLWIDTH:
+            m_defColumnWidth = r.u16();
+            break;
+        case DEFAULTROWHEIGHT:
+            r.u16();
+            m_defRowHeight = r.u16() / 15.0;
+            break;
+        case WINDOW2:
+            m_gridLines = (r.u16() & 0x02) != 0;
+            break;
+        case MERGEDCELLS: {
+            if (m_haveMerged) break;  // only the first is kept
+            m_haveMerged = true;
+            const unsigned count = r.u16();
+            for (unsigned i = 0; i < count && r.left() >= 8; ++i) {
+                MergedRange m;
+                m.r1 = r.u16();
+                m.r2 = r.u16();
+                m.c1 = r.u16();
+                m.c2 = r.u16();
+                if (m.r2 < m.r1 || m.c2 < m.c1) continue;
+                m_merged.push_back(m);
+                ExtendWorkSpace(m.r1, m.c1, m.r2, m.c2);
+            }
+            break;
+        }
+        case HEADER:
+        case FOOTER: {
+            std::wstring text;
+            if (h.size > 0) {
+                const unsigned count = biff8 ? r.u16() : r.u8();
+                if (count > 0) text = r.chars(count, biff8);
+            }
+            (h.id == HEADER ? m_header : m_footer) = text;
+            break;
+        }
+        case HLINK:
+            try {
+                readHLink(r);
+            } catch (const ShortRead&) {
+                // A damaged link is dropped; the sheet goes on.
+            }
+            break;
+        case MSODRAWING: {
+            const std::vector<_SHOT> shots = gatherContinues(h, s, 0xFFFF);
+            m_drawingShots.insert(m_drawingShots.end(), shots.begin(), shots.end());
+            return;
+        }
+        case OBJ:
+            readObj(s, h);
+            return;
+        case TXO:
+            readTxo(s, h);
+            return;
+        default:
+            if (isBof(h.id)) {
+                // Embedded charts and other substreams are walked past.
+                s.clear();
+                s.seekg(h.end());
+                skipSubstream(s);
+                return;
+            }
+            break;
+    }
+    s.clear();
+    s.seekg(h.end());
+}
+
+void ExcelSheet::__Commit(std::stringstream& s) {
+    if (!m_drawingShots.empty()) {
+        std::stringstream drawing(GatherShots(s, m_drawingShots));
+        reader::escher::MsoDispatcher d;
+        d.__Dispatch(drawing);
+        common::clearError();  // a damaged drawing loses its objects, not the sheet
+        if (d.GetCount() == 1) {
+            const reader::escher::MsofbtDgContainer& dg = **d.Begin();
+            std::size_t obj = 0, txo = 0;
+            reader::escher::MsofbtDgContainer::Iterator shape = dg.Begin();
+            if (shape != dg.End()) ++shape;  // the drawing's group shape
+            static const reader::escher::MsofbtClientAnchor kZero;
+            for (; obj < m_objs.size() && shape != dg.End(); ++obj, ++shape) {
+                const BiffObj& o = m_objs[obj];
+                const reader::escher::MsofbtSpContainer& sp = **shape;
+                const reader::escher::MsofbtClientAnchor* a = sp.GetClientAnchor();
+                const bool inRange = a != nullptr && a->left < 256 && a->right < 256 && a->top < 1000 && a->bottom < 1000;
+                const BiffTxo none;
+                const BiffTxo& text = txo < m_txos.size() ? m_txos[txo] : none;
+                if (o.hasCmo) {
+                    switch (o.objectType) {
+                        case 6:
+                            if (inRange) {
+                                m_textBlocks.emplace_back(new TextBlock(text, *a));
+                                m_textBoxViews.push_back(m_textBlocks.back().get());
+                                ExtendWorkSpace(a->top, a->left, a->bottom, a->right);
+                            }
+                            break;
+                        case 7:
+                        case 11:
+                        case 19:
+                            if (inRange) {
+                                const TextControl::Kind kind = o.objectType == 7 ? TextControl::eButton
+                                                               : o.objectType == 11 ? TextControl::eCheckBox
+                                                                                    : TextControl::eGroupBox;
+                                TextControl* c = new TextControl(kind, text, *a);
+                                m_objects.emplace_back(c);
+                                (kind == TextControl::eButton ? m_buttons : kind == TextControl::eCheckBox ? m_checkBoxes : m_groupBoxes).push_back(c);
+                                ExtendWorkSpace(a->top, a->left, a->bottom, a->right);
+                            }
+                            break;
+                        case 8: {
+                            reader::escher::_FOPTE p;
+                            if (!sp.GetProperty(0x0104, p)) break;
+                            const reader::escher::BlipImage* picture = m_workbook->GetBlipImage(p.value);
+                            if (picture == nullptr) break;
+                            // Out of range: still listed, at the sheet's origin.
+                            SheetImage* image = new SheetImage(picture, a != nullptr && a->top < 65536 && a->left < 256 ? *a : kZero);
+                            m_objects.emplace_back(image);
+                            m_imageViews.push_back(image);
+                            break;
+                        }
+                        case 18:
+                        case 20:
+                            if (inRange && o.lbs.present) {
+                                ListControl* c = new ListControl(o.objectType == 20, o.lbs, *a);
+                                m_objects.emplace_back(c);
+                                (c->combo ? m_comboBoxes : m_listBoxes).push_back(c);
+                                ExtendWorkSpace(a->top, a->left, a->bottom, a->right);
+                            }
+                            break;
+                        default:
+                            break;
+                    }
+                }
+                if (sp.hasText) ++txo;
+            }
+        }
+    }
+    for (const BiffHLink& link : m_links)
+        if (DataCell* cell = CreateDataCell(link.r1, link.c1)) cell->SetHyperlink(link.address);
+}
+
+}  // namespace excel97_2003
+}  // namespace reader

@@ -1,0 +1,458 @@
+#include "Reader/Excel/97_2003/Workbook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Common/ExceptionContainer.h"
+#include "Common/Logger.h"
+
+namespace reader {
+namespace excel97_2003 {
+
+namespace {
+
+// The default BIFF8 colour palette, indexes 8 to 63.
+const unsigned kDefaultPalette[56] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+
+bool isBof(unsigned id) { return id == BOF || id == BOF2 || id == BOF3 || id == BOF4; }
+
+void skipRecord(std::stringstream& s, const RecordHeader& h) {
+    s.clear();
+    s.seekg(h.end());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- RefCell
+
+bool RefCell::is_that_type(const char* type) const {
+    return type != nullptr && (std::strcmp(type, "reader__excel97_2003__RefCell") == 0 || DataCell::is_that_type(type));
+}
+
+bool RefCell::IsStoredValue() const {
+    return !(storedValue().empty() && m_sheet != nullptr && m_sheet->GetWBook() != nullptr);
+}
+
+std::wstring RefCell::GetValue() const {
+    if (IsStoredValue()) return storedValue();
+    std::wstring text;
+    m_sheet->GetWBook()->GetStringFromTable(m_index, text);
+    return text;
+}
+
+// ---------------------------------------------------------------- Workbook
+
+Workbook::Workbook(CCompoundStorage* storage) {
+    if (storage == nullptr) {
+        common::raise(eEx_StringstreamFailure, "Storage is NULL.");
+        return;
+    }
+    std::unique_ptr<CCompoundStream> stream(storage->OpenStream(L"Workbook"));
+    if (!stream) stream.reset(storage->OpenStream(L"Book"));
+    if (!stream) {
+        common::raise(eEx_StringstreamFailure, "Workbook stream is absent.");
+        return;
+    }
+    for (const reader::excel_common::BuiltInFormat& f : reader::excel_common::BuiltInFormats())
+        m_formats.emplace_back(new BiffFormat(static_cast<std::uint16_t>(f.id), f.code,
+                                              reader::excel_common::MakeBuiltInResolver(f.id, f.code)));
+    defaultPalette();
+
+    // The whole stream in memory once.
+    std::string bytes(stream->size(), '\0');
+    unsigned long got = 0;
+    if (!bytes.empty()) stream->Read(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<unsigned long>(bytes.size()), &got);
+    bytes.resize(got);
+    std::stringstream s(bytes);
+    try {
+        parse(s);
+    } catch (const ShortRead&) {
+        common::raise(eEx_IOS, "Small string");
+    } catch (const std::bad_alloc&) {
+        common::raise(eEx_BadAlloc, "Out of memory while reading the workbook.");
+    }
+    if (common::errorPending()) {
+        const eExceptionType kind = g_my_ex.type();
+        if (kind == eEx_BadAlloc || kind == eEx_IOS || kind == eEx_BadException) {
+            const std::string message = g_my_ex.message() != nullptr ? g_my_ex.message() : "";
+            common::raise(eEx_ExcelReaderException, message.c_str());
+        } else if (kind != eEx_ExcelReaderException && kind != eEx_ReaderEncrypted) {
+            // Encryption keeps its own kind: the host is told the file is encrypted.
+            common::raise(eEx_ExcelReaderException, "Corrupted input data.");
+        }
+        return;
+    }
+    try {
+        for (std::unique_ptr<ExcelSheet>& sheet : m_sheets) sheet->__Commit(s);
+    } catch (const ShortRead&) {
+        common::raise(eEx_ExcelReaderException, "Small string");
+        return;
+    } catch (const std::bad_alloc&) {
+        common::raise(eEx_ExcelReaderException, "Out of memory while reading the workbook.");
+        return;
+    }
+    m_valid = !common::errorPending();
+}
+
+Workbook::~Workbook() {}
+
+void Workbook::defaultPalette() {
+    const unsigned basic[8] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
+    for (unsigned i = 0; i < 8; ++i) m_palette[i] = basic[i];
+    for (unsigned i = 0; i < 56; ++i) m_palette[8 + i] = kDefaultPalette[i];
+    m_palette[64] = 0xFFFFFF;
+    m_palette[65] = 0x000000;
+    m_palette[67] = 0x000000;
+    m_palette[77] = 0x000000;
+    m_palette[79] = 0x000000;
+    m_palette[80] = 0xFFFFFF;
+    m_palette[81] = 0x000000;
+    m_palette[32767] = 0x000000;
+}
+
+unsigned Workbook::GetColorPaletteByIndex(unsigned index) const {
+    const std::map<unsigned, unsigned>::const_iterator it = m_palette.find(index);
+    return it != m_palette.end() ? it->second : 0xFFFFFFFFu;
+}
+
+int Workbook::FindColorIndexInPalette(unsigned rgb) const {
+    for (const auto& e : m_palette)
+        if (e.second == rgb) return static_cast<int>(e.first);
+    return -1;
+}
+
+const BiffFormat* Workbook::GetFormatByIndex(unsigned id) const {
+    for (const std::unique_ptr<BiffFormat>& f : m_formats)
+        if (f->GetId() == id) return f.get();
+    return nullptr;
+}
+
+bool Workbook::GetStringFromTable(unsigned index, std::wstring& out) const {
+    if (index >= m_sst.size()) return false;
+    out = m_sst[index];
+    return true;
+}
+
+const reader::escher::BlipImage* Workbook::GetBlipImage(unsigned index1) const {
+    const reader::escher::MsofbtDggContainer* g = m_drawingGroup.getDrawingGroup();
+    if (g == nullptr || index1 == 0) return nullptr;
+    return g->GetByStoreIndex(index1);
+}
+
+std::wstring Workbook::RenderNumber(unsigned xf, double value) const {
+    if (std::isnan(value)) value = 0;
+    const BiffFormatEx* x = GetXFormatByIndex(xf);
+    if (x == nullptr) return std::wstring();
+    const BiffFormat* f = GetFormatByIndex(x->formatId);
+    if (f == nullptr) return std::wstring();
+    return f->ValueToString(value);
+}
+
+std::wstring Workbook::getExternalSheetCellValue(unsigned ixti, unsigned row, unsigned column) const {
+    if (ixti >= m_xti.size()) return std::wstring();
+    const unsigned book = m_xti[ixti][0], sheet = m_xti[ixti][1];
+    if (book >= m_supbooks.size() || m_supbooks[book] != 0x0401) return std::wstring();
+    if (sheet >= m_boundSheets.size() || m_boundSheets[sheet] == nullptr) return std::wstring();
+    return m_boundSheets[sheet]->getCellValue(row, column);
+}
+
+void Workbook::parse(std::stringstream& s) {
+    RecordHeader h;
+    if (!ReadHeader(s, h)) throw ShortRead();
+    if (h.id != BOF) {
+        common::raise(eEx_ReaderExceptionCorrupt, nullptr);
+        return;
+    }
+    BiffReader r(s, h.end());
+    m_version = r.u16();
+    skipRecord(s, h);
+    // The record loop of the globals substream.
+    for (;;) {
+        const std::streamoff before = static_cast<std::streamoff>(s.tellg());
+        if (!ReadHeader(s, h)) break;  // no EOF: take what was read
+        if (h.end() > static_cast<std::streamoff>(StreamSize(s))) throw ShortRead();
+        if (h.id == BIFFEOF) break;
+        handle(h, s);
+        if (common::errorPending()) return;
+        if (static_cast<std::streamoff>(s.tellg()) <= before) {
+            common::raise(eEx_ReaderExceptionCorrupt, nullptr);
+            return;
+        }
+    }
+    readSheets(s, static_cast<std::streamoff>(s.tellg()));
+}
+
+void Workbook::readSheets(std::stringstream& s, std::streamoff next) {
+    for (const PendingSheet& p : m_pending) {
+        // Each substream is read once: sheets sharing a position would only
+        // multiply the work a hostile file costs.
+        const bool seen = std::find(m_sheetPositions.begin(), m_sheetPositions.end(), p.position) != m_sheetPositions.end();
+        if (p.visibility > 2 || seen) {
+            m_boundSheets.push_back(nullptr);
+            continue;
+        }
+        // A listed position that holds no BOF: the substreams follow each
+        // other, so the next one is where the previous ended.
+        std::streamoff at = p.position;
+        RecordHeader bof;
+        s.clear();
+        s.seekg(at);
+        if (!PeekHeader(s, bof) || bof.id != BOF) {
+            at = next;
+            s.clear();
+            s.seekg(at);
+            if (!PeekHeader(s, bof) || bof.id != BOF) {
+                m_boundSheets.push_back(nullptr);
+                continue;
+            }
+        }
+        std::unique_ptr<ExcelSheet> sheet(new ExcelSheet(this, p.name, static_cast<unsigned>(m_sheets.size()), m_version));
+        m_sheetPositions.push_back(static_cast<std::uint32_t>(at));
+        sheet->setListedType(p.type);
+        sheet->Read(s);
+        if (common::errorPending()) return;
+        next = static_cast<std::streamoff>(s.tellg());
+        m_boundSheets.push_back(sheet.get());
+        m_sheets.push_back(std::move(sheet));
+    }
+}
+
+void Workbook::readSST(std::stringstream& s, const RecordHeader& h) {
+    // The table and its CONTINUE pieces; a string that crosses into the next
+    // piece restarts there with a fresh flags byte.
+    std::vector<_SHOT> shots{{h.body(), h.end()}};
+    s.clear();
+    s.seekg(h.end());
+    RecordHeader next;
+    while (PeekHeader(s, next) && next.id == CONTINUE) {
+        ReadHeader(s, next);
+        shots.push_back({next.body(), next.end()});
+        s.seekg(next.end());
+    }
+    const std::streamoff resume = static_cast<std::streamoff>(s.tellg());
+    std::size_t shot = 0;
+    s.seekg(shots[0].begin);
+    auto reader = [&]() { return BiffReader(s, shots[shot].end); };
+    auto nextShot = [&]() {
+        if (++shot >= shots.size()) throw ShortRead();
+        s.clear();
+        s.seekg(shots[shot].begin);
+    };
+    BiffReader head = reader();
+    head.u32();
+    const std::uint32_t unique = head.u32();
+    m_sst.reserve(std::min<std::uint32_t>(unique, 1u << 20));
+    try {
+        for (std::uint32_t i = 0; i < unique; ++i) {
+            if (reader().left() == 0) nextShot();
+            BiffReader r = reader();
+            const unsigned count = r.u16();
+            std::uint8_t flags = r.u8();
+            unsigned runs = 0;
+            std::uint32_t extension = 0;
+            if (flags & 0x08) runs = r.u16();
+            if (flags & 0x04) extension = r.u32();
+            std::wstring text;
+            text.reserve(count);
+            while (text.size() < count) {
+                BiffReader piece = reader();
+                if (piece.left() == 0) {
+                    nextShot();
+                    flags = reader().u8();  // the continuation's own flags byte
+                    continue;
+                }
+                text.push_back(static_cast<wchar_t>((flags & 0x01) ? piece.u16() : piece.u8()));
+            }
+            // Runs and extension data may cross pieces too.
+            std::uint64_t skipBytes = static_cast<std::uint64_t>(runs) * 4 + extension;
+            while (skipBytes > 0) {
+                BiffReader piece = reader();
+                const std::uint64_t n = std::min<std::uint64_t>(skipBytes, piece.left());
+                piece.skip(n);
+                skipBytes -= n;
+                if (skipBytes > 0) nextShot();
+            }
+            m_sst.push_back(text);
+        }
+    } catch (const ShortRead&) {
+        // A table shorter than it claims keeps the strings it has.
+        TSRO_LOG_WARNING("Shared-string table ends after %zu strings", m_sst.size());
+    }
+    s.clear();
+    s.seekg(resume);
+}
+
+void Workbook::handle(const RecordHeader& h, std::stringstream& s) {
+    BiffReader r(s, h.end());
+    const bool biff8 = m_version >= 0x0600;
+    switch (h.id) {
+        case FILEPASS:
+            common::raise(eEx_ReaderEncrypted, "Encrypted Spreadsheet");
+            return;
+        case DATEMODE:
+            m_date1904 = r.u16() != 0;
+            break;
+        case CODEPAGE:
+            m_codePage = r.u16();
+            break;
+        case FONT:
+        case FONT_OLD: {
+            // Font index 4 does not occur: the list is padded so positions match.
+            if (m_fonts.size() == 4) m_fonts.push_back(m_fonts[3]);
+            BiffFont f;
+            f.height = r.u16();
+            f.attributes = r.u16();
+            f.colorIndex = r.u16();
+            f.weight = r.u16();
+            if (f.weight < 100 || f.weight > 1000) f.weight = 400;  // damaged: normal weight
+            f.script = r.u16();
+            f.underline = r.u8();
+            f.family = r.u8();
+            f.charset = r.u8();
+            r.u8();
+            const unsigned count = r.u8();
+            f.name = r.chars(count, biff8);
+            m_fonts.push_back(f);
+            break;
+        }
+        case FORMAT:
+        case FORMAT_OLD: {
+            const std::uint16_t id = r.u16();
+            std::wstring code;
+            if (biff8) {
+                const unsigned count = r.u16();
+                code = r.chars(count, true);
+            } else {
+                code = r.chars(r.u8(), false);
+            }
+            std::unique_ptr<reader::excel_common::DynamicResolver> resolver(new reader::excel_common::DynamicResolver(code));
+            resolver->SetDate1904(m_date1904);
+            m_formats.emplace_back(new BiffFormat(id, code, std::move(resolver)));
+            break;
+        }
+        case XF:
+        case XF3:
+        case XF4: {
+            BiffFormatEx x;
+            x.fontIndex = r.u16();
+            x.formatId = r.u16();
+            const std::uint16_t type = r.u16();
+            x.hidden = (type & 0x02) != 0;
+            if (biff8) {
+                const std::uint8_t align = r.u8();
+                x.hAlign = align & 0x07;
+                x.wrap = (align & 0x08) != 0;
+                x.vAlign = (align >> 4) & 0x07;
+                x.rotation = r.u8();
+                x.merge = (r.u8() & 0x20) != 0;
+                r.u8();
+                const std::uint16_t styles = r.u16();
+                for (int i = 0; i < 4; ++i) x.borderStyle[i] = (styles >> (4 * i)) & 0x0F;
+                const std::uint16_t lr = r.u16();
+                const std::uint32_t tb = r.u32();
+                const std::uint16_t fill = r.u16();
+                unsigned colors[4] = {lr & 0x7Fu, (lr >> 7) & 0x7Fu, tb & 0x7Fu, (tb >> 7) & 0x7Fu};
+                for (int i = 0; i < 4; ++i) x.borderColor[i] = colors[i] == 64 ? 0 : colors[i];
+                x.patternColor = fill & 0x7F;
+                x.patternBackColor = (fill >> 7) & 0x7F;
+            } else {
+                const std::uint16_t align = r.u16();
+                x.hAlign = align & 0x07;
+                x.wrap = (align & 0x08) != 0;
+                x.vAlign = (align >> 4) & 0x07;
+                const std::uint16_t fill = r.u16();
+                x.patternColor = fill & 0x7F;
+                x.patternBackColor = (fill >> 7) & 0x7F;
+                unsigned char b[6];
+                r.bytes(b, 6);
+                const unsigned w0 = b[0] | (b[1] << 8), w1 = b[2] | (b[3] << 8), w2 = b[4] | (b[5] << 8);
+                x.borderStyle[3] = (w0 >> 6) & 0x07;
+                x.borderStyle[2] = b[2] & 0x07;
+                x.borderStyle[0] = (b[2] >> 3) & 0x07;
+                x.borderStyle[1] = (w1 >> 6) & 0x07;
+                unsigned colors[4] = {b[4] & 0x7Fu, (w2 >> 7) & 0x7Fu, static_cast<unsigned>(b[3] >> 1), static_cast<unsigned>(b[1] >> 1)};
+                for (int i = 0; i < 4; ++i) x.borderColor[i] = colors[i] == 64 ? 0 : colors[i];
+            }
+            m_xfs.push_back(x);
+            break;
+        }
+        case PALETTE: {
+            const unsigned count = r.u16();
+            for (unsigned i = 0; i < count && r.left() >= 4; ++i) {
+                const unsigned red = r.u8(), green = r.u8(), blue = r.u8();
+                r.u8();
+                m_palette[8 + i] = (red << 16) | (green << 8) | blue;
+            }
+            break;
+        }
+        case SST:
+            readSST(s, h);
+            return;
+        case EXTERNSHEET: {
+            if (!biff8) break;
+            const unsigned count = r.u16();
+            for (unsigned i = 0; i < count && r.left() >= 6; ++i) {
+                std::array<std::uint16_t, 3> e = {r.u16(), r.u16(), r.u16()};
+                m_xti.push_back(e);
+            }
+            break;
+        }
+        case SUPBOOK:
+            m_supbooks.push_back(r.left() >= 2 ? r.u16() : 0);
+            break;
+        case MSODRAWINGGROUP: {
+            // The drawing group and whatever continues it, as one stream.
+            std::vector<_SHOT> shots{{h.body(), h.end()}};
+            s.clear();
+            s.seekg(h.end());
+            RecordHeader next;
+            while (PeekHeader(s, next) && (next.id == CONTINUE || next.id == MSODRAWINGGROUP) &&
+                   next.end() <= static_cast<std::streamoff>(StreamSize(s))) {
+                ReadHeader(s, next);
+                shots.push_back({next.body(), next.end()});
+                s.seekg(next.end());
+            }
+            std::stringstream group(GatherShots(s, shots));
+            m_drawingGroup.__Dispatch(group);
+            return;
+        }
+        case BOUNDSHEET: {
+            // Sheets are read once the globals are complete: formats, the
+            // date mode and the drawing group may follow the sheet list.
+            PendingSheet p;
+            p.position = r.u32();
+            p.visibility = r.u8();
+            p.type = r.u8() & 0x03;
+            const unsigned count = r.u8();
+            p.name = r.chars(count, biff8);
+            m_pending.push_back(p);
+            break;
+        }
+        default:
+            if (isBof(h.id)) {
+                // A stray substream inside the globals: skip it whole.
+                int depth = 1;
+                skipRecord(s, h);
+                RecordHeader inner;
+                while (depth > 0 && ReadHeader(s, inner)) {
+                    if (isBof(inner.id)) ++depth;
+                    if (inner.id == BIFFEOF) --depth;
+                    skipRecord(s, inner);
+                }
+                return;
+            }
+            break;
+    }
+    skipRecord(s, h);
+}
+
+}  // namespace excel97_2003
+}  // namespace reader

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/CompoundStorage.h"
+#include "Common/ExceptionContainer.h"
+#include "Reader/Excel/97_2003/Workbook.h"
+#include "support/BiffBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace reader::excel97_2003;
+using testsupport::BiffBuilder;
+typedef BiffBuilder::Body Body;
+
+// Globals with five fonts, two XFs (General, and a custom "0.0"), the given
+// shared strings, then one worksheet whose records the caller writes.
+struct Book {
+    BiffBuilder b;
+    std::size_t sheetPositionAt = 0;
+
+    Book(const std::vector<std::wstring>& sst, const std::function<void(BiffBuilder&)>& globalsExtra,
+         const std::function<void(BiffBuilder&)>& sheet) {
+        b.bof(0x0005);
+        globalsExtra(b);
+        for (int i = 0; i < 5; ++i)
+            b.record(0x0031, Body().u16(200 + i * 20).u16(i == 1 ? 2 : 0).u16(8).u16(i == 2 ? 700 : 400).u16(0).u8(0).u8(0).u8(0).u8(0).str8(L"Arial"));
+        b.record(0x041E, Body().u16(164).str16(L"0.0"));
+        b.record(0x00E0, Body().u16(0).u16(0).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+        b.record(0x00E0, Body().u16(0).u16(164).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0x1111).u16(0).u32(0).u16(0x20C0));
+        if (!sst.empty()) {
+            Body s;
+            s.u32(static_cast<std::uint32_t>(sst.size())).u32(static_cast<std::uint32_t>(sst.size()));
+            for (const std::wstring& t : sst) s.str16(t);
+            b.record(0x00FC, s);
+        }
+        sheetPositionAt = b.size() + 4;
+        b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Sheet1"));
+        b.eof();
+        b.patch32(sheetPositionAt, static_cast<std::uint32_t>(b.size()));
+        b.bof(0x0010);
+        sheet(b);
+        b.eof();
+    }
+};
+
+class WorkbookTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    reader::excel_common::NumberLocale english = reader::excel_common::NumberLocale::english();
+    void SetUp() override {
+        reader::excel_common::NumberLocale::setCurrent(&english);
+        common::clearError();
+    }
+    void TearDown() override {
+        reader::excel_common::NumberLocale::setCurrent(nullptr);
+        common::clearError();
+    }
+
+    std::unique_ptr<Workbook> read(const BiffBuilder& b, const std::wstring& stream = L"Workbook") {
+        storage.reset(new CCompoundStorage);
+        const std::string path = dir.write("book.xls", b.compound(stream));
+        if (!storage->OpenStorage(path.c_str())) return nullptr;
+        ::testing::internal::CaptureStdout();
+        std::unique_ptr<Workbook> wb(new Workbook(storage.get()));
+        log = ::testing::internal::GetCapturedStdout();
+        return wb;
+    }
+    std::unique_ptr<CCompoundStorage> storage;
+    std::string log;
+};
+
+TEST_F(WorkbookTest, CellsOfEveryKind) {
+    Book book({L"shared one", L"shared two"}, [](BiffBuilder&) {}, [](BiffBuilder& b) {
+        b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(3.5));               // A1 NUMBER General
+        b.record(0x0203, Body().u16(0).u16(1).u16(1).f64(2.26));              // B1 NUMBER "0.0"
+        b.record(0x027E, Body().u16(1).u16(0).u16(0).u32((1234u << 2) | 2));  // A2 RK integer
+        b.record(0x027E, Body().u16(1).u16(1).u16(0).u32((1234u << 2) | 3));  // B2 RK integer / 100
+        b.record(0x00FD, Body().u16(2).u16(0).u16(0).u32(1));                 // A3 LABELSST
+        b.record(0x00FD, Body().u16(2).u16(1).u16(0).u32(9));                 // B3 beyond the table
+        b.record(0x0204, Body().u16(3).u16(0).u16(0).str16(L"flagged"));      // A4 LABEL with flags
+        b.record(0x0204, Body().u16(3).u16(1).u16(0).u16(4).u16('w').u16('i').u16('d').u16('e'));  // UTF-16, no flags
+        b.record(0x0204, Body().u16(3).u16(2).u16(0).u16(3).u8('a').u8('b').u8('c'));  // 8-bit, no flags
+        b.record(0x0203, Body().u16(4).u16(0).u16(0).f64(7));                 // A5, then MULRK over it
+        b.record(0x00BD, Body().u16(4).u16(0).u16(0).u32((5u << 2) | 2).u16(1).u32((6u << 2) | 2).u16(1));
+        b.record(0x0201, Body().u16(5).u16(3).u16(1));                        // D6 BLANK
+        b.record(0x00BE, Body().u16(6).u16(0).u16(0).u16(1).u16(0).u16(2));   // A7:C7 MULBLANK
+        unsigned char nanBytes[8] = {0, 0, 0, 0, 0, 0, 0xF8, 0x7F};
+        b.record(0x0203, Body().u16(7).u16(0).u16(0).raw(BiffBuilder::Bytes(nanBytes, nanBytes + 8)));  // NaN
+    });
+    std::unique_ptr<Workbook> wb = read(book.b);
+    ASSERT_TRUE(wb);
+    ASSERT_TRUE(wb->IsValid()) << log;
+    ASSERT_EQ(1u, wb->sheets().size());
+    ExcelSheet& s = *wb->sheets()[0];
+    EXPECT_EQ(L"Sheet1", s.GetName());
+    struct Expect {
+        unsigned row, col;
+        const wchar_t* text;
+    };
+    const Expect cells[] = {{0, 0, L"3.5"}, {0, 1, L"2.3"}, {1, 0, L"1234"}, {1, 1, L"12.34"}, {2, 0, L"shared two"},
+                            {2, 1, L""}, {3, 0, L"flagged"}, {3, 1, L"wide"}, {3, 2, L"abc"}, {4, 0, L"7"},
+                            {4, 1, L"6.0"}, {5, 3, L""}, {7, 0, L"0"}};
+    for (const Expect& e : cells) EXPECT_EQ(e.text, s.getCellValue(e.row, e.col)) << e.row << "," << e.col;
+    // A MULRK over a NUMBER keeps the NUMBER's text; blanks keep their styles.
+    common::data::DataRow* row5 = *s.table().FindRow(5);
+    EXPECT_EQ(1u, row5->GetCell(3)->GetIndexXFormat());
+    common::data::DataRow* row6 = *s.table().FindRow(6);
+    EXPECT_EQ(1u, row6->GetCell(1)->GetIndexXFormat());
+    EXPECT_EQ(0u, row6->GetCell(2)->GetIndexXFormat());
+    EXPECT_TRUE(row6->GetCell(2)->GetValue().empty());
+    // Shared strings are fetched when read.
+    common::data::DataCell* sst = (*s.table().FindRow(2))->GetCell(0);
+    EXPECT_TRUE(sst->is_that_type("reader__excel97_2003__RefCell"));
+    EXPECT_FALSE(sst->IsStoredValue());
+    EXPECT_EQ(8u, s.table().getFilledRowCount());
+}
+
+TEST_F(WorkbookTest, GlobalsFontsFormatsPalette) {
+    Book book({}, [](BiffBuilder& b) {
+        Body pal;
+        pal.u16(2).u8(1).u8(2).u8(3).u8(0).u8(0xAA).u8(0xBB).u8(0xCC).u8(0);
+        b.record(0x0092, pal);
+        b.record(0x041E, Body().u16(14).str16(L"yyyy"));  // reuses a built-in id: never used
+    }, [](BiffBuilder& b) { b.record(0x0203, Body().u16(0).u16(0).u16(1).f64(1)); });
+    std::unique_ptr<Workbook> wb = read(book.b);
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    // Five FONT records: the list holds six, a copy of the fourth inserted at 4.
+    ASSERT_EQ(6u, wb->fonts().size());
+    EXPECT_EQ(wb->fonts()[3].height, wb->fonts()[4].height);
+    EXPECT_EQ(280u, wb->fonts()[5].height);
+    EXPECT_EQ(700u, wb->fonts()[2].weight);
+    EXPECT_EQ(0x010203u, wb->GetColorPaletteByIndex(8));
+    EXPECT_EQ(0xAABBCCu, wb->GetColorPaletteByIndex(9));
+    EXPECT_EQ(0xFF0000u, wb->GetColorPaletteByIndex(10));
+    EXPECT_EQ(0xFFFFFFFFu, wb->GetColorPaletteByIndex(66));
+    EXPECT_EQ(0, wb->FindColorIndexInPalette(0x000000));
+    EXPECT_EQ(L"m/d/yy", wb->GetFormatByIndex(14)->GetCode());
+    ASSERT_EQ(2u, wb->xfs().size());
+    EXPECT_EQ(1u, wb->xfs()[1].borderStyle[0]);
+    EXPECT_EQ(1u, wb->xfs()[1].borderStyle[3]);
+}
+
+TEST_F(WorkbookTest, SharedStringsAcrossContinue) {
+    // A 300-character UTF-16 string whose second half continues in 8-bit form.
+    std::wstring longText;
+    for (int i = 0; i < 300; ++i) longText.push_back(static_cast<wchar_t>('a' + i % 26));
+    BiffBuilder b;
+    b.bof(0x0005);
+    Body sst;
+    sst.u32(2).u32(2).u16(300).u8(1);
+    for (int i = 0; i < 100; ++i) sst.u16(static_cast<unsigned>(longText[i]));
+    b.record(0x00FC, sst);
+    Body cont;
+    cont.u8(0);  // the continuation's own flags: 8-bit
+    for (int i = 100; i < 300; ++i) cont.u8(static_cast<unsigned>(longText[i]));
+    cont.str16(L"next");
+    b.record(0x003C, cont);
+    const std::size_t at = b.size() + 4;
+    b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"S"));
+    b.eof();
+    b.patch32(at, static_cast<std::uint32_t>(b.size()));
+    b.bof(0x0010);
+    b.record(0x00FD, Body().u16(0).u16(0).u16(0).u32(0));
+    b.record(0x00FD, Body().u16(0).u16(1).u16(0).u32(1));
+    b.eof();
+    std::unique_ptr<Workbook> wb = read(b);
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    std::wstring text;
+    ASSERT_TRUE(wb->GetStringFromTable(0, text));
+    EXPECT_EQ(longText, text);
+    EXPECT_EQ(L"next", wb->sheets()[0]->getCellValue(0, 1));
+    EXPECT_FALSE(wb->GetStringFromTable(2, text));
+}
+
+TEST_F(WorkbookTest, MergedRangesAndLayout) {
+    Book book({}, [](BiffBuilder&) {}, [](BiffBuilder& b) {
+        b.record(0x0225, Body().u16(0).u16(300));                     // default row height 20 px
+        b.record(0x0055, Body().u16(10));                             // default column width 10
+        b.record(0x007D, Body().u16(1).u16(2).u16(20 * 256).u16(0).u16(0));
+        b.record(0x0208, Body().u16(1).u16(0).u16(3).u16(450).u32(0).u16(0x80).u16(1));
+        b.record(0x023E, Body().u16(0));                              // no gridlines
+        b.record(0x0014, Body().str16(L"&CHeader"));
+        b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(1));
+        b.record(0x00E5, Body().u16(1).u16(0).u16(2).u16(0).u16(2));  // A1:C3
+        b.record(0x00E5, Body().u16(1).u16(5).u16(6).u16(5).u16(6));  // a second record: ignored
+        b.record(0x00E5, Body().u16(1).u16(0).u16(0xFFFF).u16(0).u16(0xFFFF));
+    });
+    std::unique_ptr<Workbook> wb = read(book.b);
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    ExcelSheet& s = *wb->sheets()[0];
+    ASSERT_EQ(1u, s.mergedRanges().size());
+    EXPECT_EQ(2u, s.mergedRanges()[0].GetRowEnd());
+    for (unsigned r = 0; r < 3; ++r) EXPECT_NE(s.table().EndRow(), s.table().FindRow(r)) << r;
+    for (unsigned c = 0; c < 3; ++c) EXPECT_NE(s.table().EndColumn(), s.table().FindColumn(c)) << c;
+    EXPECT_DOUBLE_EQ(30.0, (*s.table().FindRow(1))->GetHeight());
+    EXPECT_EQ(1u, (*s.table().FindRow(1))->GetStyleIndex());
+    EXPECT_DOUBLE_EQ(20.0, (*s.table().FindRow(2))->GetHeight());
+    EXPECT_DOUBLE_EQ(20.0, (*s.table().FindColumn(1))->GetWidth());
+    EXPECT_DOUBLE_EQ(10.0, (*s.table().FindColumn(0))->GetWidth());
+    EXPECT_FALSE(s.GetGridLines());
+    EXPECT_EQ(L"&CHeader", s.GetHeaderText());
+}
+
+TEST_F(WorkbookTest, EncryptionAndDamage) {
+    struct Case {
+        const char* what;
+        std::function<void(BiffBuilder&)> globals;
+        eExceptionType kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"FILEPASS", [](BiffBuilder& b) { b.record(0x002F, Body().u16(0).u16(0x1234).u16(0x5678)); }, eEx_ReaderEncrypted,
+         "Encrypted Spreadsheet"},
+        {"record past the end", [](BiffBuilder& b) { b.record(0x0042, Body().u16(1252)); b.record(0x0042, Body()); },
+         eEx_ExcelReaderException, "Small string"},
+    };
+    for (const Case& c : cases) {
+        common::clearError();
+        BiffBuilder b;
+        b.bof(0x0005);
+        c.globals(b);
+        if (std::string(c.what) == "record past the end") {
+            // A header that claims more than the stream holds, as the last bytes.
+            BiffBuilder::Bytes bytes = b.bytes();
+            b = BiffBuilder();
+            b.record(0x0809, Body().u16(0x0600).u16(5).u32(0).u32(0).u32(0));
+            b.record(0x0042, Body().u16(1252));
+            BiffBuilder::Bytes tail = {0x42, 0x00, 0xFF, 0x7F};
+            b.record(0x003C, BiffBuilder::Bytes());  // harmless
+            std::unique_ptr<Workbook> wb;
+            storage.reset(new CCompoundStorage);
+            BiffBuilder::Bytes stream = b.bytes();
+            stream.insert(stream.end(), tail.begin(), tail.end());
+            testsupport::CfbBuilder cfb;
+            cfb.addStream(L"Workbook", stream);
+            ASSERT_TRUE(storage->OpenStorage(dir.write("short.xls", cfb.build()).c_str()));
+            ::testing::internal::CaptureStdout();
+            wb.reset(new Workbook(storage.get()));
+            ::testing::internal::GetCapturedStdout();
+        } else {
+            b.eof();
+            std::unique_ptr<Workbook> wb = read(b);
+        }
+        EXPECT_EQ(c.kind, g_my_ex.type()) << c.what;
+        EXPECT_STREQ(c.message, g_my_ex.message()) << c.what;
+    }
+}
+
+TEST_F(WorkbookTest, BookStreamAndMissingStream) {
+    Book book({}, [](BiffBuilder&) {}, [](BiffBuilder& b) { b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(42)); });
+    std::unique_ptr<Workbook> wb = read(book.b, L"Book");
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    EXPECT_EQ(L"42", wb->sheets()[0]->getCellValue(0, 0));
+
+    read(book.b, L"Other");
+    EXPECT_EQ(eEx_StringstreamFailure, g_my_ex.type());
+    EXPECT_STREQ("Workbook stream is absent.", g_my_ex.message());
+}
+
+TEST_F(WorkbookTest, SheetPositionThatHoldsNoBof) {
+    // The listed position is off by two: the sheet that follows the globals is read.
+    Book book({}, [](BiffBuilder&) {}, [](BiffBuilder& b) { b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(9)); });
+    BiffBuilder::Bytes bytes = book.b.bytes();
+    book.b.patch32(book.sheetPositionAt, static_cast<std::uint32_t>(bytes[book.sheetPositionAt] | (bytes[book.sheetPositionAt + 1] << 8)) - 2);
+    std::unique_ptr<Workbook> wb = read(book.b);
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    EXPECT_EQ(L"9", wb->sheets()[0]->getCellValue(0, 0));
+}
+
+TEST_F(WorkbookTest, HyperlinksAndContinuations) {
+    Book book({}, [](BiffBuilder&) {}, [](BiffBuilder& b) {
+        Body link;
+        link.u16(1).u16(1).u16(2).u16(2).raw(BiffBuilder::Bytes(20, 0)).u32(0x17);
+        link.u32(3).u16('h').u16('i').u16(0);  // description with its NUL counted
+        link.raw(BiffBuilder::Bytes(20, 0));
+        for (wchar_t c : std::wstring(L"http://example.com/")) link.u16(static_cast<unsigned>(c));
+        link.u16(0);
+        b.record(0x01B8, link);
+        // A TXO with three CONTINUE records: the third is an unknown record.
+        b.record(0x01B6, Body().u16(0).u16(0).raw(BiffBuilder::Bytes(6, 0)).u16(3).u16(16).u32(0));
+        b.record(0x003C, Body().u8(0).u8('a').u8('b').u8('c'));
+        b.record(0x003C, Body().u16(0).u16(0).u32(0).u16(3).u16(0).u32(0));
+        b.record(0x003C, Body().u8(0));
+        b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(5));
+    });
+    std::unique_ptr<Workbook> wb = read(book.b);
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    ExcelSheet& s = *wb->sheets()[0];
+    ASSERT_EQ(1u, s.hyperlinks().size());
+    EXPECT_EQ(L"hi", s.hyperlinks()[0].title);
+    EXPECT_EQ(L"http://example.com/", s.hyperlinks()[0].address);
+    EXPECT_EQ(L"http://example.com/", (*s.table().FindRow(1))->GetCell(2)->GetHyperlink());
+    EXPECT_EQ(L"5", s.getCellValue(0, 0));
+}
+
+struct RKCase {
+    std::uint32_t rk;
+    double value;
+};
+
+class RKTest : public ::testing::TestWithParam<RKCase> {};
+
+TEST_P(RKTest, Decodes) { EXPECT_DOUBLE_EQ(GetParam().value, DecodeRK(GetParam().rk)); }
+
+INSTANTIATE_TEST_SUITE_P(Values, RKTest,
+                         ::testing::Values(RKCase{(1234u << 2) | 2, 1234}, RKCase{(1234u << 2) | 3, 12.34},
+                                           RKCase{0xFFFFFFFEu, -1}, RKCase{0x3FF00000u, 1.0},
+                                           RKCase{0x3FF00001u, 0.01}, RKCase{0x405EC000u, 123.0}));
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "Common/ExceptionContainer.h"
+#include "Reader/Excel/97_2003/Workbook.h"
 #include "Common/WideString.h"
 #include "TrDispatcher/Workers.h"
 
@@ -82,8 +83,13 @@ Excel97_2003HtmlWorker::Excel97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepE
 void Excel97_2003HtmlWorker::__Run() {
     StepInfoImpl step(STEP_SHEETS_READ, false, L"");
     common::clearError();
-    raiseReaderMissing("Excel 97-2003");
+    std::unique_ptr<reader::excel97_2003::Workbook> workbook(new reader::excel97_2003::Workbook(&m_storage));
     if (common::errorPending()) return;
+    step.SetFileName(m_fileName);
+    step.SetResult(true);
+    if (!__IsContinue(step)) return;
+    // The writer is not there yet: fail clearly rather than succeed empty.
+    raiseReaderMissing("Excel 97-2003");
 }
 
 Excel2007HtmlWorker::Excel2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,

@@ -7,6 +7,7 @@
 #include "Common/ExceptionContainer.h"
 #include "TrDispatcher/OfficeConverter.h"
 #include "TrDispatcher/Workers.h"
+#include "support/BiffBuilder.h"
 #include "support/CfbBuilder.h"
 #include "support/Recorder.h"
 #include "support/TempDir.h"
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChooseCase{L"B/FILE", false, 0, D::eNoWorker},
         ChooseCase{L"xls", false, 0, D::eNoWorker}));  // expects the upper-cased extension
 
-enum Content { kMissing, kZip, kCompound, kText };
+enum Content { kMissing, kZip, kCompound, kCompoundGarbage, kEncrypted, kText };
 
 struct AcceptCase {
     const char* name;  // inside the temporary folder; may contain "\\"
@@ -73,9 +74,26 @@ TEST_P(AcceptTest, DispatchesAndReports) {
     if (c.content == kZip) {
         dir.write(c.name, std::string("PK\x03\x04 not really a package"));
     } else if (c.content == kCompound) {
+        // A minimal workbook: globals and one empty sheet.
+        testsupport::BiffBuilder b;
+        b.bof(0x0005);
+        const std::size_t at = b.size() + 4;
+        b.record(0x0085, testsupport::BiffBuilder::Body().u32(0).u8(0).u8(0).str8(L"S"));
+        b.eof();
+        b.patch32(at, static_cast<std::uint32_t>(b.size()));
+        b.bof(0x0010);
+        b.eof();
+        dir.write(c.name, b.compound());
+    } else if (c.content == kCompoundGarbage) {
         testsupport::CfbBuilder b;
-        b.addStream(L"Workbook", testsupport::CfbBuilder::pattern(100, 1));
+        b.addStream(L"Workbook", testsupport::CfbBuilder::pattern(5000, 1));
         dir.write(c.name, b.build());
+    } else if (c.content == kEncrypted) {
+        testsupport::BiffBuilder b;
+        b.bof(0x0005);
+        b.record(0x002F, testsupport::BiffBuilder::Body().u16(0).u16(1).u16(2));
+        b.eof();
+        dir.write(c.name, b.compound());
     } else if (c.content == kText) {
         dir.write(c.name, "plain text");
     }
@@ -99,7 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"report.xls", kZip, 0, -1,
                    "EXCEPTION: eEx_ExcelReaderException Excel 97_2003: compound storage couldn't open",
                    {MESSAGE_ERROR}},
-        AcceptCase{"data.bin", kCompound, 52, -1, "Conversion of Excel 97-2003", {MESSAGE_ERROR}},
+        AcceptCase{"data.bin", kCompound, 52, -1, "Conversion of Excel 97-2003", {MESSAGE_LOADING, MESSAGE_ERROR}},
+        AcceptCase{"garbage.xls", kCompoundGarbage, 0, -1, "EXCEPTION: eEx_ExcelReaderException Corrupted input data.",
+                   {MESSAGE_ERROR}},
+        AcceptCase{"locked.xls", kEncrypted, 0, -2, "EXCEPTION: eEx_ReaderEncrypted Encrypted Spreadsheet", {MESSAGE_ERROR}},
         AcceptCase{"data.bin", kText, 52, -1, "Conversion of Excel 2007", {MESSAGE_TEXT, MESSAGE_ERROR}},
         AcceptCase{"data.bin", kText, 0, -1, "Not supported source file type.", {MESSAGE_ERROR}},
         AcceptCase{"data.bin", kMissing, 0, -1, "Not supported source file type.", {MESSAGE_ERROR}},

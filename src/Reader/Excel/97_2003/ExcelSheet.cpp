@@ -502,7 +502,10 @@ void ExcelSheet::__Commit(std::stringstream& s) {
                 const BiffObj& o = m_objs[obj];
                 const reader::escher::MsofbtSpContainer& sp = **shape;
                 const reader::escher::MsofbtClientAnchor* a = sp.GetClientAnchor();
-                const bool inRange = a != nullptr && a->left < 256 && a->right < 256 && a->top < 1000 && a->bottom < 1000;
+                // Objects anywhere on the sheet's grid keep their place; the
+                // rows they make exist are bounded by ExtendWorkSpace.
+                const bool inRange = a != nullptr && a->left < kMaxColumns && a->right < kMaxColumns &&
+                                     a->top < 65536 && a->bottom < 65536;
                 const BiffTxo none;
                 const BiffTxo& text = txo < m_txos.size() ? m_txos[txo] : none;
                 if (o.hasCmo) {
@@ -532,8 +535,8 @@ void ExcelSheet::__Commit(std::stringstream& s) {
                             if (!sp.GetProperty(0x0104, p)) break;
                             const reader::escher::BlipImage* picture = m_workbook->GetBlipImage(p.value);
                             if (picture == nullptr) break;
-                            // Out of range: still listed, at the sheet's origin.
-                            SheetImage* image = new SheetImage(picture, a != nullptr && a->top < 65536 && a->left < 256 ? *a : kZero);
+                            // Off the grid or without an anchor: still listed, at the origin.
+                            SheetImage* image = new SheetImage(picture, inRange ? *a : kZero);
                             m_objects.emplace_back(image);
                             m_imageViews.push_back(image);
                             break;

@@ -10,6 +10,7 @@
 #include "Common/ExceptionContainer.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "support/BiffBuilder.h"
+#include "support/EscherBuilder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -312,5 +313,81 @@ INSTANTIATE_TEST_SUITE_P(Values, RKTest,
                          ::testing::Values(RKCase{(1234u << 2) | 2, 1234}, RKCase{(1234u << 2) | 3, 12.34},
                                            RKCase{0xFFFFFFFEu, -1}, RKCase{0x3FF00000u, 1.0},
                                            RKCase{0x3FF00001u, 0.01}, RKCase{0x405EC000u, 123.0}));
+
+}  // namespace
+
+namespace {
+
+using testsupport::Records;
+
+BiffBuilder::Bytes anchor18(unsigned col1, unsigned row1, unsigned col2, unsigned row2) {
+    return Records().u16(0).u16(col1).u16(0).u16(row1).u16(0).u16(col2).u16(0).u16(row2).u16(0).bytes;
+}
+
+BiffBuilder::Bytes objRecord(unsigned type, unsigned id) {
+    return Body().u16(0x15).u16(18).u16(type).u16(id).u16(0).raw(BiffBuilder::Bytes(12, 0)).u16(0).u16(0).b;
+}
+
+TEST_F(WorkbookTest, PicturesAndControlsFromDrawings) {
+    const BiffBuilder::Bytes png = {0x89, 'P', 'N', 'G', 9, 9};
+    // The drawing group, its picture store split over two records.
+    Records blip;
+    blip.raw(testsupport::repeat(16, 1)).u8(0xFF).raw(png);
+    Records fbse;
+    fbse.u8(6).u8(6).raw(testsupport::repeat(16, 2)).u16(0xFF).u32(25).u32(1).u32(0).u8(0).u8(0).u8(0).u8(0);
+    fbse.record(0, 0x6E0, 0xF01E, blip.bytes);
+    Records group;
+    group.container(0xF000, 0).container(0xF001, 0).record(2, 6, 0xF007, fbse.bytes);
+    const BiffBuilder::Bytes first(group.bytes.begin(), group.bytes.begin() + 20);
+    const BiffBuilder::Bytes second(group.bytes.begin() + 20, group.bytes.end());
+
+    // A sheet drawing: the group shape, a picture at row 1200, a button at row 1200,
+    // a picture and a check box in range.
+    Records dg;
+    dg.container(0xF002, 0).container(0xF003, 0);
+    dg.container(0xF004, 0).record(1, 0, 0xF009, Records().u32(0).u32(0).u32(0).u32(0).bytes);
+    auto shape = [&dg](unsigned type, unsigned row, bool picture, bool text) {
+        dg.container(0xF004, 0).record(2, type, 0xF00A, Records().u32(1024 + row).u32(0xA00).bytes);
+        if (picture) dg.record(3, 1, 0xF00B, Records().u16(0x4104).u32(1).bytes);
+        dg.record(0, 0, 0xF010, anchor18(1, row, 3, row + 2));
+        dg.record(0, 0, 0xF011, BiffBuilder::Bytes());
+        if (text) dg.record(0, 0, 0xF00D, BiffBuilder::Bytes());
+    };
+    shape(75, 1200, true, false);
+    shape(201, 1200, false, true);
+    shape(75, 4, true, false);
+    shape(201, 6, false, true);
+
+    Book book({}, [&](BiffBuilder& b) {
+        b.record(0x00EB, first);
+        b.record(0x00EB, second);  // a repeated MSODRAWINGGROUP continues the first
+    }, [&](BiffBuilder& b) {
+        b.record(0x00EC, dg.bytes);
+        b.record(0x005D, objRecord(8, 1));
+        b.record(0x005D, objRecord(7, 2));
+        b.record(0x01B6, Body().u16(0).u16(0).raw(BiffBuilder::Bytes(6, 0)).u16(4).u16(0).u32(0));
+        b.record(0x003C, Body().u8(0).u8('n').u8('o').u8('p').u8('e'));
+        b.record(0x005D, objRecord(8, 3));
+        b.record(0x005D, objRecord(11, 4));
+        b.record(0x01B6, Body().u16(0).u16(0).raw(BiffBuilder::Bytes(6, 0)).u16(5).u16(0).u32(0));
+        b.record(0x003C, Body().u8(0).u8('c').u8('h').u8('e').u8('c').u8('k'));
+        b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(1));
+    });
+    std::unique_ptr<Workbook> wb = read(book.b);
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    ASSERT_NE(nullptr, wb->GetBlipImage(1));
+    EXPECT_EQ(png, wb->GetBlipImage(1)->bytes);
+    ExcelSheet& s = *wb->sheets()[0];
+    // Objects at row 1200 keep their place.
+    ASSERT_EQ(2u, s.images().size());
+    EXPECT_EQ(1200u, s.images()[0]->GetTop());
+    EXPECT_EQ(4u, s.images()[1]->GetTop());
+    ASSERT_EQ(1u, s.buttons().size());
+    EXPECT_EQ(L"nope", s.buttons()[0]->GetText());
+    ASSERT_EQ(1u, s.checkBoxes().size());
+    EXPECT_EQ(L"check", s.checkBoxes()[0]->GetText());
+    // The check box's rows exist for the writer.
+    EXPECT_NE(s.table().EndRow(), s.table().FindRow(8));
+}
 
 }  // namespace

@@ -49,13 +49,17 @@ bool CWmfConverter::IsPlausibleWmf(const unsigned char* data, std::size_t size) 
     if (size < at + 18) return false;
     const std::uint16_t type = le16(data + at), headerWords = le16(data + at + 2), version = le16(data + at + 4);
     if ((type != 1 && type != 2) || headerWords != 9 || (version != 0x0100 && version != 0x0300)) return false;
+    // libwmf allocates by the declared largest record: it must be one the
+    // data can hold.
+    const std::uint64_t maxRecord = le32(data + at + 12);
+    if (maxRecord < 3 || maxRecord * 2 > size) return false;
     at += 18;
-    // Every record: a size in 16-bit words of at least 3, inside the data;
-    // the last one is the end record.
+    // Every record: a size in 16-bit words of at least 3 and at most the
+    // declared largest, inside the data; the last one is the end record.
     while (at + 6 <= size) {
         const std::uint64_t words = le32(data + at);
         const std::uint16_t function = le16(data + at + 4);
-        if (words < 3 || at + words * 2 > size) return false;
+        if (words < 3 || words > maxRecord || at + words * 2 > size) return false;
         if (function == 0x0000) return true;
         at += static_cast<std::size_t>(words * 2);
     }

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "Common/ExceptionContainer.h"
+#include "Intermediate/src/odf/DocumentPackages.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "Common/WideString.h"
 #include "TrDispatcher/Workers.h"
@@ -87,6 +88,10 @@ void Excel97_2003HtmlWorker::__Run() {
     if (common::errorPending()) return;
     step.SetFileName(m_fileName);
     step.SetResult(true);
+    if (!__IsContinue(step)) return;
+    std::unique_ptr<intermediate::odf::DocumentPackages> package(
+        new intermediate::odf::DocumentPackages(std::move(workbook)));
+    step.SetID(STEP_MODEL_BUILT);
     if (!__IsContinue(step)) return;
     // The writer is not there yet: fail clearly rather than succeed empty.
     raiseReaderMissing("Excel 97-2003");

@@ -8,6 +8,7 @@
 
 #include "Common/CompoundStorage.h"
 #include "Common/ExceptionContainer.h"
+#include "Intermediate/src/odf/DocumentPackages.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "support/BiffBuilder.h"
 #include "support/EscherBuilder.h"
@@ -388,6 +389,48 @@ TEST_F(WorkbookTest, PicturesAndControlsFromDrawings) {
     EXPECT_EQ(L"check", s.checkBoxes()[0]->GetText());
     // The check box's rows exist for the writer.
     EXPECT_NE(s.table().EndRow(), s.table().FindRow(8));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorkbookTest, ModelAdapters) {
+    Book book({L"x"}, [](BiffBuilder&) {}, [](BiffBuilder& b) {
+        b.record(0x00FD, Body().u16(3).u16(2).u16(1).u32(0));
+        b.record(0x00E5, Body().u16(1).u16(0).u16(1).u16(0).u16(1));
+    });
+    std::unique_ptr<Workbook> wb = read(book.b);
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    intermediate::odf::DocumentPackages package(std::move(wb));
+    EXPECT_EQ(L"TSRO", package.GetGenerator());
+    EXPECT_EQ(6u, package.GetFontFaceCount());
+    EXPECT_EQ(package.GetFontFaceAt(0), package.GetDefaultFont());
+    EXPECT_EQ(10u, package.GetFontFaceAt(0)->GetHeight());   // 200 twips
+    EXPECT_EQ(1u, package.GetFontFaceAt(1)->GetStyleText());  // italic
+    EXPECT_EQ(L"Arial", package.GetFontFaceAt(1)->GetName());
+    EXPECT_EQ(nullptr, package.GetFontFaceAt(99));
+    ASSERT_EQ(2u, package.GetStyleCount());
+    intermediate::common::IStyle* style = package.GetStyleAt(1);
+    EXPECT_EQ(164u, style->GetIndexFormat());
+    EXPECT_EQ(intermediate::common::eBorderThin, style->GetLeftBorderType());
+    // Fill 0x20C0: pattern colour 64, pattern background 65.
+    EXPECT_EQ(0xFFFFFFu, style->GetBackColor());
+    EXPECT_EQ(0x000000u, style->GetForeColor());
+    style->SetRightBorderColor(0xFF0000);
+    EXPECT_EQ(0xFF0000u, style->GetRightBorderColor());
+    EXPECT_EQ(0xFFFFFFFFu, package.GetColorFromPalette(200));
+    ASSERT_EQ(1u, package.GetTableCount());
+    intermediate::common::ITable* table = *package.BeginTable();
+    EXPECT_EQ(L"Sheet1", table->GetName());
+    EXPECT_NE(table->EndRow(), table->GetRowIterAt(3));
+    EXPECT_EQ(table->EndRow(), table->GetRowIterAt(9));
+    EXPECT_EQ(L"x", (*table->GetRowIterAt(3))->getCellValue(2));
+    ASSERT_EQ(1u, table->GetMergeCellCount());
+    EXPECT_EQ(1u, (*table)[0]->GetColumnEnd());
+    EXPECT_EQ(nullptr, (*table)[1]);
+    EXPECT_TRUE(table->GetGridLines());
+    EXPECT_EQ(1, package.GetCreationDate().tm_mday);
 }
 
 }  // namespace

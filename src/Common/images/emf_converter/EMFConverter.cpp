@@ -1,85 +1,32 @@
-// libemf_converter: EMF to SVG with libemf2svg, SVG to PNG with librsvg and
-// cairo. The picture keeps its aspect ratio inside a 768 x 512 box.
+// libemf_converter: converts an EMF file to a PNG file by running the
+// tessaro-emf2png program that sits beside this library, so that a picture
+// that breaks the rendering libraries cannot take the host process down.
 #include "EMFConverter.h"
 
-#include <cairo.h>
-#include <emf2svg.h>
-#include <librsvg/rsvg.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
+
+extern char** environ;
 
 namespace {
 
-const double kMaxWidth = 768, kMaxHeight = 512;
+const int kTimeoutMs = 20000;
 
-bool readFile(const char* path, std::vector<char>& out) {
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return false;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
-    std::fclose(f);
-    return !out.empty();
-}
-
-bool nameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == ':' || c == '.';
-}
-
-// libemf2svg writes some elements with an attribute twice, which SVG
-// parsers refuse: keep the first of each.
-std::string dropDuplicateAttributes(const std::string& svg) {
-    std::string out;
-    out.reserve(svg.size());
-    const std::size_t n = svg.size();
-    std::size_t i = 0;
-    while (i < n) {
-        if (svg.compare(i, 9, "<![CDATA[") == 0) {
-            const std::size_t end = svg.find("]]>", i);
-            const std::size_t stop = end == std::string::npos ? n : end + 3;
-            out.append(svg, i, stop - i);
-            i = stop;
-            continue;
-        }
-        if (svg[i] != '<' || i + 1 >= n || !nameChar(svg[i + 1]) || svg[i + 1] == '-') {
-            out.push_back(svg[i++]);
-            continue;
-        }
-        std::size_t j = i + 1;
-        while (j < n && nameChar(svg[j])) ++j;
-        out.append(svg, i, j - i);
-        std::vector<std::string> seen;
-        for (;;) {
-            while (j < n && (svg[j] == ' ' || svg[j] == '\t' || svg[j] == '\n' || svg[j] == '\r')) ++j;
-            if (j >= n || svg[j] == '>' || svg[j] == '/' || !nameChar(svg[j])) break;
-            const std::size_t nameStart = j;
-            while (j < n && nameChar(svg[j])) ++j;
-            const std::string name = svg.substr(nameStart, j - nameStart);
-            while (j < n && svg[j] == ' ') ++j;
-            if (j >= n || svg[j] != '=') break;
-            ++j;
-            while (j < n && svg[j] == ' ') ++j;
-            if (j >= n || (svg[j] != '"' && svg[j] != '\'')) break;
-            const char quote = svg[j];
-            const std::size_t valueEnd = svg.find(quote, j + 1);
-            if (valueEnd == std::string::npos) break;
-            bool duplicate = false;
-            for (const std::string& s : seen) duplicate = duplicate || s == name;
-            if (!duplicate) {
-                seen.push_back(name);
-                out.push_back(' ');
-                out.append(svg, nameStart, valueEnd + 1 - nameStart);
-            }
-            j = valueEnd + 1;
-        }
-        i = j;
+std::string helperPath() {
+    Dl_info self;
+    if (dladdr(reinterpret_cast<void*>(&EMF::EMFConverter::convert), &self) != 0 && self.dli_fname != nullptr) {
+        std::string path = self.dli_fname;
+        const std::string::size_type slash = path.rfind('/');
+        return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/tessaro-emf2png";
     }
-    return out;
+    return "tessaro-emf2png";
 }
 
 }  // namespace
@@ -88,60 +35,31 @@ namespace EMF {
 
 int EMFConverter::convert(const char* emfPath, const char* pngPath) {
     if (emfPath == nullptr || pngPath == nullptr) return 0;
-    std::vector<char> emf;
-    if (!readFile(emfPath, emf)) return 0;
-
-    generatorOptions options = {};
-    options.svgDelimiter = true;
-    // EMF+ records inside comments are not trusted to libemf2svg (its parser
-    // reads past them on damaged input); the EMF records every such file
-    // also carries are drawn instead.
-    options.emfplus = false;
-    char* svg = nullptr;
-    std::size_t svgLength = 0;
-    if (emf2svg(emf.data(), emf.size(), &svg, &svgLength, &options) != 1 || svg == nullptr) {
-        std::free(svg);
-        return 0;
-    }
-    const std::string fixed = dropDuplicateAttributes(std::string(svg, svgLength));
-    std::free(svg);
-    GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(fixed.data()), fixed.size(), &error);
-    if (handle == nullptr) {
-        if (error != nullptr) g_error_free(error);
-        return 0;
-    }
-    gdouble width = 0, height = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) || !(width > 0) || !(height > 0)) {
-        // Sizes in percent: the view box gives the proportions.
-        gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
-        RsvgLength w, h;
-        RsvgRectangle box = {0, 0, 0, 0};
-        rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &box);
-        if (hasViewBox) {
-            width = box.width;
-            height = box.height;
+    const std::string helper = helperPath();
+    char* const argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(emfPath), const_cast<char*>(pngPath), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ) != 0) return 0;
+    // Wait, but not for ever.
+    int status = 0;
+    for (int waited = 0;; waited += 20) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0) return 0;
+        if (waited >= kTimeoutMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            unlink(pngPath);
+            return 0;
         }
+        struct timespec pause = {0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
     }
-    int result = 0;
-    if (width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)) {
-        const double scale = std::fmin(kMaxWidth / width, kMaxHeight / height);
-        const int w = static_cast<int>(std::lround(width * scale)), h = static_cast<int>(std::lround(height * scale));
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w > 0 ? w : 1, h > 0 ? h : 1);
-        cairo_t* cr = cairo_create(surface);
-        // An opaque white page, as the picture would appear in a document.
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        RsvgRectangle viewport = {0, 0, static_cast<double>(w), static_cast<double>(h)};
-        if (rsvg_handle_render_document(handle, cr, &viewport, &error) &&
-            cairo_surface_write_to_png(surface, pngPath) == CAIRO_STATUS_SUCCESS)
-            result = 1;
-        if (error != nullptr) g_error_free(error);
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
+    struct stat st;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || stat(pngPath, &st) != 0) {
+        unlink(pngPath);
+        return 0;
     }
-    g_object_unref(handle);
-    return result;
+    return 1;
 }
 
 }  // namespace EMF

@@ -1,0 +1,153 @@
+// tessaro-emf2png: EMF to SVG with libemf2svg, SVG to PNG with librsvg and
+// cairo. The picture keeps its aspect ratio inside a 768 x 512 box.
+// Runs as a program of its own: those libraries are not hardened against
+// hostile pictures, and one of them may abort the process.
+
+#include <cairo.h>
+#include <emf2svg.h>
+#include <librsvg/rsvg.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double kMaxWidth = 768, kMaxHeight = 512;
+
+bool readFile(const char* path, std::vector<char>& out) {
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
+    std::fclose(f);
+    return !out.empty();
+}
+
+bool nameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == ':' || c == '.';
+}
+
+// libemf2svg writes some elements with an attribute twice, which SVG
+// parsers refuse: keep the first of each.
+std::string dropDuplicateAttributes(const std::string& svg) {
+    std::string out;
+    out.reserve(svg.size());
+    const std::size_t n = svg.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (svg.compare(i, 9, "<![CDATA[") == 0) {
+            const std::size_t end = svg.find("]]>", i);
+            const std::size_t stop = end == std::string::npos ? n : end + 3;
+            out.append(svg, i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (svg[i] != '<' || i + 1 >= n || !nameChar(svg[i + 1]) || svg[i + 1] == '-') {
+            out.push_back(svg[i++]);
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < n && nameChar(svg[j])) ++j;
+        out.append(svg, i, j - i);
+        std::vector<std::string> seen;
+        for (;;) {
+            while (j < n && (svg[j] == ' ' || svg[j] == '\t' || svg[j] == '\n' || svg[j] == '\r')) ++j;
+            if (j >= n || svg[j] == '>' || svg[j] == '/' || !nameChar(svg[j])) break;
+            const std::size_t nameStart = j;
+            while (j < n && nameChar(svg[j])) ++j;
+            const std::string name = svg.substr(nameStart, j - nameStart);
+            while (j < n && svg[j] == ' ') ++j;
+            if (j >= n || svg[j] != '=') break;
+            ++j;
+            while (j < n && svg[j] == ' ') ++j;
+            if (j >= n || (svg[j] != '"' && svg[j] != '\'')) break;
+            const char quote = svg[j];
+            const std::size_t valueEnd = svg.find(quote, j + 1);
+            if (valueEnd == std::string::npos) break;
+            bool duplicate = false;
+            for (const std::string& s : seen) duplicate = duplicate || s == name;
+            if (!duplicate) {
+                seen.push_back(name);
+                out.push_back(' ');
+                out.append(svg, nameStart, valueEnd + 1 - nameStart);
+            }
+            j = valueEnd + 1;
+        }
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Renders in this process; the helper program calls it.
+int RenderEmfToPng(const char* emfPath, const char* pngPath) {
+    if (emfPath == nullptr || pngPath == nullptr) return 0;
+    std::vector<char> emf;
+    if (!readFile(emfPath, emf)) return 0;
+
+    generatorOptions options = {};
+    options.svgDelimiter = true;
+    // EMF+ records inside comments are not trusted to libemf2svg (its parser
+    // reads past them on damaged input); the EMF records every such file
+    // also carries are drawn instead.
+    options.emfplus = false;
+    char* svg = nullptr;
+    std::size_t svgLength = 0;
+    if (emf2svg(emf.data(), emf.size(), &svg, &svgLength, &options) != 1 || svg == nullptr) {
+        std::free(svg);
+        return 0;
+    }
+    const std::string fixed = dropDuplicateAttributes(std::string(svg, svgLength));
+    std::free(svg);
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(fixed.data()), fixed.size(), &error);
+    if (handle == nullptr) {
+        if (error != nullptr) g_error_free(error);
+        return 0;
+    }
+    gdouble width = 0, height = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) || !(width > 0) || !(height > 0)) {
+        // Sizes in percent: the view box gives the proportions.
+        gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
+        RsvgLength w, h;
+        RsvgRectangle box = {0, 0, 0, 0};
+        rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &box);
+        if (hasViewBox) {
+            width = box.width;
+            height = box.height;
+        }
+    }
+    int result = 0;
+    if (width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)) {
+        const double scale = std::fmin(kMaxWidth / width, kMaxHeight / height);
+        const int w = static_cast<int>(std::lround(width * scale)), h = static_cast<int>(std::lround(height * scale));
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w > 0 ? w : 1, h > 0 ? h : 1);
+        cairo_t* cr = cairo_create(surface);
+        // An opaque white page, as the picture would appear in a document.
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        RsvgRectangle viewport = {0, 0, static_cast<double>(w), static_cast<double>(h)};
+        if (rsvg_handle_render_document(handle, cr, &viewport, &error) &&
+            cairo_surface_write_to_png(surface, pngPath) == CAIRO_STATUS_SUCCESS)
+            result = 1;
+        if (error != nullptr) g_error_free(error);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    g_object_unref(handle);
+    return result;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: tessaro-emf2png INPUT.emf OUTPUT.png\n");
+        return 64;
+    }
+    return RenderEmfToPng(argv[1], argv[2]) == 1 ? 0 : 1;
+}

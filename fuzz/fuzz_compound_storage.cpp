@@ -9,34 +9,17 @@
 #include <vector>
 
 #include "Common/CompoundStorage.h"
-
-namespace {
-
-std::string scratchFile() {
-    static std::string path;
-    if (path.empty()) {
-        char pattern[] = "/tmp/tessaro-fuzz-cfb-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0) close(fd);
-        path = pattern;
-    }
-    return path;
-}
-
-}  // namespace
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The reader logs every damage it meets; keep the run quiet.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+    fuzzsupport::quietStdout();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = scratchFile();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!fuzzsupport::writeScratch("cfb", data, size)) return 0;
+    const std::string& path = fuzzsupport::scratchFile("cfb");
 
     CCompoundStorage storage;
     if (!storage.OpenStorage(path.c_str())) return 0;

@@ -8,35 +8,18 @@
 #include <string>
 
 #include "Common/zip/UnZipStorage.h"
+#include "FuzzSupport.h"
 #include "Reader/common/DomDocFactory.h"
 
-namespace {
-
-std::string scratchFile() {
-    static std::string path;
-    if (path.empty()) {
-        char pattern[] = "/tmp/tessaro-fuzz-zip-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0) close(fd);
-        path = pattern;
-    }
-    return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+    fuzzsupport::quietStdout();
     setenv("OFFICE_PLUGINS_MEMORY_LIMIT", "64", 1);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = scratchFile();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!fuzzsupport::writeScratch("zip", data, size)) return 0;
+    const std::string& path = fuzzsupport::scratchFile("zip");
 
     const std::wstring wide(path.begin(), path.end());
     reader::common::DomDocFactory factory(wide);

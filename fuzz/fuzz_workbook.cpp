@@ -9,23 +9,18 @@
 #include <vector>
 
 #include "Common/CompoundStorage.h"
+#include "FuzzSupport.h"
 #include "Common/ExceptionContainer.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "support/CfbBuilder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+    fuzzsupport::quietStdout();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static std::string path;
-    if (path.empty()) {
-        char pattern[] = "/tmp/tessaro-fuzz-xls-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0) close(fd);
-        path = pattern;
-    }
+    const std::string& path = fuzzsupport::scratchFile("xls");
     std::vector<unsigned char> stream(data, data + size);
     if (stream.size() < 4096) stream.resize(4096, 0);
     testsupport::CfbBuilder cfb;

@@ -22,6 +22,20 @@ void raiseReaderMissing(const char* format) {
     common::raise(eEx_Exception, message.c_str());
 }
 
+// The failure step of the workers that report one: the reader's own kind
+// travels as its message under its step id, anything else as "Unknown error.".
+void failureStep(StepInfoImpl& step, const std::wstring& source, eExceptionType readerKind, STEP_ID readerStep) {
+    step.SetFileName(source);
+    step.SetResult(false);
+    if (g_my_ex.type() == readerKind) {
+        step.SetID(readerStep);
+        step.SetLogInfo(common::widenBytes(g_my_ex.message()));
+    } else {
+        step.SetID(STEP_ERRORTEXT);
+        step.SetLogInfo(L"Unknown error.");
+    }
+}
+
 }  // namespace
 
 MSWord97_2003HtmlWorker::MSWord97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
@@ -56,15 +70,7 @@ void MSWord2007HtmlWorker::__Run() {
 
     raiseReaderMissing("Word 2007");
     if (common::errorPending()) {
-        step.SetFileName(m_fileName);
-        step.SetResult(false);
-        if (g_my_ex.type() == eEx_WordReaderException) {
-            step.SetID(STEP_WORD_START);
-            step.SetLogInfo(common::widenBytes(g_my_ex.message()));
-        } else {
-            step.SetID(STEP_ERRORTEXT);
-            step.SetLogInfo(L"Unknown error.");
-        }
+        failureStep(step, m_fileName, eEx_WordReaderException, STEP_WORD_START);
         __IsContinue(step);
         return;
     }
@@ -108,15 +114,7 @@ void Excel2007HtmlWorker::__Run() {
     common::clearError();
     raiseReaderMissing("Excel 2007");
     if (common::errorPending()) {
-        step.SetFileName(m_fileName);
-        step.SetResult(false);
-        if (g_my_ex.type() == eEx_ExcelReaderException) {
-            step.SetID(STEP_SHEETS_READ);
-            step.SetLogInfo(common::widenBytes(g_my_ex.message()));
-        } else {
-            step.SetID(STEP_ERRORTEXT);
-            step.SetLogInfo(L"Unknown error.");
-        }
+        failureStep(step, m_fileName, eEx_ExcelReaderException, STEP_SHEETS_READ);
         __IsContinue(step);
         return;
     }

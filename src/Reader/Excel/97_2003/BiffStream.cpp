@@ -88,6 +88,22 @@ std::wstring BiffReader::chars(unsigned count, bool hasFlags) {
     return out;
 }
 
+std::vector<_SHOT> GatherContinues(const RecordHeader& h, std::stringstream& s, unsigned maxContinues, unsigned alsoId) {
+    std::vector<_SHOT> shots{{h.body(), h.end()}};
+    s.clear();
+    s.seekg(h.end());
+    const std::streamoff size = static_cast<std::streamoff>(StreamSize(s));
+    RecordHeader next;
+    unsigned taken = 0;
+    while (taken < maxContinues && PeekHeader(s, next) && (next.id == 0x003C || next.id == alsoId) && next.end() <= size) {
+        ReadHeader(s, next);
+        shots.push_back({next.body(), next.end()});
+        s.seekg(next.end());
+        ++taken;
+    }
+    return shots;
+}
+
 std::string GatherShots(std::stringstream& s, const std::vector<_SHOT>& shots) {
     std::string out;
     const std::streampos here = s.tellg();

@@ -62,6 +62,12 @@ private:
     std::streamoff m_limit;
 };
 
+// The body of the record whose header is h and of the CONTINUE records (and
+// records of id alsoId, when given) that follow it, at most maxContinues of
+// them; the stream is left after the last one taken.
+std::vector<_SHOT> GatherContinues(const RecordHeader& h, std::stringstream& s, unsigned maxContinues,
+                                   unsigned alsoId = 0xFFFFFFFFu);
+
 // The concatenated bodies of several shots, as one stream.
 std::string GatherShots(std::stringstream& s, const std::vector<_SHOT>& shots);
 

@@ -93,22 +93,6 @@ void ExcelSheet::setNumber(DataCell* cell, unsigned xf, double value, bool onlyW
     cell->SetIndexXFormat(xf);
 }
 
-std::vector<_SHOT> ExcelSheet::gatherContinues(const RecordHeader& h, std::stringstream& s, unsigned maxContinues) {
-    std::vector<_SHOT> shots{{h.body(), h.end()}};
-    s.clear();
-    s.seekg(h.end());
-    RecordHeader next;
-    unsigned taken = 0;
-    while (taken < maxContinues && PeekHeader(s, next) && next.id == CONTINUE &&
-           next.end() <= static_cast<std::streamoff>(StreamSize(s))) {
-        ReadHeader(s, next);
-        shots.push_back({next.body(), next.end()});
-        s.seekg(next.end());
-        ++taken;
-    }
-    return shots;
-}
-
 void ExcelSheet::Read(std::stringstream& s) {
     RecordHeader h;
     if (!ReadHeader(s, h)) throw ShortRead();
@@ -203,7 +187,7 @@ void ExcelSheet::readHLink(BiffReader& r) {
 }
 
 void ExcelSheet::readObj(std::stringstream& s, const RecordHeader& h) {
-    const std::vector<_SHOT> shots = gatherContinues(h, s, 0xFFFF);
+    const std::vector<_SHOT> shots = GatherContinues(h, s, 0xFFFF);
     const std::streamoff resume = static_cast<std::streamoff>(s.tellg());
     std::stringstream body(GatherShots(s, shots));
     BiffReader r(body, static_cast<std::streamoff>(StreamSize(body)));
@@ -252,7 +236,7 @@ void ExcelSheet::readObj(std::stringstream& s, const RecordHeader& h) {
 }
 
 void ExcelSheet::readTxo(std::stringstream& s, const RecordHeader& h) {
-    const std::vector<_SHOT> shots = gatherContinues(h, s, 2);
+    const std::vector<_SHOT> shots = GatherContinues(h, s, 2);
     const std::streamoff resume = static_cast<std::streamoff>(s.tellg());
     BiffTxo txo;
     try {
@@ -462,7 +446,7 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             }
             break;
         case MSODRAWING: {
-            const std::vector<_SHOT> shots = gatherContinues(h, s, 0xFFFF);
+            const std::vector<_SHOT> shots = GatherContinues(h, s, 0xFFFF);
             m_drawingShots.insert(m_drawingShots.end(), shots.begin(), shots.end());
             return;
         }

@@ -228,15 +228,7 @@ void Workbook::readSheets(std::stringstream& s, std::streamoff next) {
 void Workbook::readSST(std::stringstream& s, const RecordHeader& h) {
     // The table and its CONTINUE pieces; a string that crosses into the next
     // piece restarts there with a fresh flags byte.
-    std::vector<_SHOT> shots{{h.body(), h.end()}};
-    s.clear();
-    s.seekg(h.end());
-    RecordHeader next;
-    while (PeekHeader(s, next) && next.id == CONTINUE) {
-        ReadHeader(s, next);
-        shots.push_back({next.body(), next.end()});
-        s.seekg(next.end());
-    }
+    const std::vector<_SHOT> shots = GatherContinues(h, s, 0xFFFF);
     const std::streamoff resume = static_cast<std::streamoff>(s.tellg());
     std::size_t shot = 0;
     s.seekg(shots[0].begin);
@@ -410,16 +402,7 @@ void Workbook::handle(const RecordHeader& h, std::stringstream& s) {
             break;
         case MSODRAWINGGROUP: {
             // The drawing group and whatever continues it, as one stream.
-            std::vector<_SHOT> shots{{h.body(), h.end()}};
-            s.clear();
-            s.seekg(h.end());
-            RecordHeader next;
-            while (PeekHeader(s, next) && (next.id == CONTINUE || next.id == MSODRAWINGGROUP) &&
-                   next.end() <= static_cast<std::streamoff>(StreamSize(s))) {
-                ReadHeader(s, next);
-                shots.push_back({next.body(), next.end()});
-                s.seekg(next.end());
-            }
+            const std::vector<_SHOT> shots = GatherContinues(h, s, 0xFFFF, MSODRAWINGGROUP);
             std::stringstream group(GatherShots(s, shots));
             m_drawingGroup.__Dispatch(group);
             return;

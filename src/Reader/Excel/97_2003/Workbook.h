@@ -260,7 +260,6 @@ public:
 private:
     void handle(const RecordHeader& h, std::stringstream& s);
     void setNumber(common::data::DataCell* cell, unsigned xf, double value, bool onlyWhenEmpty);
-    std::vector<_SHOT> gatherContinues(const RecordHeader& h, std::stringstream& s, unsigned maxContinues);
     void readObj(std::stringstream& s, const RecordHeader& h);
     void readTxo(std::stringstream& s, const RecordHeader& h);
     void readHLink(BiffReader& r);

@@ -18,6 +18,8 @@ namespace {
 
 bool isBof(unsigned id) { return id == BOF || id == BOF2 || id == BOF3 || id == BOF4; }
 
+struct BadCheckBox {};
+
 void skipSubstream(std::stringstream& s) {
     int depth = 1;
     RecordHeader h;
@@ -201,6 +203,10 @@ void ExcelSheet::readObj(std::stringstream& s, const RecordHeader& h) {
                 obj.objectType = r.u16();
                 obj.objectId = r.u16();
                 r.skip(std::min<std::uint64_t>(size - 4, r.left()));
+            } else if (ft == 0x12 && size >= 2) {  // FtCblsData: the check box's state
+                const unsigned state = r.u16();
+                if (state > 2) throw BadCheckBox();
+                r.skip(std::min<std::uint64_t>(size - 2, r.left()));
             } else if (ft == 0x13) {  // FtLbsData: its length is not the size field
                 FtLbsData& d = obj.lbs;
                 const unsigned formulaSize = r.u16();
@@ -229,6 +235,11 @@ void ExcelSheet::readObj(std::stringstream& s, const RecordHeader& h) {
         }
     } catch (const ShortRead&) {
         // A short object keeps what it had.
+    } catch (const BadCheckBox&) {
+        common::raise(eEx_ExcelReaderException, "Corrupted file.");
+        s.clear();
+        s.seekg(resume);
+        return;
     }
     m_objs.push_back(obj);
     s.clear();
@@ -451,8 +462,36 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             return;
         }
         case OBJ:
+            // Older object records are gathered with their continuations
+            // but make no objects.
+            if (m_version != 0x0600) {
+                GatherContinues(h, s, 0xFFFF, IMDATA);
+                return;
+            }
             readObj(s, h);
             return;
+        case FORMULA_OLD: {
+            const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
+            s.clear();
+            s.seekg(h.end());
+            RecordHeader next;
+            if (!PeekHeader(s, next) || next.id != STRING) {
+                common::raise(eEx_ExcelReaderException, "Corrupted file.");
+                return;
+            }
+            ReadHeader(s, next);
+            BiffReader t(s, next.end());
+            const unsigned count = t.u16();
+            const std::wstring text = t.chars(count, biff8);
+            DataCell* cell = CreateDataCell(row, column);
+            if (cell != nullptr) {
+                if (!text.empty()) cell->SetValue(text);
+                cell->SetIndexXFormat(xf);
+            }
+            s.clear();
+            s.seekg(next.end());
+            return;
+        }
         case TXO:
             readTxo(s, h);
             return;

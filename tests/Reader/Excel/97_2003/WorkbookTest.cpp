@@ -434,3 +434,48 @@ TEST_F(WorkbookTest, ModelAdapters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkbookTest, OlderFormulaWithItsString) {
+    struct Case {
+        const char* what;
+        bool withString;
+        eExceptionType kind;
+    };
+    for (const Case& c : {Case{"followed by STRING", true, eExUnknown}, Case{"without STRING", false, eEx_ExcelReaderException}}) {
+        common::clearError();
+        Book book({}, [](BiffBuilder&) {}, [&c](BiffBuilder& b) {
+            b.record(0x0406, Body().u16(0).u16(0).u16(0).u32(0).u32(0).u16(0));
+            if (c.withString) b.record(0x0207, Body().str16(L"computed"));
+            b.record(0x0203, Body().u16(1).u16(0).u16(0).f64(2));
+        });
+        std::unique_ptr<Workbook> wb = read(book.b);
+        EXPECT_EQ(c.kind, g_my_ex.type()) << c.what;
+        if (c.withString) {
+            ASSERT_TRUE(wb && wb->IsValid()) << log;
+            EXPECT_EQ(L"computed", wb->sheets()[0]->getCellValue(0, 0));
+            EXPECT_EQ(L"2", wb->sheets()[0]->getCellValue(1, 0));
+        } else {
+            EXPECT_STREQ("Corrupted file.", g_my_ex.message());
+        }
+    }
+}
+
+TEST_F(WorkbookTest, StringFormulaResultAfterSharedFormula) {
+    // The STRING after a SHRFMLA is the result of the FORMULA before it; the
+    // other cells of the shared range keep their own results.
+    Book book({}, [](BiffBuilder&) {}, [](BiffBuilder& b) {
+        const BiffBuilder::Bytes stringResult = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+        b.record(0x0006, Body().u16(0).u16(0).u16(0).raw(stringResult).u16(0).u32(0).u16(0));
+        b.record(0x04BC, Body().u16(0).u16(1).u8(0).u8(0).u16(0).u16(0));
+        b.record(0x0207, Body().str16(L"first"));
+        b.record(0x0006, Body().u16(1).u16(0).u16(0).f64(7).u16(0).u32(0).u16(0));
+    });
+    std::unique_ptr<Workbook> wb = read(book.b);
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    EXPECT_EQ(L"first", wb->sheets()[0]->getCellValue(0, 0));
+    EXPECT_EQ(L"7", wb->sheets()[0]->getCellValue(1, 0));
+}
+
+}  // namespace

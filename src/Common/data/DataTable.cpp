@@ -87,7 +87,10 @@ std::wstring DataRow::getCellValue(unsigned int column) const {
 DataTable::DataTable(const std::wstring& name, unsigned int /*rows*/, unsigned int columns)
     : m_name(name), m_filledRows(0), m_filledColumns(0) {
     // Pre-sized slots: indexes 0..columns-1, made on demand later otherwise.
-    for (unsigned int c = 0; c < columns; ++c) m_columns.push_back(new DataColumn(this, c, 0.0));
+    for (unsigned int c = 0; c < columns; ++c) {
+        m_columns.push_back(new DataColumn(this, c, 0.0));
+        m_columnIndex[c] = std::prev(m_columns.end());
+    }
 }
 
 DataTable::~DataTable() {
@@ -110,18 +113,16 @@ DataTable::RowIterator DataTable::FindRow(unsigned int index) {
     if (m_rows.empty()) return m_rows.end();
     if (m_rows.back()->GetIndex() == index) return std::prev(m_rows.end());
     if (index > m_rows.back()->GetIndex()) return m_rows.end();
-    for (RowIterator it = m_rows.begin(); it != m_rows.end(); ++it)
-        if ((*it)->GetIndex() == index) return it;
-    return m_rows.end();
+    const std::map<unsigned int, RowIterator>::const_iterator it = m_rowIndex.find(index);
+    return it != m_rowIndex.end() ? it->second : m_rows.end();
 }
 
 DataTable::ColumnIterator DataTable::FindColumn(unsigned int index) {
     if (m_columns.empty()) return m_columns.end();
     if (m_columns.back()->GetIndex() == index) return std::prev(m_columns.end());
     if (index > m_columns.back()->GetIndex()) return m_columns.end();
-    for (ColumnIterator it = m_columns.begin(); it != m_columns.end(); ++it)
-        if ((*it)->GetIndex() == index) return it;
-    return m_columns.end();
+    const std::map<unsigned int, ColumnIterator>::const_iterator it = m_columnIndex.find(index);
+    return it != m_columnIndex.end() ? it->second : m_columns.end();
 }
 
 DataRow* DataTable::AddRow(unsigned int index, double height, unsigned int styleIndex) {
@@ -142,44 +143,37 @@ DataColumn* DataTable::AddColumn(unsigned int index, double width) {
 
 void DataTable::InsertDataRow(RowIterator position, DataRow* row) {
     TSRO_ASSERT(row);
-    m_rows.insert(position, row);
+    m_rowIndex[row->GetIndex()] = m_rows.insert(position, row);
 }
 
 void DataTable::InsertDataColumn(ColumnIterator position, DataColumn* column) {
     TSRO_ASSERT(column);
-    m_columns.insert(position, column);
+    m_columnIndex[column->GetIndex()] = m_columns.insert(position, column);
 }
 
 namespace {
 
-// Appending in ascending order is the common case: constant time.
+// Keeps the list sorted by index; the index map finds the place, so rows
+// arriving in any order cost a logarithmic step each.
 template <class T>
-void insertSorted(std::list<T*>& list, T* item) {
-    const unsigned int index = item->GetIndex();
-    if (list.empty() || list.back()->GetIndex() < index) {
-        list.push_back(item);
+void insertSorted(std::list<T*>& list, std::map<unsigned int, typename std::list<T*>::iterator>& index, T* item) {
+    const unsigned int key = item->GetIndex();
+    typename std::map<unsigned int, typename std::list<T*>::iterator>::iterator found = index.lower_bound(key);
+    if (found != index.end() && found->first == key) {
+        if (*found->second == item) return;
+        delete *found->second;
+        *found->second = item;
         return;
     }
-    for (typename std::list<T*>::iterator it = list.begin(); it != list.end(); ++it) {
-        if (*it == item) return;
-        if ((*it)->GetIndex() == index) {
-            delete *it;
-            *it = item;
-            return;
-        }
-        if ((*it)->GetIndex() > index) {
-            list.insert(it, item);
-            return;
-        }
-    }
-    list.push_back(item);
+    const typename std::list<T*>::iterator at = found == index.end() ? list.end() : found->second;
+    index.emplace_hint(found, key, list.insert(at, item));
 }
 
 }  // namespace
 
 void DataTable::InsertDataRowByIndex(DataRow* row) {
     TSRO_ASSERT(row);
-    insertSorted(m_rows, row);
+    insertSorted(m_rows, m_rowIndex, row);
 }
 
 void DataTable::InsertDataColumnByIndex(DataColumn* col) {
@@ -193,7 +187,7 @@ void DataTable::InsertDataColumnByIndex(DataColumn* col) {
             if (cell != nullptr && cell->GetColumn() == *old) cell->m_column = col;
         }
     }
-    insertSorted(m_columns, col);
+    insertSorted(m_columns, m_columnIndex, col);
     if (col->GetIndex() + 1 > m_filledColumns) m_filledColumns = col->GetIndex() + 1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,10 @@ private:
     std::wstring m_name;
     std::list<DataColumn*> m_columns;
     std::list<DataRow*> m_rows;
+    // Index to list position: lookups and out-of-order inserts stay
+    // logarithmic however rows arrive.
+    std::map<unsigned int, RowIterator> m_rowIndex;
+    std::map<unsigned int, ColumnIterator> m_columnIndex;
     unsigned int m_filledRows;
     unsigned int m_filledColumns;
 };

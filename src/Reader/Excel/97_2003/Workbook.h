@@ -309,6 +309,7 @@ public:
     std::wstring getExternalSheetCellValue(unsigned ixti, unsigned row, unsigned column) const;
     const std::vector<BiffFont>& fonts() const { return m_fonts; }
     const std::vector<BiffFormatEx>& xfs() const { return m_xfs; }
+    const std::vector<std::unique_ptr<BiffFormat>>& formats() const { return m_formats; }
     const std::vector<std::unique_ptr<ExcelSheet>>& sheets() const { return m_sheets; }
     const reader::escher::MsoDispatcher& drawingGroup() const { return m_drawingGroup; }
     const reader::escher::BlipImage* GetBlipImage(unsigned index1) const;

@@ -17,6 +17,11 @@ TruncationStream& TruncationStream::write(const char* text, std::size_t length) 
     return *this;
 }
 
+bool TruncationStream::full() const {
+    const std::streamoff p = const_cast<std::ostream&>(m_target).tellp();
+    return p < 0 || static_cast<unsigned long long>(p) >= m_limit;
+}
+
 TruncationStream& TruncationStream::operator<<(const char* text) {
     return text != nullptr ? write(text, std::strlen(text)) : *this;
 }

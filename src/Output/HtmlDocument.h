@@ -18,6 +18,8 @@ public:
     TruncationStream& write(const char* text, std::size_t length);
     // Formatted with "%d": values above 2147483647 appear negative.
     TruncationStream& operator<<(unsigned int value);
+    // Whether anything more would be dropped.
+    bool full() const;
 
 private:
     std::ostream& m_target;
@@ -36,6 +38,7 @@ public:
     HtmlDocument& operator<<(const std::string& text);
     HtmlDocument& operator<<(const char* text);
     HtmlDocument& operator<<(unsigned int value);
+    bool full() const { return !mStream || mStream->full(); }
     void close();
 
 private:

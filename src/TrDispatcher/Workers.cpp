@@ -2,6 +2,7 @@
 
 #include "Common/ExceptionContainer.h"
 #include "Intermediate/src/odf/DocumentPackages.h"
+#include "Output/excel/ExcelHtmlWriter.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "Common/WideString.h"
 #include "TrDispatcher/Workers.h"
@@ -95,12 +96,21 @@ void Excel97_2003HtmlWorker::__Run() {
     step.SetFileName(m_fileName);
     step.SetResult(true);
     if (!__IsContinue(step)) return;
-    std::unique_ptr<intermediate::odf::DocumentPackages> package(
+    std::unique_ptr<intermediate::common::IDocumentPackages> package(
         new intermediate::odf::DocumentPackages(std::move(workbook)));
     step.SetID(STEP_MODEL_BUILT);
     if (!__IsContinue(step)) return;
-    // The writer is not there yet: fail clearly rather than succeed empty.
-    raiseReaderMissing("Excel 97-2003");
+    ExcelHtmlWriter writer(std::move(package), std::unique_ptr<INewFileEvent>(new NewFileEvent(stepEvent(), this)),
+                           m_outputFolder);
+    writer.m_options = std::move(m_options);
+    writer.__convert();
+    if (common::errorPending()) return;
+    step.SetID(STEP_CONVERTED);
+    step.SetFileName(m_outputFolder);
+    if (!__IsContinue(step)) return;
+    step.SetID(STEP_DOCUMENT_DONE);
+    step.SetFileName(m_fileName);
+    __IsContinue(step);
 }
 
 Excel2007HtmlWorker::Excel2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,

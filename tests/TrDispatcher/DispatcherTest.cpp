@@ -105,8 +105,10 @@ TEST_P(AcceptTest, DispatchesAndReports) {
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(c.status, status);
     EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+    // Files written depend on the resources found; the other steps do not.
     std::vector<unsigned long> codes;
-    for (const auto& m : rec.messages) codes.push_back(m.first);
+    for (const auto& m : rec.messages)
+        if (m.first != MESSAGE_NEWDOCUMENT) codes.push_back(m.first);
     EXPECT_EQ(c.codes, codes);
     common::clearError();
 }
@@ -117,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"report.xls", kZip, 0, -1,
                    "EXCEPTION: eEx_ExcelReaderException Excel 97_2003: compound storage couldn't open",
                    {MESSAGE_ERROR}},
-        AcceptCase{"data.bin", kCompound, 52, -1, "Conversion of Excel 97-2003",
-                   {MESSAGE_LOADING, MESSAGE_LOADING, MESSAGE_ERROR}},
+        AcceptCase{"data.bin", kCompound, 52, 0, "TSROV_ExportFromFile - END",
+                   {MESSAGE_LOADING, MESSAGE_LOADING, MESSAGE_LOADING, MESSAGE_END, MESSAGE_DONEDOCUMENT}},
         AcceptCase{"garbage.xls", kCompoundGarbage, 0, -1, "EXCEPTION: eEx_ExcelReaderException Corrupted input data.",
                    {MESSAGE_ERROR}},
         AcceptCase{"locked.xls", kEncrypted, 0, -2, "EXCEPTION: eEx_ReaderEncrypted Encrypted Spreadsheet", {MESSAGE_ERROR}},

@@ -1,0 +1,534 @@
+#include "Output/excel/ExcelHtmlWriter.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+
+#include "Common/ExceptionContainer.h"
+#include "Common/FileSystem.h"
+#include "Common/HTMLConvertor.h"
+#include "Common/Logger.h"
+#include "Common/WideString.h"
+#include "Output/StylingHelper.h"
+#include "TrDispatcher/OfficeParams.h"
+
+using intermediate::common::IStyle;
+using intermediate::common::IFontFace;
+using intermediate::common::ITable;
+
+void ExcelDocumentWriter::__convert() {
+    __writeMeta(m_document.get());
+    if (!common::errorPending()) __writeContent(m_document.get());
+}
+
+namespace {
+
+std::string hexColour(unsigned rgb) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%.6X", rgb & 0xFFFFFFu);
+    return b;
+}
+
+const char* const kBorderStyle[14] = {"none;", "solid;", "solid;", "dashed;", "dotted;", "solid;", "double;",
+                                      "solid;", "dashed;", "dashed;", "dashed;", "dashed;", "dashed;", "dashed;"};
+const char* const kBorderWidth[14] = {"1px;", "1px;", "2px;", "1px;", "1px;", "1px;", "2px;",
+                                      "1px;", "2px;", "1px;", "2px;", "1px;", "2px;", "2px;"};
+
+std::string dateText(const std::tm& t) {
+    // Years since 1900, as the system library keeps them; a document
+    // without dates has none.
+    if (t.tm_year <= 0) return std::string();
+    char b[64];
+    if (std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &t) == 0) return std::string();
+    return b;
+}
+
+// A value the reader rendered from a number (General alignment puts those
+// on the right).
+bool looksNumeric(const common::data::DataCell* cell) {
+    if (!cell->IsStoredValue()) return false;  // shared strings are text
+    const std::wstring v = cell->GetValue();
+    if (v.empty()) return false;
+    bool digit = false;
+    for (wchar_t c : v) {
+        if (c >= L'0' && c <= L'9') digit = true;
+        else if (std::wcschr(L"-+.,%$()/: E\u20ac\u00a3", c) == nullptr) return false;
+    }
+    return digit;
+}
+
+}  // namespace
+
+ExcelHtmlWriter::ExcelHtmlWriter(std::unique_ptr<intermediate::common::IDocumentPackages> document,
+                                 std::unique_ptr<INewFileEvent> newFileEvent, const std::wstring& outputFolder)
+    : ExcelDocumentWriter(std::move(document), std::move(newFileEvent)), m_outputFolder(outputFolder) {
+    const IFontFace* font = m_document ? m_document->GetDefaultFont() : nullptr;
+    if (font != nullptr && font->GetHeight() > 0) m_fontHeight = font->GetHeight() & 0xFFFF;
+    const char* prefix = COfficeParamsBase::getInstance().getPathPrefix();
+    m_pathPrefix = prefix != nullptr ? prefix : "";
+}
+
+std::string ExcelHtmlWriter::StartDocumentText() {
+    return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"\r\n"
+           "\"http://www.w3.org/TR/html4/loose.dtd\">\r\n\n<html>\r\n\n";
+}
+
+std::string ExcelHtmlWriter::narrow(const std::wstring& asciiHtml) { return common::narrowBytes(asciiHtml); }
+
+std::string ExcelHtmlWriter::escape(const std::wstring& text) {
+    return narrow(common::HTMLConvertor::ValidateText(text.c_str()));
+}
+
+std::wstring ExcelHtmlWriter::ColumnName(unsigned index) {
+    std::wstring name;
+    unsigned long n = static_cast<unsigned long>(index) + 1;
+    while (n > 0) {
+        --n;
+        name.insert(name.begin(), static_cast<wchar_t>(L'A' + n % 26));
+        n /= 26;
+    }
+    return name;
+}
+
+bool ExcelHtmlWriter::SafeLink(const std::wstring& link, std::wstring& href) {
+    std::wstring lower;
+    for (wchar_t c : link) lower.push_back(static_cast<wchar_t>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c));
+    // Leading blanks and controls would let "java\tscript:" through.
+    std::size_t start = 0;
+    while (start < lower.size() && lower[start] <= L' ') ++start;
+    lower.erase(0, start);
+    static const wchar_t* const kSchemes[] = {L"http://", L"https://", L"mailto:", L"ftp://"};
+    for (const wchar_t* scheme : kSchemes) {
+        if (lower.compare(0, std::wcslen(scheme), scheme) == 0) {
+            href = link.substr(start);
+            return true;
+        }
+    }
+    // A place in the document: no scheme at all. A reference to another
+    // sheet becomes that sheet's page.
+    const std::size_t colon = lower.find(L':');
+    const std::size_t slash = lower.find_first_of(L"/#!");
+    if (colon != std::wstring::npos && (slash == std::wstring::npos || colon < slash)) return false;
+    std::wstring place = link.substr(start);
+    const std::size_t bang = place.find(L'!');
+    if (bang != std::wstring::npos) place = place.substr(0, bang) + L".html";
+    href = place;
+    return !href.empty();
+}
+
+std::wstring ExcelHtmlWriter::SafeFileName(const std::wstring& text) {
+    std::wstring out;
+    for (wchar_t c : text) {
+        const bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'-';
+        out.push_back(ok ? c : L'_');
+        if (out.size() >= 40) break;
+    }
+    return out;
+}
+
+void ExcelHtmlWriter::__writeMeta(const intermediate::common::IMeta* meta) {
+    std::string out;
+    out += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n";
+    out += "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=8\">\n";
+    out += "<meta name=\"ProgId\" content=\"Excel.Sheet\">\n";
+    out += "<meta name=\"Generator\" content=\"" + escape(meta->GetGenerator()) + "\">\n";
+    std::wstring title;
+    bool any = false;
+    for (intermediate::common::IMeta::PropertyIterator it = meta->begin(); it != meta->end(); ++it) {
+        any = true;
+        out += "<meta name=\"" + escape(it->first) + "\" content=\"" + escape(it->second) + "\">\n";
+        std::wstring upper = it->first;
+        for (wchar_t& c : upper)
+            if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+        if (upper == L"TITLE") title = it->second;
+    }
+    if (!any) {
+        out += "<meta name=\"Creator\" content=\"" + escape(meta->GetCreator()) + "\">\n";
+        out += "<meta name=\"InitialCreator\" content=\"" + escape(meta->GetInitialCreator()) + "\">\n";
+        out += "<meta name=\"CreationDate\" content=\"" + dateText(meta->GetCreationDate()) + "\">\n";
+        out += "<meta name=\"ModifiedDate\" content=\"" + dateText(meta->GetModifiedDate()) + "\">\n";
+    }
+    out += "<title>" + (title.empty() ? std::string() : escape(title)) + "</title>\n";
+    m_meta = out;
+}
+
+std::wstring ExcelHtmlWriter::ProcessCellStyle(const IStyle* style, const IFontFace* font) {
+    std::string css;
+    const struct {
+        intermediate::common::TypeBorderLine type;
+        unsigned colour;
+        const char* side;
+    } borders[4] = {{style->GetTopBorderType(), style->GetTopBorderColor(), "top"},
+                    {style->GetLeftBorderType(), style->GetLeftBorderColor(), "left"},
+                    {style->GetRightBorderType(), style->GetRightBorderColor(), "right"},
+                    {style->GetBottomBorderType(), style->GetBottomBorderColor(), "bottom"}};
+    for (const auto& b : borders) {
+        const unsigned t = static_cast<unsigned>(b.type);
+        if (t == 0 || t >= 14) continue;
+        css += std::string("border-") + b.side + "-style:" + kBorderStyle[t];
+        css += std::string("border-") + b.side + "-width:" + kBorderWidth[t];
+        css += std::string("border-") + b.side + "-color:#" + hexColour(b.colour) + ";";
+    }
+    switch (style->GetVAlignmentText()) {
+        case 0: css += "vertical-align:top;"; break;
+        case 1: css += "vertical-align:middle;"; break;
+        case 2: css += "vertical-align:bottom;"; break;
+        case 3: css += "vertical-align:text-top;"; break;
+        default: css += "vertical-align:middle;"; break;  // distributed
+    }
+    if (font != nullptr && font->GetColor() != 0xFFFFFFFFu) css += "color:#" + hexColour(font->GetColor()) + ";";
+    if (style->IsWrapText()) css += "word-break:break-all;white-space:normal;";
+    const unsigned back = style->GetBackColor();
+    if (back != 0 && back != 0xFFFFFFFFu) css += "background-color:#" + hexColour(back) + ";";
+    return common::widenBytes(css);
+}
+
+std::wstring ExcelHtmlWriter::ProcessFontDefinition(const IFontFace* font) {
+    std::wstring css = L"font-family:";
+    // Quotes and semicolons in a font name must not end the declaration.
+    for (wchar_t c : font->GetName())
+        if (c != L'"' && c != L'\'' && c != L';' && c != L'{' && c != L'}' && c != L'<' && c != L'>' && c >= L' ')
+            css.push_back(c);
+    css += L";font-size:" + std::to_wstring(font->GetHeight()) + L"pt;";
+    css += L"font-weight:" + std::to_wstring(font->GetBoldWidth()) + L";";
+    css += std::wstring(L"font-style:") + ((font->GetStyleText() & 1) ? L"italic" : L"normal") + L";";
+    css += std::wstring(L"text-decoration:") +
+           (font->GetUnderLineStyle() != 0 ? L"underline" : (font->GetStyleText() & 2) ? L"line-through" : L"none") + L";";
+    return css;
+}
+
+std::string ExcelHtmlWriter::GenerateHtmlStyle(unsigned xf) {
+    const std::map<unsigned, std::string>::const_iterator cached = m_styleCache.find(xf);
+    if (cached != m_styleCache.end()) return cached->second;
+    std::string name = "cstlNone";
+    if (xf < m_document->GetStyleCount()) {
+        char b[32];
+        std::snprintf(b, sizeof b, "cstl%02u", xf);
+        name = b;
+        const IStyle* style = m_document->GetStyleAt(xf);
+        const IFontFace* font = style != nullptr ? m_document->GetFontFaceAt(style->GetIndexFont()) : nullptr;
+        if (style != nullptr && m_rules.find(name) == m_rules.end()) {
+            std::wstring css = ProcessCellStyle(style, font);
+            if (font != nullptr) css += ProcessFontDefinition(font);
+            // Font names may hold anything: keep the rule ASCII and inert.
+            std::string ascii;
+            for (wchar_t c : css) ascii.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+            m_rules[name] = ascii;
+            const bool overflow = m_options && m_options->m_spreadsheetCellOverflow;
+            if (overflow && style->GetBackColor() != 0 && style->GetBackColor() != 0xFFFFFFFFu)
+                m_rules[name + " div"] = "background-color:#" + hexColour(style->GetBackColor());
+        }
+    }
+    m_styleCache[xf] = name;
+    return name;
+}
+
+void ExcelHtmlWriter::writeStyles() {
+    std::string css;
+    const char* const fixed[4][2] = {
+        {"cstlNone", "border-top-style:solid;border-top-width:1px;border-left-style:solid;border-left-width:1px;border-right-style:solid;border-right-width:1px;border-bottom-style:solid;border-bottom-width:1px;"},
+        {"cstlNone1", "border-top-style:solid;border-top-width:thin;border-left-style:solid;border-left-width:thin;border-right-style:solid;border-right-width:thin;border-bottom-style:none;"},
+        {"cstlNone2", "border-top-style:solid;border-top-width:thin;border-left-style:none;border-right-style:solid;border-right-width:thin;border-bottom-style:none;"},
+        {"cstlNone3", "border-top-style:solid;border-top-width:thin;border-left-style:none;border-right-style:solid;border-right-width:thin;border-bottom-style:solid;border-bottom-width:thin;"}};
+    for (const auto& f : fixed)
+        css += std::string(".") + f[0] + "{\nfont-size:" + std::to_string(m_fontHeight) + "px;border-color:white;" + f[1] + "\n}\n";
+    css += ".vertical_text{ width: 1px; word-wrap: break-word; }\n";
+    css += ".vertical_text_right{ direction: rtl; }\n";
+    css += "table.TSRO_WORKSHEET_TABLE { border-collapse: separate; }\n";
+    css += "table.GRIDLINES td { border: solid 1px #DADCDD; }\n";
+    css += "div.TSRO_WORKSHEET img { z-index: 2 }\n";
+    css += "td.HEADING { background-color: #EEEEEE; color: #444444; text-align: center; font-size: 11px; }\n";
+    for (const auto& rule : m_rules) css += "table.TSRO_WORKSHEET_TABLE td." + rule.first + "{ " + rule.second + " }\n";
+    if (m_options && m_options->m_spreadsheetCellOverflow)
+        css += "table.TSRO_WORKSHEET_TABLE { table-layout: fixed; position: relative; }\n";
+    m_styleText += css;
+}
+
+// ---------------------------------------------------------------- geometry
+
+double ExcelHtmlWriter::Geometry::column(unsigned c) const {
+    const std::map<unsigned, double>::const_iterator it = columnWidth.find(c);
+    return it != columnWidth.end() ? it->second : defaultColumn;
+}
+
+double ExcelHtmlWriter::Geometry::row(unsigned r) const {
+    const std::map<unsigned, double>::const_iterator it = rowHeight.find(r);
+    return it != rowHeight.end() ? it->second : defaultRow;
+}
+
+double ExcelHtmlWriter::Geometry::columns(unsigned a, unsigned b) const {
+    if (b <= a) return 0;
+    double sum = static_cast<double>(b - a) * defaultColumn;
+    for (std::map<unsigned, double>::const_iterator it = columnWidth.lower_bound(a); it != columnWidth.end() && it->first < b; ++it)
+        sum += it->second - defaultColumn;
+    return sum;
+}
+
+double ExcelHtmlWriter::Geometry::rows(unsigned a, unsigned b) const {
+    if (b <= a) return 0;
+    double sum = static_cast<double>(b - a) * defaultRow;
+    for (std::map<unsigned, double>::const_iterator it = rowHeight.lower_bound(a); it != rowHeight.end() && it->first < b; ++it)
+        sum += it->second - defaultRow;
+    return sum;
+}
+
+ExcelHtmlWriter::Box ExcelHtmlWriter::place(const ::common::IDrawObject* o) const {
+    const unsigned c1 = o->GetLeft(), r1 = o->GetTop(), c2 = o->GetRight(), r2 = o->GetBottom();
+    const double dx1 = std::floor(m_geometry.column(c1) * o->GetLeftDx());
+    const double dy1 = std::floor(m_geometry.row(r1) * o->GetTopDy());
+    Box b;
+    b.x = static_cast<long>(m_geometry.columns(0, c1) + dx1);
+    b.y = static_cast<long>(m_geometry.rows(0, r1) + dy1);
+    b.w = static_cast<long>(m_geometry.columns(c1, c2) - dx1 + std::floor(m_geometry.column(c2) * o->GetRightDx()));
+    b.h = static_cast<long>(m_geometry.rows(r1, r2) - dy1 + std::floor(m_geometry.row(r2) * o->GetBottomDy()));
+    if (b.w < 1) b.w = 1;
+    if (b.h < 1) b.h = 1;
+    return b;
+}
+
+// ---------------------------------------------------------------- sheets
+
+void ExcelHtmlWriter::__writeContent(intermediate::common::IExcelDocumentContent* content) {
+    unsigned k = 1;
+    for (intermediate::common::ISpreadsheet::TableIterator it = content->BeginTable(); it != content->EndTable(); ++it, ++k) {
+        writeSheet(*it, k);
+        if (common::errorPending()) return;
+    }
+    const std::wstring output = m_options ? m_options->m_outputFile : std::wstring();
+    CStylingHelper::SaveMasterSlide(L"excel_master_slide.html", output, L"<!-- %%_PUT_SLIDE_LIST_HERE%% -->", m_optionList);
+    if (FileSystem::fileExists(output)) __onNewFile(output);
+}
+
+void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
+    const std::wstring base = m_options ? m_options->m_srcBaseName : std::wstring(L"sheet");
+    const std::wstring folder = m_options ? m_options->m_outputFolder : m_outputFolder;
+    const std::wstring name = base + L"_worksheet_" + std::to_wstring(k);
+    std::string path = common::narrowBytes(folder + name + L".html");
+    output::HtmlDocument doc(COfficeParamsBase::getInstance().getFileSizeLimit());
+    if (!doc.open(path)) {
+        TSRO_LOG_ERROR("Can't open %s: %s", path.c_str(), std::strerror(errno));
+        return;
+    }
+    // The geometry every position on the page is measured with.
+    m_geometry = Geometry();
+    m_geometry.defaultColumn = std::floor(m_fontHeight * table->GetDefColumnWidth());
+    m_geometry.defaultRow = table->GetDefRowHeight();
+    for (ITable::ColumnIterator c = table->BeginColumn(); c != table->EndColumn(); ++c)
+        m_geometry.columnWidth[(*c)->GetIndex()] = std::floor(m_fontHeight * (*c)->GetWidth());
+    for (ITable::RowIterator r = table->BeginRow(); r != table->EndRow(); ++r)
+        m_geometry.rowHeight[(*r)->GetIndex()] = std::floor((*r)->GetHeight());
+
+    doc << StartDocumentText() << "<head>\r\n" << m_meta;
+    doc << "<link href=\"" << m_pathPrefix << narrow(SafeFileName(name)) << ".css\" rel=\"stylesheet\" type=\"text/css\">\n";
+    doc << "</head>\r\n";
+    writeBody(doc, table, k);
+    doc << EndDocumentText();
+    doc.close();
+
+    const bool empty = table->GetColumnCount() == 0 && table->GetRowCount() == 0 && table->GetChartsCount() == 0 &&
+                       table->GetImagesCount() == 0;
+    if (empty) return;
+    __onNewFile(common::widenBytes(path));
+    writeStyles();
+    const std::string cssPath = common::narrowBytes(folder + name + L".css");
+    FILE* css = std::fopen(cssPath.c_str(), "wb");
+    if (css != nullptr) {
+        std::fwrite(m_styleText.data(), 1, m_styleText.size(), css);
+        std::fclose(css);
+        __onNewFile(common::widenBytes(cssPath));
+    }
+    m_optionList += L"<option value=\"" + common::widenBytes(m_pathPrefix) + name + L".html\">" +
+                    common::HTMLConvertor::ValidateText(table->GetName().c_str()) + L"</option>\n";
+}
+
+void ExcelHtmlWriter::writeBody(output::HtmlDocument& doc, ITable* table, unsigned k) {
+    doc << "<body>\n<div class=\"TSRO_WORKSHEET\" style=\"position: relative;\">\r\n";
+    writeObjects(doc, table, k);
+    if (table->GetColumnCount() > 0 || table->GetRowCount() > 0) writeTable(doc, table);
+    doc << "</div>\r\n\n</body>\n";
+}
+
+void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, unsigned k) {
+    const std::wstring base = m_options ? m_options->m_srcBaseName : std::wstring(L"sheet");
+    unsigned index = 0;
+    for (ITable::ImageIterator it = table->BeginImage(); it != table->EndImage(); ++it, ++index) {
+        ::common::IImage* image = *it;
+        // Names from document text are reduced to safe characters; the
+        // sheet number keeps them apart.
+        const std::wstring name = SafeFileName(base) + L"_worksheet_" + std::to_wstring(k) + L"-" + std::to_wstring(index) + L".png";
+        const std::wstring file = GetImageFilename(name);
+        if (!image->Save(file)) continue;
+        __onNewFile(file);
+        const Box b = place(image);
+        doc << "<img style=\"position:absolute; top:" << std::to_string(b.y) << "px; left:" << std::to_string(b.x)
+            << "px; height:" << std::to_string(b.h) << "px;\" src=\"" << m_pathPrefix << narrow(name) << "\" alt=\"\">\n";
+    }
+    auto textObjects = [&](ITable::TextObjectIterator begin, ITable::TextObjectIterator end, int kind) {
+        for (ITable::TextObjectIterator it = begin; it != end; ++it) {
+            const Box b = place(*it);
+            const std::string text = escape((*it)->GetText());
+            const std::string geometry = "top:" + std::to_string(b.y) + "px; left:" + std::to_string(b.x) +
+                                         "px; height:" + std::to_string(b.h) + "px; width:" + std::to_string(b.w) + "px;";
+            if (kind == 0) doc << "<button style=\"position:absolute; " << geometry << "\" type=\"button\">" << text << "</button>\n";
+            else if (kind == 1) doc << "<div style=\"position:absolute; " << geometry << "\">\n<input type=\"checkbox\">" << text << "\n</div>\n";
+            else doc << "<fieldset style=\"position:absolute; " << geometry << "\" >\n<legend>" << text << "</legend>\n</fieldset>\n";
+        }
+    };
+    textObjects(table->BeginButton(), table->EndButton(), 0);
+    textObjects(table->BeginCheckBox(), table->EndCheckBox(), 1);
+    textObjects(table->BeginGroupBox(), table->EndGroupBox(), 2);
+    auto listObjects = [&](ITable::ContentObjectIterator begin, ITable::ContentObjectIterator end, bool combo) {
+        for (ITable::ContentObjectIterator it = begin; it != end; ++it) {
+            const ::common::ITableContentDrawObject* o = *it;
+            const Box b = place(o);
+            if (combo) {
+                doc << "<select style=\"position:absolute; top:" << std::to_string(b.y) << "px; left:" << std::to_string(b.x)
+                    << "px; width:" << std::to_string(b.w) << "px;\">\n";
+            } else {
+                doc << "<select size=\"2\"" << (o->GetSelType() == 0 ? "" : " multiple=\"true\"") << " style=\"position:absolute; top:"
+                    << std::to_string(b.y) << "px; left:" << std::to_string(b.x) << "px; height:" << std::to_string(b.h)
+                    << "px; width:" << std::to_string(b.w) << "px;\">\n";
+            }
+            const unsigned count = std::min(o->GetSize(), 1000u);
+            for (unsigned i = 0; i < count; ++i) {
+                std::wstring text;
+                ITable::RowIterator row = table->GetRowIterAt(o->GetSourceRowStart() + i);
+                if (row != table->EndRow()) text = (*row)->getCellValue(o->GetSourceCol());
+                doc << (i + 1 == o->GetSingleSelected() ? "<option selected=\"selected\">" : "<option>")
+                    << (text.empty() ? std::string() : escape(text)) << "</option>\n";
+            }
+            if (count == 0) doc << "<option></option>\n";
+            doc << "</select>\n";
+        }
+    };
+    listObjects(table->BeginComboBox(), table->EndComboBox(), true);
+    listObjects(table->BeginListBox(), table->EndListBox(), false);
+    for (ITable::TextBoxIterator it = table->BeginTextBox(); it != table->EndTextBox(); ++it) {
+        const ::common::ITextBox* tb = *it;
+        const long x = static_cast<long>(m_geometry.columns(0, tb->GetRowLeft()));
+        const long y = static_cast<long>(m_geometry.rows(0, tb->GetColTop()));
+        const long w = static_cast<long>(m_geometry.columns(tb->GetRowLeft(), tb->GetRowRight() + 1));
+        const long h = static_cast<long>(m_geometry.rows(tb->GetColTop(), tb->GetColBottom() + 1));
+        std::wstring text = tb->GetText();
+        std::string html = escape(text);
+        doc << "<div style=\"position:absolute; z-index: 10; background-color: white; top:" << std::to_string(y) << "px; left:"
+            << std::to_string(x) << "px\"><table border=\"1\" cellpadding=\"0\" cellspacing=\"0\"><tr><td height=\""
+            << std::to_string(h) << "\" width=\"" << std::to_string(w) << "\" style=\"white-space:normal; background-color:White\">"
+            << html << "</td></tr></table></div>\n";
+    }
+}
+
+std::string ExcelHtmlWriter::cellContent(const common::data::DataCell* cell, const IStyle* style) {
+    const std::wstring value = cell != nullptr ? cell->GetValue() : std::wstring();
+    std::string text = value.empty() ? std::string("&nbsp;") : escape(value);
+    std::string open, close;
+    const unsigned rotation = style != nullptr ? style->GetTextRotation() : 0;
+    const bool right = style != nullptr && style->GetHAlignment() == 3;
+    if (rotation == 255) {
+        std::string stacked;
+        for (char c : text) stacked += c == ' ' ? std::string("<br><br>") : std::string(1, c);
+        text = stacked;
+        open = std::string("<div class=\"vertical_text") + (right ? " vertical_text_right" : "") + "\">";
+        close = "</div>";
+    } else if (rotation >= 1 && rotation <= 180) {
+        const int d = rotation <= 90 ? -static_cast<int>(rotation) : static_cast<int>(rotation) - 90;
+        const std::string deg = std::to_string(d);
+        open = "<div style=\"-moz-transform:rotate(" + deg + "deg); -webkit-transform: rotate(" + deg + "deg); -o-transform: rotate(" +
+               deg + "deg); transform: rotate(" + deg + "deg); background-color: transparent" + (right ? " vertical_text_right" : "") + "\">";
+        close = "</div>";
+    }
+    std::wstring href;
+    if (cell != nullptr && !cell->GetHyperlink().empty() && SafeLink(cell->GetHyperlink(), href))
+        text = "<a href=\"" + escape(href) + "\"  target=\"showframe\">" + text + "</a>";
+    return open + text + close;
+}
+
+void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
+    const bool headings = m_options && m_options->m_spreadsheetHeadings;
+    std::vector<common::data::DataColumn*> columns(table->BeginColumn(), table->EndColumn());
+    const unsigned lastColumn = columns.empty() ? 0 : columns.back()->GetIndex() + 1;
+    const long width = static_cast<long>(m_geometry.columns(0, lastColumn)) + (headings ? 25 : 0);
+    doc << "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" style=\"width:" << std::to_string(width) << "px\" class=\""
+        << (table->GetGridLines() ? "TSRO_WORKSHEET_TABLE GRIDLINES" : "TSRO_WORKSHEET_TABLE") << "\">\n";
+    if (headings) doc << "<col width=\"25px\" />\n";
+    unsigned previous = 0;
+    const std::string defaultWidth = std::to_string(static_cast<long>(m_geometry.defaultColumn));
+    for (common::data::DataColumn* c : columns) {
+        // Gaps between columns are filled, but never beyond what a sheet can have.
+        for (unsigned i = previous; i < c->GetIndex() && i < 256; ++i) doc << "<col width=\"" << defaultWidth << "\">\n";
+        doc << "<col width=\"" << std::to_string(static_cast<long>(m_geometry.column(c->GetIndex()))) << "\">\n";
+        previous = c->GetIndex() + 1;
+    }
+
+    // Merged ranges by first cell.
+    std::multimap<unsigned long, intermediate::common::IMergedCell*> merged;
+    for (unsigned i = 0; i < table->GetMergeCellCount(); ++i) {
+        intermediate::common::IMergedCell* m = (*table)[i];
+        if (m != nullptr) merged.emplace(static_cast<unsigned long>(m->GetRowStart()) * 256 + m->GetColumnStart(), m);
+    }
+
+    long previousRow = -1;
+    for (ITable::RowIterator it = table->BeginRow(); it != table->EndRow(); ++it) {
+        if (doc.full()) break;  // nothing more would reach the page
+        common::data::DataRow* row = *it;
+        const unsigned r = row->GetIndex();
+        if (r == 0 && headings) {
+            doc << "<tr>\n<td class=\"HEADING\">&nbsp;</td>\n";
+            for (common::data::DataColumn* c : columns) doc << "<td class=\"HEADING\">" << narrow(ColumnName(c->GetIndex())) << "</td>\n";
+            doc << "</tr>\n";
+        }
+        for (long gap = previousRow + 1; gap < static_cast<long>(r) && !doc.full(); ++gap)
+            doc << "<tr>\n<td class=\"cstlNone\">&nbsp;</td>\n</tr>\n";
+        previousRow = r;
+        doc << "<tr style=\"height:" << std::to_string(static_cast<long>(std::floor(row->GetHeight()))) << "px\">\n";
+        if (headings) doc << "<td class=\"HEADING\">" << std::to_string(r + 1) << "</td>\n";
+        unsigned previousColumn = 0;
+        for (common::data::DataColumn* c : columns) {
+            const unsigned col = c->GetIndex();
+            const std::string rowClass = row->GetStyleIndex() != 0xFFFFFFFFu ? GenerateHtmlStyle(row->GetStyleIndex()) : "cstlNone";
+            for (unsigned gap = previousColumn; gap < col && gap < 256; ++gap)
+                doc << "<td class=\"" << rowClass << "\" width=\"" << defaultWidth << "\">\n";
+            previousColumn = col + 1;
+            const common::data::DataCell* cell = row->GetCell(col);
+            unsigned xf = cell != nullptr ? cell->GetIndexXFormat() : 0xFFFFFFFFu;
+            if (xf == 0xFFFFFFFFu) xf = row->GetStyleIndex();
+
+            std::string attributes;
+            bool covered = false;
+            for (auto m = merged.begin(); m != merged.end() && m->first < static_cast<unsigned long>(r + 1) * 256; ++m) {
+                intermediate::common::IMergedCell* range = m->second;
+                if (r < range->GetRowStart() || r > range->GetRowEnd()) continue;
+                if (col < range->GetColumnStart() || col > range->GetColumnEnd()) continue;
+                if (r == range->GetRowStart() && col == range->GetColumnStart()) {
+                    if (range->GetRowEnd() > range->GetRowStart())
+                        attributes += " rowspan=\"" + std::to_string(range->GetRowEnd() - range->GetRowStart() + 1) + "\"";
+                    if (range->GetColumnEnd() > range->GetColumnStart())
+                        attributes += " colspan=\"" + std::to_string(range->GetColumnEnd() - range->GetColumnStart() + 1) + "\"";
+                } else {
+                    covered = true;
+                }
+                break;
+            }
+            if (covered) continue;
+            const IStyle* style = xf != 0xFFFFFFFFu ? m_document->GetStyleAt(xf) : nullptr;
+            if (xf == 0xFFFFFFFFu) {
+                attributes += " class=\"cstlNone\" style=\"font-size:" + std::to_string(static_cast<long>(row->GetHeight() - 2.0)) + "px\"";
+            } else {
+                attributes += " class=\"" + GenerateHtmlStyle(xf) + "\"";
+                if (style != nullptr && cell != nullptr) {
+                    const unsigned h = style->GetHAlignment();
+                    // General alignment: text left, numbers right, as the spreadsheet shows them.
+                    const char* align = h == 3 ? "right" : h == 5 ? "justify" : h == 2 ? "center" : h == 1 ? "left"
+                                        : looksNumeric(cell) ? "right" : "left";
+                    attributes += std::string(" align=\"") + align + "\"";
+                }
+            }
+            doc << "<td" << attributes << ">" << cellContent(cell, style) << "</td>\n";
+        }
+        doc << "</tr>\n";
+    }
+    doc << "</table>\n";
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Intermediate/src/common/SpreadsheetInterfaces.h"
+#include "Output/HtmlDocument.h"
+#include "Output/WriterBase.h"
+
+class ExcelDocumentWriter : public WriterBase {
+public:
+    ExcelDocumentWriter(std::unique_ptr<intermediate::common::IDocumentPackages> document,
+                        std::unique_ptr<INewFileEvent> newFileEvent)
+        : WriterBase(std::move(newFileEvent)), m_document(std::move(document)) {}
+
+    void __convert() override;
+    void __onNewFile(const std::wstring& path) override { notifyNewFile(path); }
+
+protected:
+    virtual void __writeMeta(const intermediate::common::IMeta* meta) = 0;
+    virtual void __writeContent(intermediate::common::IExcelDocumentContent* content) = 0;
+
+    std::unique_ptr<intermediate::common::IDocumentPackages> m_document;
+};
+
+// One page and one style sheet per sheet, pictures and controls in pixel
+// geometry, and the entry page from its template.
+class ExcelHtmlWriter : public ExcelDocumentWriter {
+public:
+    ExcelHtmlWriter(std::unique_ptr<intermediate::common::IDocumentPackages> document,
+                    std::unique_ptr<INewFileEvent> newFileEvent, const std::wstring& outputFolder);
+
+    void startDocument() override {}
+    void __endDocument() override {}
+    static std::string StartDocumentText();
+    static std::string EndDocumentText() { return "</html>\n"; }
+
+    // Column names as the spreadsheet shows them: A ... Z, AA ...
+    static std::wstring ColumnName(unsigned index);
+    // Only links a viewer may follow; anything else is null.
+    static bool SafeLink(const std::wstring& link, std::wstring& href);
+    // A file-name part made of safe characters only.
+    static std::wstring SafeFileName(const std::wstring& text);
+
+protected:
+    void __writeMeta(const intermediate::common::IMeta* meta) override;
+    void __writeContent(intermediate::common::IExcelDocumentContent* content) override;
+
+private:
+    void writeStyles();
+    std::string GenerateHtmlStyle(unsigned xf);
+    std::wstring ProcessCellStyle(const intermediate::common::IStyle* style, const intermediate::common::IFontFace* font);
+    std::wstring ProcessFontDefinition(const intermediate::common::IFontFace* font);
+    void writeSheet(intermediate::common::ITable* table, unsigned k);
+    void writeBody(output::HtmlDocument& doc, intermediate::common::ITable* table, unsigned k);
+    void writeObjects(output::HtmlDocument& doc, intermediate::common::ITable* table, unsigned k);
+    void writeTable(output::HtmlDocument& doc, intermediate::common::ITable* table);
+    std::string cellContent(const common::data::DataCell* cell, const intermediate::common::IStyle* style);
+
+    // Pixel geometry of the sheet being written.
+    struct Geometry {
+        std::map<unsigned, double> columnWidth;  // pixels
+        std::map<unsigned, double> rowHeight;    // pixels
+        double defaultColumn = 64, defaultRow = 20;
+        double columns(unsigned a, unsigned b) const;  // columns a..b-1
+        double rows(unsigned a, unsigned b) const;     // rows a..b-1
+        double column(unsigned c) const;
+        double row(unsigned r) const;
+    };
+    struct Box {
+        long x, y, w, h;
+    };
+    Box place(const ::common::IDrawObject* o) const;
+
+    static std::string narrow(const std::wstring& asciiHtml);
+    static std::string escape(const std::wstring& text);
+
+    unsigned m_sheetIndex = 1;
+    unsigned m_fontHeight = 10;
+    std::map<unsigned, std::string> m_styleCache;
+    std::map<std::string, std::string> m_rules;
+    std::string m_styleText;
+    std::string m_meta;
+    std::wstring m_optionList;
+    std::wstring m_outputFolder;
+    std::string m_pathPrefix;
+    Geometry m_geometry;
+};

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "Common/CompoundStorage.h"
+#include "Common/ExceptionContainer.h"
+#include "Intermediate/src/odf/DocumentPackages.h"
+#include "Output/excel/ExcelHtmlWriter.h"
+#include "Reader/Excel/97_2003/Workbook.h"
+#include "support/BiffBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::BiffBuilder;
+typedef BiffBuilder::Body Body;
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+struct Recorded : INewFileEvent {
+    std::vector<std::wstring> files;
+    void __OnNewFile(const std::wstring& path) override { files.push_back(path); }
+};
+
+// A hostile little workbook: markup in names and cells, a script link, a
+// merged range, a gap of rows, a rotated cell and a link to another sheet.
+class ExcelHtmlWriterTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::string page, css;
+    std::vector<std::wstring> files;
+
+    void SetUp() override {
+        common::clearError();
+        BiffBuilder b;
+        b.bof(0x0005);
+        for (int i = 0; i < 5; ++i)
+            b.record(0x0031, Body().u16(200).u16(0).u16(8).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).str8(L"Arial\";}body{x"));
+        for (int i = 0; i < 7; ++i)  // XF 6 rotates: 255 stacked
+            b.record(0x00E0, Body().u16(0).u16(0).u16(0).u8(0x20).u8(i == 6 ? 255 : 0).u8(0).u8(0).u16(i == 5 ? 0x1111 : 0).u16(0).u32(0).u16(0x20C0));
+        b.record(0x00FC, Body().u32(1).u32(1).str16(L"<script>alert(1)</script>"));
+        const std::size_t at1 = b.size() + 4;
+        b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"<b>Sheet&1</b>"));
+        const std::size_t at2 = b.size() + 4;
+        b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Sheet2"));
+        b.eof();
+        b.patch32(at1, static_cast<std::uint32_t>(b.size()));
+        b.bof(0x0010);
+        b.record(0x00FD, Body().u16(0).u16(0).u16(5).u32(0));                      // A1: shared string, XF 5
+        b.record(0x0204, Body().u16(1).u16(1).u16(5).str16(L"merged"));            // B2
+        b.record(0x0204, Body().u16(1).u16(3).u16(6).str16(L"a b"));               // D2 stacked
+        b.record(0x0204, Body().u16(5).u16(0).u16(0).str16(L"far"));               // A6
+        b.record(0x0204, Body().u16(5).u16(1).u16(0).str16(L"evil"));              // B6: javascript link
+        b.record(0x0204, Body().u16(5).u16(2).u16(0).str16(L"jump"));              // C6: to Sheet2
+        b.record(0x00E5, Body().u16(1).u16(1).u16(2).u16(1).u16(2));               // B2:C3
+        auto link = [&b](unsigned row, unsigned col, const std::wstring& url) {
+            Body l;
+            l.u16(row).u16(row).u16(col).u16(col).raw(BiffBuilder::Bytes(20, 0)).u32(0x17);
+            l.u32(1).u16(0).raw(BiffBuilder::Bytes(20, 0));
+            for (wchar_t c : url) l.u16(static_cast<unsigned>(c));
+            l.u16(0);
+            b.record(0x01B8, l);
+        };
+        link(5, 1, L"  JavaScript:alert(document.cookie)");
+        link(5, 2, L"Sheet2!A1");
+        b.eof();
+        b.patch32(at2, static_cast<std::uint32_t>(b.size()));
+        b.bof(0x0010);
+        b.eof();
+
+        CCompoundStorage storage;
+        ASSERT_TRUE(storage.OpenStorage(dir.write("evil.xls", b.compound()).c_str()));
+        ::testing::internal::CaptureStdout();
+        std::unique_ptr<reader::excel97_2003::Workbook> wb(new reader::excel97_2003::Workbook(&storage));
+        ASSERT_TRUE(wb->IsValid());
+        std::unique_ptr<intermediate::common::IDocumentPackages> package(new intermediate::odf::DocumentPackages(std::move(wb)));
+        Recorded* events = new Recorded;
+        ExcelHtmlWriter writer(std::move(package), std::unique_ptr<INewFileEvent>(events), L"");
+        const std::string out = dir.file("out.html");
+        writer.m_options.reset(new CEngineOptions(L"/x/evil.xls", (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end()) + L"#SPREADSHEETHEADINGS=Yes#").c_str()));
+        writer.__convert();
+        ::testing::internal::GetCapturedStdout();
+        files = events->files;
+        page = slurp(dir.file("evil_worksheet_1.html"));
+        css = slurp(dir.file("evil_worksheet_1.css"));
+    }
+};
+
+TEST_F(ExcelHtmlWriterTest, DocumentTextNeverBecomesMarkup) {
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(std::string::npos, page.find("<script>"));
+    EXPECT_NE(std::string::npos, page.find("&lt;script&gt;alert(1)&lt;/script&gt;"));
+    EXPECT_EQ(std::string::npos, page.find("javascript:"));
+    EXPECT_EQ(std::string::npos, page.find("JavaScript:"));
+    EXPECT_NE(std::string::npos, page.find(">evil</td>"));  // the link became plain text
+    EXPECT_NE(std::string::npos, page.find("<a href=\"Sheet2.html\"  target=\"showframe\">jump</a>"));
+    // The font name cannot close its declaration or the rule.
+    EXPECT_EQ(std::string::npos, css.find("}body{"));
+    EXPECT_EQ(std::string::npos, css.find("\";"));
+}
+
+TEST_F(ExcelHtmlWriterTest, TableLayout) {
+    EXPECT_NE(std::string::npos, page.find(" rowspan=\"2\" colspan=\"2\""));
+    // The cells the range covers are not written: row 3 has A3 and D3 only.
+    const std::size_t row3 = page.find("<td class=\"HEADING\">3</td>");
+    ASSERT_NE(std::string::npos, row3);
+    const std::string third = page.substr(row3, page.find("</tr>", row3) - row3);
+    EXPECT_EQ(2u, static_cast<std::size_t>(std::count(third.begin(), third.end(), '\n')) - 1);
+    // Rows 3 and 4 are missing: two filler rows.
+    std::size_t fillers = 0;
+    for (std::size_t p = page.find("<tr>\n<td class=\"cstlNone\">&nbsp;</td>\n</tr>"); p != std::string::npos;
+         p = page.find("<tr>\n<td class=\"cstlNone\">&nbsp;</td>\n</tr>", p + 1))
+        ++fillers;
+    EXPECT_EQ(2u, fillers);
+    EXPECT_NE(std::string::npos, page.find("<div class=\"vertical_text\">a<br><br>b</div>"));
+    EXPECT_NE(std::string::npos, page.find("class=\"cstl05\""));
+    EXPECT_NE(std::string::npos, css.find("table.TSRO_WORKSHEET_TABLE td.cstl05{ border-top-style:solid;"));
+    // Column headings name the columns as the spreadsheet does.
+    EXPECT_NE(std::string::npos, page.find("<td class=\"HEADING\">A</td>\n<td class=\"HEADING\">B</td>"));
+}
+
+TEST_F(ExcelHtmlWriterTest, EntryPageAndAnnouncedFiles) {
+    // The sheet name is escaped in the entry list; the empty second sheet is not listed.
+    EXPECT_FALSE(files.empty());
+    const std::wstring first = files.front();
+    EXPECT_NE(std::wstring::npos, first.find(L"evil_worksheet_1.html"));
+    for (const std::wstring& f : files) EXPECT_EQ(std::wstring::npos, f.find(L"worksheet_2")) << std::string(f.begin(), f.end());
+}
+
+TEST(ExcelHtmlWriterNamesTest, ColumnsLinksAndFileNames) {
+    EXPECT_EQ(L"A", ExcelHtmlWriter::ColumnName(0));
+    EXPECT_EQ(L"Z", ExcelHtmlWriter::ColumnName(25));
+    EXPECT_EQ(L"AA", ExcelHtmlWriter::ColumnName(26));
+    EXPECT_EQ(L"IV", ExcelHtmlWriter::ColumnName(255));
+    EXPECT_EQ(L"XFD", ExcelHtmlWriter::ColumnName(16383));
+    struct Case {
+        const wchar_t* link;
+        bool allowed;
+        const wchar_t* href;
+    };
+    const Case cases[] = {{L"http://a.example/x?a=1&b=2", true, L"http://a.example/x?a=1&b=2"},
+                          {L"HTTPS://a.example", true, L"HTTPS://a.example"},
+                          {L"mailto:x@example.com", true, L"mailto:x@example.com"},
+                          {L"ftp://f.example/", true, L"ftp://f.example/"},
+                          {L"Sheet2!A1", true, L"Sheet2.html"},
+                          {L"#Sheet2!B3", true, L"#Sheet2.html"},
+                          {L"javascript:alert(1)", false, L""},
+                          {L" \tjavascript:alert(1)", false, L""},
+                          {L"data:text/html,<script>", false, L""},
+                          {L"file:///etc/passwd", false, L""},
+                          {L"vbscript:x", false, L""}};
+    for (const Case& c : cases) {
+        std::wstring href;
+        EXPECT_EQ(c.allowed, ExcelHtmlWriter::SafeLink(c.link, href)) << std::wstring(c.link).size();
+        if (c.allowed) {
+            EXPECT_EQ(c.href, href);
+        }
+    }
+    EXPECT_EQ(L"___etc_passwd", ExcelHtmlWriter::SafeFileName(L"../etc/passwd"));
+    EXPECT_EQ(L"Sheet_1", ExcelHtmlWriter::SafeFileName(L"Sheet 1"));
+}
+
+}  // namespace

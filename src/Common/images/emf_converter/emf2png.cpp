@@ -151,3 +151,12 @@ int main(int argc, char** argv) {
     }
     return RenderEmfToPng(argv[1], argv[2]) == 1 ? 0 : 1;
 }
+
+// Under the address sanitizer, the font libraries' one-time caches would be
+// reported as leaks when this short-lived program ends.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
+    return "detect_leaks=0";
+}

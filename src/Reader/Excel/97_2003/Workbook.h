@@ -269,7 +269,7 @@ private:
     unsigned m_index, m_version;
     common::data::DataTable m_table;
     double m_defRowHeight = 19.0;
-    double m_defColumnWidth = 72.0;
+    double m_defColumnWidth = 8.0;  // characters, as a sheet without DEFCOLWIDTH shows them
     bool m_gridLines = true;
     bool m_chartSheet = false;
     unsigned m_listedType = 0;

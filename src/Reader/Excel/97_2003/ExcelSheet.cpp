@@ -202,7 +202,12 @@ void ExcelSheet::readObj(std::stringstream& s, const RecordHeader& h) {
                 obj.hasCmo = true;
                 obj.objectType = r.u16();
                 obj.objectId = r.u16();
-                r.skip(std::min<std::uint64_t>(size - 4, r.left()));
+                if (size >= 6) {
+                    obj.uiObject = (r.u16() & 0x0100) != 0;
+                    r.skip(std::min<std::uint64_t>(size - 6, r.left()));
+                } else {
+                    r.skip(std::min<std::uint64_t>(size - 4, r.left()));
+                }
             } else if (ft == 0x12 && size >= 2) {  // FtCblsData: the check box's state
                 const unsigned state = r.u16();
                 if (state > 2) throw BadCheckBox();
@@ -531,7 +536,9 @@ void ExcelSheet::__Commit(std::stringstream& s) {
                                      a->top < 65536 && a->bottom < 65536;
                 const BiffTxo none;
                 const BiffTxo& text = txo < m_txos.size() ? m_txos[txo] : none;
-                if (o.hasCmo) {
+                // Objects the application draws for itself (the arrows of an
+                // autofilter) are not part of the sheet's content.
+                if (o.hasCmo && !o.uiObject) {
                     switch (o.objectType) {
                         case 6:
                             if (inRange) {

@@ -83,6 +83,7 @@ struct BiffObj {
     bool hasCmo = false;
     unsigned objectType = 0;
     unsigned objectId = 0;
+    bool uiObject = false;  // made by the application itself (autofilter arrows)
     FtLbsData lbs;
 };
 

@@ -479,3 +479,29 @@ TEST_F(WorkbookTest, StringFormulaResultAfterSharedFormula) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkbookTest, AutofilterArrowsAreNotControls) {
+    for (unsigned flags : {0x2101u, 0x0011u}) {
+        Records dg;
+        dg.container(0xF002, 0).container(0xF003, 0);
+        dg.container(0xF004, 0).record(1, 0, 0xF009, Records().u32(0).u32(0).u32(0).u32(0).bytes);
+        dg.container(0xF004, 0).record(2, 201, 0xF00A, Records().u32(1025).u32(0xA00).bytes);
+        dg.record(0, 0, 0xF010, anchor18(0, 0, 1, 1));
+        Book book({}, [](BiffBuilder&) {}, [&](BiffBuilder& b) {
+            b.record(0x00EC, dg.bytes);
+            Body obj;
+            obj.u16(0x15).u16(18).u16(20).u16(1).u16(flags).raw(BiffBuilder::Bytes(12, 0));
+            obj.u16(0x13).u16(0x1FEE).u16(0).u16(3).u16(0).u8(0x08);  // list data: 3 items, no formula
+            obj.u16(0).u16(0);
+            b.record(0x005D, obj);
+            b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(1));
+        });
+        std::unique_ptr<Workbook> wb = read(book.b);
+        ASSERT_TRUE(wb && wb->IsValid()) << log;
+        EXPECT_EQ(flags == 0x2101u ? 0u : 1u, wb->sheets()[0]->comboBoxes().size()) << flags;
+    }
+}
+
+}  // namespace

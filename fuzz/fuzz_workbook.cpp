@@ -1,16 +1,19 @@
-// Reads the fuzzer's bytes as the workbook stream of a compound file, and
-// every cell of every sheet as the writer would.
+// Reads the fuzzer's bytes as the workbook stream of a compound file and
+// writes the pages, as a conversion does.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/CompoundStorage.h"
 #include "FuzzSupport.h"
 #include "Common/ExceptionContainer.h"
+#include "Intermediate/src/odf/DocumentPackages.h"
+#include "Output/excel/ExcelHtmlWriter.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "support/CfbBuilder.h"
 
@@ -29,12 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CCompoundStorage storage;
     if (!storage.OpenStorage(path.c_str())) return 0;
     common::clearError();
-    reader::excel97_2003::Workbook wb(&storage);
+    std::unique_ptr<reader::excel97_2003::Workbook> wb(new reader::excel97_2003::Workbook(&storage));
     if (!common::errorPending()) {
-        for (const auto& sheet : wb.sheets()) {
-            for (auto row = sheet->table().BeginRow(); row != sheet->table().EndRow(); ++row)
-                for (unsigned c = 0; c < (*row)->GetCellsCount() && c < 300; ++c) (*row)->getCellValue(c);
+        static std::string folder;
+        if (folder.empty()) {
+            char pattern[] = "/tmp/tessaro-fuzz-out-XXXXXX";
+            if (mkdtemp(pattern) != nullptr) folder = std::string(pattern) + "/";
         }
+        std::unique_ptr<intermediate::common::IDocumentPackages> package(new intermediate::odf::DocumentPackages(std::move(wb)));
+        ExcelHtmlWriter writer(std::move(package), nullptr, std::wstring(folder.begin(), folder.end()));
+        const std::wstring options = L"OUTPUTFILE=" + std::wstring(folder.begin(), folder.end()) + L"index.html#SPREADSHEETHEADINGS=Yes#";
+        writer.m_options.reset(new CEngineOptions(L"/fuzz/book.xls", options.c_str()));
+        writer.__convert();
     }
     common::clearError();
     return 0;

@@ -78,7 +78,6 @@ private:
     static std::string narrow(const std::wstring& asciiHtml);
     static std::string escape(const std::wstring& text);
 
-    unsigned m_sheetIndex = 1;
     unsigned m_fontHeight = 10;
     std::map<unsigned, std::string> m_styleCache;
     std::map<std::string, std::string> m_rules;

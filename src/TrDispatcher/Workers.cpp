@@ -4,6 +4,7 @@
 #include "Intermediate/src/odf/DocumentPackages.h"
 #include "Output/excel/ExcelHtmlWriter.h"
 #include "Reader/Excel/97_2003/Workbook.h"
+#include "Reader/Excel/2007/Workbook.h"
 #include "Common/WideString.h"
 #include "TrDispatcher/Workers.h"
 
@@ -122,12 +123,30 @@ Excel2007HtmlWorker::Excel2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
 void Excel2007HtmlWorker::__Run() {
     StepInfoImpl step(STEP_XLSX_START, false, L"");
     common::clearError();
-    raiseReaderMissing("Excel 2007");
+    std::unique_ptr<reader::excel2007::Workbook> workbook(new reader::excel2007::Workbook(m_fileName));
     if (common::errorPending()) {
+        workbook.reset();
         failureStep(step, m_fileName, eEx_ExcelReaderException, STEP_SHEETS_READ);
         __IsContinue(step);
         return;
     }
+    step.SetID(STEP_SHEETS_READ);
+    step.SetFileName(m_fileName);
+    step.SetResult(true);
+    if (!__IsContinue(step)) return;
+    ExcelHtmlWriter writer(std::unique_ptr<intermediate::common::IDocumentPackages>(workbook.release()),
+                           std::unique_ptr<INewFileEvent>(new NewFileEvent(stepEvent(), this)), m_outputFolder);
+    writer.m_options = std::move(m_options);
+    writer.__convert();
+    if (common::errorPending()) return;
+    step.SetID(STEP_CONVERTED);
+    step.SetFileName(m_outputFolder);
+    if (!__IsContinue(step)) return;
+    step.SetID(STEP_FINISHED);
+    if (!__IsContinue(step)) return;
+    step.SetID(STEP_DOCUMENT_DONE);
+    step.SetFileName(m_fileName);
+    __IsContinue(step);
 }
 
 PowerPoint97_2003HtmlWorker::PowerPoint97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,

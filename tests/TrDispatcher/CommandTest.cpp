@@ -83,6 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "szOptions=out/x.html#SPREADSHEETHEADINGS=Yes", "MESSAGE_ERROR", ""},
         CommandCase{"a.docx out/x.html", 1, "", "MESSAGE_LOADING: ", ""},
         CommandCase{"-q a.docx out/x.html", 1, "", "MESSAGE_ERROR: ", "MESSAGE_LOADING"},
-        CommandCase{"--doctype 52 notes.txt out/x.html", 1, "Conversion of Excel 2007", "MESSAGE_TEXT: Unknown error.", ""}));
+        CommandCase{"--doctype 52 notes.txt out/x.html", 1, "not a spreadsheet package", "MESSAGE_LOADING: ", ""}));
 
 }  // namespace

@@ -1,0 +1,763 @@
+#include "Reader/Excel/2007/Workbook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+
+#include "Common/ColorPalette.h"
+#include "Common/CompoundStorage.h"
+#include "Common/ExceptionContainer.h"
+#include "Common/FileSystem.h"
+#include "Common/Logger.h"
+#include "Common/WideString.h"
+#include "Common/images/MetafileConverters.h"
+#include "Common/xml/Iconv.h"
+#include "Common/xml/Traversal.h"
+
+namespace reader {
+namespace excel2007 {
+
+using ::common::data::DataCell;
+using ::common::data::DataColumn;
+using ::common::data::DataRow;
+using expatc::DOMNode;
+
+namespace {
+
+const unsigned kDefaultPalette[56] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+
+// Packages differ in namespace prefixes ("x:row", "row"); elements are matched by local name.
+const char* localPart(const char* name) {
+    if (name == nullptr) return "";
+    const char* colon = std::strchr(name, ':');
+    return colon != nullptr ? colon + 1 : name;
+}
+
+bool is(const DOMNode* node, const char* local) { return std::strcmp(localPart(node->nameUtf8()), local) == 0; }
+
+DOMNode* child(DOMNode* node, const char* local) {
+    if (node == nullptr) return nullptr;
+    for (DOMNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling())
+        if (is(c, local)) return c;
+    return nullptr;
+}
+
+// Attribute value (UTF-8) by qualified name, else by local name; null when absent.
+const char* attr(DOMNode* node, const char* name) {
+    if (node == nullptr) return nullptr;
+    expatc::DOMNamedNodeMap* map = node->getAttributes();
+    if (map->getLength() == 0) return nullptr;
+    if (const char* v = map->findUtf8(name)) return v;
+    const char* local = localPart(name);
+    if (local == name) return nullptr;
+    const std::wstring wanted = ::common::tools::Utf8ToWide(local);
+    for (unsigned i = 0; i < map->getLength(); ++i) {
+        const wchar_t* n = map->getItemLocalName(i);
+        if (n != nullptr && wanted == n) {
+            const std::string qualified = ::common::tools::WideToUtf8(map->getItemName(i));
+            return map->findUtf8(qualified.c_str());
+        }
+    }
+    return nullptr;
+}
+
+std::wstring wattr(DOMNode* node, const char* name) {
+    const char* v = attr(node, name);
+    return v != nullptr ? ::common::tools::Utf8ToWide(v) : std::wstring();
+}
+
+bool uattr(DOMNode* node, const char* name, unsigned long& out) {
+    const char* v = attr(node, name);
+    if (v == nullptr || *v == '\0') return false;
+    char* end = nullptr;
+    const double d = std::strtod(v, &end);
+    if (end == v || !(d >= 0) || d > 4294967295.0) return false;
+    out = static_cast<unsigned long>(d);
+    return true;
+}
+
+double dattr(DOMNode* node, const char* name, double fallback) {
+    const char* v = attr(node, name);
+    if (v == nullptr) return fallback;
+    char* end = nullptr;
+    const double d = std::strtod(v, &end);
+    return end == v || !std::isfinite(d) ? fallback : d;
+}
+
+bool truthy(DOMNode* node, const char* name, bool fallback) {
+    const char* v = attr(node, name);
+    if (v == nullptr) return fallback;
+    return std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0;
+}
+
+std::wstring text(DOMNode* node) {
+    std::wstring value;
+    if (node != nullptr) reader::common::AssignTagValue(node, value);
+    return value;
+}
+
+// The text of a string item: its direct "t", or its runs joined.
+std::wstring itemText(DOMNode* si) {
+    if (DOMNode* t = child(si, "t")) return text(t);
+    std::wstring joined;
+    for (DOMNode* r = si->getFirstChild(); r != nullptr; r = r->getNextSibling())
+        if (is(r, "r")) joined += text(child(r, "t"));
+    return joined;
+}
+
+unsigned hexValue(const char* v) {
+    if (v == nullptr) return 0;
+    return static_cast<unsigned>(std::strtoul(v, nullptr, 16) & 0xFFFFFFFFul);
+}
+
+// "AB12" into 0-based column and row; false when it is no cell reference.
+bool parseRef(const std::string& ref, unsigned& column, unsigned& row) {
+    std::size_t i = 0;
+    unsigned long c = 0, r = 0;
+    if (i < ref.size() && ref[i] == '$') ++i;
+    const std::size_t letters = i;
+    while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i - letters < 4) c = c * 26 + (ref[i++] - 'A' + 1);
+    if (i == letters) return false;
+    if (i < ref.size() && ref[i] == '$') ++i;
+    const std::size_t digits = i;
+    while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && i - digits < 8) r = r * 10 + (ref[i++] - '0');
+    if (i == digits || i != ref.size() || r == 0) return false;
+    column = static_cast<unsigned>(c - 1);
+    row = static_cast<unsigned>(r - 1);
+    return true;
+}
+
+unsigned borderStyle(const char* name) {
+    static const char* const kNames[] = {"none", "thin", "medium", "dashed", "dotted", "thick", "double",
+                                         "hair", "mediumDashed", "dashDot", "mediumDashDot", "dashDotDot",
+                                         "mediumDashDotDot", "slantDashDot"};
+    if (name == nullptr) return 0;
+    for (unsigned i = 0; i < sizeof(kNames) / sizeof(kNames[0]); ++i)
+        if (std::strcmp(kNames[i], name) == 0) return i;
+    return 0;
+}
+
+struct Fill {
+    unsigned color = 0xFFFFFF;
+};
+
+struct Border {
+    unsigned type[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    unsigned color[4] = {0, 0, 0, 0};
+};
+
+}  // namespace
+
+// ---- Image
+
+bool Image::Save(const std::wstring& path) {
+    if (bytes.empty()) return false;
+    const std::string narrow = ::common::narrowBytes(path);
+    if (extension == L"wmf")
+        return CWmfConverter::ConvertWmfToPng_memory(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<int>(bytes.size()), narrow.c_str());
+    if (extension == L"emf")
+        return ::common::images::CEmfConverter::convertToPngFromMemory(
+                   reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()), narrow, path) > 0;
+    return FileSystem::writeBufferToFile(bytes.data(), static_cast<unsigned>(bytes.size()), narrow.c_str()) == 0;
+}
+
+std::wstring RefCell::GetValue() const {
+    if (!storedValue().empty()) return storedValue();
+    return m_workbook != nullptr ? m_workbook->GetSStringAt(m_index) : std::wstring();
+}
+
+// ---- Workbook
+
+Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(path), m_created(), m_modified() {
+    for (unsigned i = 0; i < 8; ++i) m_palette[i] = kDefaultPalette[i];
+    for (unsigned i = 0; i < 56; ++i) m_palette[8 + i] = kDefaultPalette[i];
+    for (unsigned i : {64u, 65u, 67u, 77u, 79u, 81u, 32767u}) m_palette[i] = 0x000000;
+    m_palette[80] = 0xFFFFFF;
+    for (const reader::excel_common::BuiltInFormat& f : reader::excel_common::BuiltInFormats())
+        m_formats.emplace_back(new CellFormat(f.id, f.code, reader::excel_common::MakeBuiltInResolver(f.id, f.code)));
+
+    ::common::clearError();
+    // The package's main part, by its relationship; the usual name otherwise.
+    std::wstring workbookPath = L"xl/workbook.xml";
+    bool havePackage = IsExist(L"[Content_Types].xml") || IsExist(workbookPath);
+    for (const auto& rel : Relationships(L"")) {
+        if (!rel.second.second && ::common::tools::WideToUtf8(rel.second.first).find("workbook") != std::string::npos) {
+            workbookPath = rel.second.first;
+            havePackage = true;
+        }
+    }
+    if (!havePackage) {
+        // An encrypted 2007 workbook is a compound file holding the package.
+        CCompoundStorage storage;
+        if (storage.OpenStorage(::common::narrowBytes(path).c_str())) {
+            std::unique_ptr<CCompoundStream> encrypted(storage.OpenStream(L"EncryptedPackage"));
+            if (encrypted) {
+                ::common::raise(eEx_ReaderEncrypted, "Encrypted Spreadsheet");
+                return;
+            }
+        }
+        ::common::raise(eEx_ExcelReaderException, "Excel 2007: the file is not a spreadsheet package.");
+        return;
+    }
+
+    const std::wstring::size_type slash = workbookPath.rfind(L'/');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : workbookPath.substr(0, slash + 1);
+    const std::map<std::wstring, std::pair<std::wstring, bool>> rels = Relationships(workbookPath);
+    auto byType = [&](const char* name) {
+        for (const auto& rel : rels) {
+            const std::string target = ::common::tools::WideToUtf8(rel.second.first);
+            std::string lower(target);
+            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+            if (lower.find(name) != std::string::npos) return rel.second.first;
+        }
+        return std::wstring();
+    };
+
+    readCore(L"docProps/core.xml");
+    if (::common::errorPending()) return;
+    readSharedStrings(byType("sharedstrings"));
+    if (::common::errorPending()) return;
+    readTheme(byType("theme"));
+    if (::common::errorPending()) return;
+    readStyles(byType("styles"));
+    if (::common::errorPending()) return;
+
+    expatc::DOMDocument* doc = part(workbookPath);
+    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
+    if (root == nullptr) {
+        ::common::raise(eEx_ExcelReaderException, "Corrupted sheet data.");
+        return;
+    }
+    if (DOMNode* pr = child(root, "workbookPr")) m_date1904 = truthy(pr, "date1904", false);
+    struct Listed {
+        std::wstring name, path;
+    };
+    std::vector<Listed> listed;
+    for (DOMNode* s = child(child(root, "sheets"), "sheet"); s != nullptr; s = s->getNextSibling()) {
+        if (!is(s, "sheet")) continue;
+        const auto rel = rels.find(wattr(s, "r:id"));
+        if (rel == rels.end() || rel->second.second) continue;
+        listed.push_back(Listed{wattr(s, "name"), rel->second.first});
+    }
+    // The DOMs read so far are done with; sheets are parsed one at a time.
+    eraseDomDocuments();
+    for (const Listed& l : listed) {
+        ::common::clearError();
+        std::unique_ptr<ExcelSheet> sheet(new ExcelSheet(this, l.name, l.path));
+        eraseDomDocuments();
+        if (::common::errorPending()) return;
+        m_tableViews.push_back(sheet.get());
+        m_sheets.push_back(std::move(sheet));
+    }
+}
+
+Workbook::~Workbook() {}
+
+expatc::DOMDocument* Workbook::part(const std::wstring& path) {
+    if (path.empty() || !IsExist(path)) return nullptr;
+    return GetDOMDocument(path);
+}
+
+std::wstring Workbook::ResolvePath(const std::wstring& base, const std::wstring& target) {
+    std::wstring joined;
+    if (!target.empty() && target[0] == L'/') {
+        joined = target.substr(1);
+    } else {
+        const std::wstring::size_type slash = base.rfind(L'/');
+        joined = (slash == std::wstring::npos ? std::wstring() : base.substr(0, slash + 1)) + target;
+    }
+    std::vector<std::wstring> parts;
+    std::wstring::size_type at = 0;
+    while (at <= joined.size()) {
+        std::wstring::size_type next = joined.find(L'/', at);
+        if (next == std::wstring::npos) next = joined.size();
+        const std::wstring step = joined.substr(at, next - at);
+        if (step == L"..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!step.empty() && step != L".") {
+            parts.push_back(step);
+        }
+        at = next + 1;
+    }
+    std::wstring out;
+    for (const std::wstring& p : parts) out += (out.empty() ? L"" : L"/") + p;
+    return out;
+}
+
+std::map<std::wstring, std::pair<std::wstring, bool>> Workbook::Relationships(const std::wstring& partPath) {
+    std::map<std::wstring, std::pair<std::wstring, bool>> out;
+    const std::wstring::size_type slash = partPath.rfind(L'/');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : partPath.substr(0, slash + 1);
+    const std::wstring file = slash == std::wstring::npos ? partPath : partPath.substr(slash + 1);
+    expatc::DOMDocument* doc = part(folder + L"_rels/" + file + L".rels");
+    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
+    if (root == nullptr) return out;
+    for (DOMNode* r = root->getFirstChild(); r != nullptr; r = r->getNextSibling()) {
+        if (!is(r, "Relationship")) continue;
+        const std::wstring id = wattr(r, "Id"), target = wattr(r, "Target");
+        if (id.empty() || target.empty()) continue;
+        const char* mode = attr(r, "TargetMode");
+        const bool external = mode != nullptr && std::strcmp(mode, "External") == 0;
+        out[id] = std::make_pair(external ? target : ResolvePath(partPath, target), external);
+    }
+    return out;
+}
+
+void Workbook::readCore(const std::wstring& path) {
+    expatc::DOMDocument* doc = part(path);
+    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
+    if (root == nullptr) return;
+    m_creator = text(child(root, "creator"));
+    m_lastModifiedBy = text(child(root, "lastModifiedBy"));
+    auto date = [](DOMNode* node, std::tm& out) {
+        if (node == nullptr) return true;
+        reader::common::ConvertW3CDTF_To_TM(text(node), out);
+        return out.tm_mon >= 0 && out.tm_mon <= 11;
+    };
+    if (!date(child(root, "created"), m_created) || !date(child(root, "modified"), m_modified))
+        ::common::raise(eEx_ExcelReaderException, "Corrupted created time.");
+}
+
+void Workbook::readSharedStrings(const std::wstring& path) {
+    expatc::DOMDocument* doc = part(path);
+    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
+    if (root == nullptr) return;
+    unsigned long declared = 0;
+    // The declared count only reserves; items beyond it are kept all the same.
+    if (uattr(root, "uniqueCount", declared)) m_sst.reserve(std::min<unsigned long>(declared, 1u << 20));
+    for (DOMNode* si = root->getFirstChild(); si != nullptr; si = si->getNextSibling())
+        if (is(si, "si")) m_sst.push_back(itemText(si));
+}
+
+void Workbook::readTheme(const std::wstring& path) {
+    expatc::DOMDocument* doc = part(path);
+    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
+    DOMNode* scheme = child(child(root, "themeElements"), "clrScheme");
+    if (scheme == nullptr) return;
+    for (DOMNode* c = scheme->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+        unsigned colour = 0;
+        if (DOMNode* srgb = child(c, "srgbClr")) colour = hexValue(attr(srgb, "val"));
+        else if (DOMNode* sys = child(c, "sysClr")) colour = hexValue(attr(sys, "lastClr"));
+        m_theme.push_back(colour & 0xFFFFFF);
+    }
+}
+
+unsigned Workbook::themeColor(unsigned index) const {
+    // Cell colours number the scheme with its first two pairs swapped:
+    // 0 light 1, 1 dark 1, 2 light 2, 3 dark 2, then the accents in order.
+    static const unsigned kSwap[4] = {1, 0, 3, 2};
+    const unsigned at = index < 4 ? kSwap[index] : index;
+    return at < m_theme.size() ? m_theme[at] : 0xFFFFFF;
+}
+
+unsigned int Workbook::GetColorFromPalette(unsigned int index) const {
+    const auto it = m_palette.find(index);
+    if (it != m_palette.end()) return it->second;
+    m_palette[index] = 0;
+    return 0;
+}
+
+unsigned Workbook::colorOf(DOMNode* node) const {
+    if (node == nullptr) return 0;
+    unsigned long value = 0;
+    unsigned colour = 0;
+    if (uattr(node, "indexed", value)) {
+        colour = GetColorFromPalette(static_cast<unsigned>(value));
+    } else if (uattr(node, "theme", value)) {
+        colour = themeColor(static_cast<unsigned>(value));
+    } else if (const char* rgb = attr(node, "rgb")) {
+        const std::size_t n = std::strlen(rgb);
+        colour = hexValue(n > 6 ? rgb + n - 6 : rgb) & 0xFFFFFF;
+    }
+    const char* tintText = attr(node, "tint");
+    if (tintText != nullptr) {
+        const double t = dattr(node, "tint", 0.0);
+        if (t != 0.0 && t >= -1.0 && t <= 1.0) {
+            ColorPalette::RGB rgb{static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
+                                  static_cast<unsigned char>(colour)};
+            ColorPalette::HSL hsl = ColorModelConverter::RGB2HSL(rgb);
+            double l = hsl.l * 255.0;
+            l = t < 0 ? std::floor(l * (1 + t)) : std::floor(l * (1 - t) + 255 - 255 * (1 - t));
+            hsl.l = std::min(1.0, std::max(0.0, l / 255.0));
+            const ColorPalette::RGB back = ColorModelConverter::HSL2RGB(hsl);
+            colour = ColorPalette::RGB2Long(back.r, back.g, back.b);
+        }
+    }
+    return colour;
+}
+
+void Workbook::readStyles(const std::wstring& path) {
+    expatc::DOMDocument* doc = part(path);
+    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
+    if (root == nullptr) return;
+    if (DOMNode* colors = child(root, "colors")) {
+        unsigned index = 0;
+        for (DOMNode* c = child(child(colors, "indexedColors"), "rgbColor"); c != nullptr; c = c->getNextSibling()) {
+            if (!is(c, "rgbColor")) continue;
+            const unsigned v = hexValue(attr(c, "rgb"));
+            if (v != 0xFFFFFFFFu) m_palette[index] = v & 0xFFFFFF;
+            ++index;
+        }
+    }
+    std::vector<Fill> fills;
+    std::vector<Border> borders;
+    for (DOMNode* list = root->getFirstChild(); list != nullptr && !::common::errorPending(); list = list->getNextSibling()) {
+        if (is(list, "numFmts")) {
+            for (DOMNode* f = list->getFirstChild(); f != nullptr; f = f->getNextSibling()) {
+                unsigned long id = 0;
+                if (!is(f, "numFmt") || !uattr(f, "numFmtId", id)) continue;
+                const std::wstring code = wattr(f, "formatCode");
+                std::unique_ptr<reader::excel_common::DynamicResolver> resolver(new reader::excel_common::DynamicResolver(code));
+                resolver->SetDate1904(m_date1904);
+                m_formats.emplace_back(new CellFormat(static_cast<unsigned>(id), code, std::move(resolver)));
+            }
+        } else if (is(list, "fonts")) {
+            for (DOMNode* f = list->getFirstChild(); f != nullptr; f = f->getNextSibling()) {
+                if (!is(f, "font")) continue;
+                std::unique_ptr<FontFace> font(new FontFace);
+                font->weight = 0;
+                for (DOMNode* p = f->getFirstChild(); p != nullptr; p = p->getNextSibling()) {
+                    if (is(p, "b") && truthy(p, "val", true)) font->weight = 700;
+                    else if (is(p, "i") && truthy(p, "val", true)) font->style |= 1;
+                    else if (is(p, "strike") && truthy(p, "val", true)) font->style |= 2;
+                    else if (is(p, "u")) {
+                        const char* v = attr(p, "val");
+                        font->underline = v == nullptr || std::strcmp(v, "none") != 0;
+                    } else if (is(p, "name")) font->name = wattr(p, "val");
+                    else if (is(p, "color")) font->color = colorOf(p);
+                    else if (is(p, "sz")) {
+                        const double size = dattr(p, "val", 10.0);
+                        font->height = size >= 1 && size <= 409 ? static_cast<unsigned>(size) : 10;
+                    } else if (is(p, "family")) {
+                        unsigned long v = 0;
+                        if (uattr(p, "val", v)) font->family = static_cast<unsigned char>(v);
+                    } else if (is(p, "charset")) {
+                        unsigned long v = 0;
+                        if (uattr(p, "val", v)) font->charset = static_cast<unsigned char>(v);
+                    }
+                }
+                m_fonts.push_back(std::move(font));
+            }
+        } else if (is(list, "fills")) {
+            for (DOMNode* f = list->getFirstChild(); f != nullptr; f = f->getNextSibling()) {
+                if (!is(f, "fill")) continue;
+                Fill fill;
+                DOMNode* pattern = child(f, "patternFill");
+                if (DOMNode* fg = child(pattern, "fgColor")) fill.color = colorOf(fg);
+                fills.push_back(fill);
+            }
+        } else if (is(list, "borders")) {
+            static const char* const kSides[4] = {"left", "right", "top", "bottom"};
+            for (DOMNode* b = list->getFirstChild(); b != nullptr; b = b->getNextSibling()) {
+                if (!is(b, "border")) continue;
+                Border border;
+                for (int side = 0; side < 4; ++side) {
+                    DOMNode* s = child(b, kSides[side]);
+                    if (s == nullptr) continue;
+                    border.type[side] = borderStyle(attr(s, "style"));
+                    border.color[side] = colorOf(child(s, "color"));
+                }
+                borders.push_back(border);
+            }
+        } else if (is(list, "cellXfs")) {
+            for (DOMNode* x = list->getFirstChild(); x != nullptr; x = x->getNextSibling()) {
+                if (!is(x, "xf")) continue;
+                // Every id defaults to 0 where the writer left it out.
+                unsigned long numFmt = 0, font = 0, fill = 0, border = 0;
+                uattr(x, "numFmtId", numFmt);
+                uattr(x, "fontId", font);
+                uattr(x, "fillId", fill);
+                uattr(x, "borderId", border);
+                const bool applyBorder = truthy(x, "applyBorder", false) || dattr(x, "applyBorder", 0) != 0;
+                const bool applyAlignment = truthy(x, "applyAlignment", false) || dattr(x, "applyAlignment", 0) != 0;
+                std::unique_ptr<Style> style(new Style);
+                style->font = static_cast<unsigned>(font);
+                style->format = static_cast<unsigned>(numFmt);
+                if (applyBorder && border >= borders.size() && !borders.empty()) {
+                    ::common::raise(eEx_BadException, "Corrupted file. Invalid border ID.");
+                    return;
+                }
+                if (applyBorder && border < borders.size()) {
+                    for (int side = 0; side < 4; ++side) {
+                        style->border[side] = borders[border].type[side];
+                        style->borderColor[side] = borders[border].color[side];
+                    }
+                }
+                if (DOMNode* a = child(x, "alignment")) {
+                    static const char* const kH[] = {"general", "left", "center", "right", "fill", "justify", "centerContinuous"};
+                    const char* h = attr(a, "horizontal");
+                    const char* v = attr(a, "vertical");
+                    if (applyAlignment) {
+                        for (unsigned i = 1; h != nullptr && i < 7; ++i)
+                            if (std::strcmp(h, kH[i]) == 0) style->hAlign = i;
+                        if (v != nullptr) {
+                            if (std::strcmp(v, "top") == 0) style->vAlign = 0;
+                            else if (std::strcmp(v, "center") == 0) style->vAlign = 1;
+                            else if (std::strcmp(v, "justify") == 0) style->vAlign = 3;
+                        }
+                    }
+                    style->wrap = truthy(a, "wrapText", false);
+                    unsigned long rotation = 0;
+                    if (uattr(a, "textRotation", rotation) && (rotation <= 180 || rotation == 255))
+                        style->rotation = static_cast<unsigned>(rotation);
+                }
+                if (!fills.empty() && fill >= fills.size()) {
+                    ::common::raise(eEx_BadException, "Corrupted file. FillID is wrong.");
+                    return;
+                }
+                if (!m_fonts.empty() && font >= m_fonts.size()) {
+                    ::common::raise(eEx_BadException, "Corrupted file. Font ID is wrong.");
+                    return;
+                }
+                if (font < m_fonts.size()) style->fore = m_fonts[font]->color;
+                style->back = fill < fills.size() ? fills[fill].color : 0xFFFFFF;
+                m_styles.push_back(std::move(style));
+            }
+        }
+    }
+}
+
+std::wstring Workbook::ResolveValueByFormat(const std::wstring& value, unsigned xf) const {
+    if (xf >= m_styles.size() || value.empty()) return value;
+    const unsigned id = m_styles[xf]->format;
+    for (const std::unique_ptr<CellFormat>& f : m_formats) {
+        if (f->GetId() != id) continue;
+        // Only a number goes through its format; other stored text shows as it is.
+        const std::string narrow = ::common::tools::WideToUtf8(value);
+        char* end = nullptr;
+        const double d = std::strtod(narrow.c_str(), &end);
+        if (end == narrow.c_str() || *end != '\0' || !std::isfinite(d)) return value;
+        return f->ValueToString(d);
+    }
+    return value;
+}
+
+// ---- ExcelSheet
+
+ExcelSheet::ExcelSheet(Workbook* workbook, const std::wstring& name, const std::wstring& path)
+    : m_workbook(workbook), m_name(name), m_table(name) {
+    read(path);
+}
+
+DataColumn* ExcelSheet::column(unsigned index) {
+    ::common::data::DataTable::ColumnIterator it = m_table.FindColumn(index);
+    if (it != m_table.EndColumn()) return *it;
+    // Columns come in order, so the grid has no holes before the one asked for.
+    const unsigned from = m_table.getTotalColumnCount() == 0 ? 0 : m_table.getTotalColumnCount();
+    DataColumn* made = nullptr;
+    for (unsigned k = std::min(from, index); k <= index; ++k) {
+        if (m_table.FindColumn(k) != m_table.EndColumn()) continue;
+        double width = GetDefColumnWidth();
+        for (const ColInfo& c : m_cols)
+            if (c.min <= k + 1 && k + 1 <= c.max) width = c.width;
+        made = m_table.AddColumn(k, width);
+    }
+    return made;
+}
+
+DataRow* ExcelSheet::row(unsigned index) {
+    ::common::data::DataTable::RowIterator it = m_table.FindRow(index);
+    if (it != m_table.EndRow()) return *it;
+    return m_table.AddRow(index, m_defRowHeight);
+}
+
+void ExcelSheet::read(const std::wstring& path) {
+    expatc::DOMDocument* doc = m_workbook->part(path);
+    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
+    if (root == nullptr) {
+        ::common::raise(eEx_ExcelReaderException, "Corrupted sheet data.");
+        return;
+    }
+    const std::map<std::wstring, std::pair<std::wstring, bool>> rels = m_workbook->Relationships(path);
+    std::wstring drawingId;
+    for (DOMNode* c = root->getFirstChild(); c != nullptr && !::common::errorPending(); c = c->getNextSibling()) {
+        if (is(c, "cols")) {
+            for (DOMNode* col = c->getFirstChild(); col != nullptr; col = col->getNextSibling()) {
+                unsigned long min = 0, max = 0;
+                if (!is(col, "col") || !uattr(col, "min", min) || !uattr(col, "max", max)) continue;
+                const double width = dattr(col, "width", GetDefColumnWidth());
+                m_cols.push_back(ColInfo{static_cast<unsigned>(min), static_cast<unsigned>(std::min<unsigned long>(max, kMaxColumns)),
+                                         width >= 0 && width < 256 ? width : GetDefColumnWidth()});
+            }
+        } else if (is(c, "sheetFormatPr")) {
+            const double h = dattr(c, "defaultRowHeight", 0);
+            if (h > 0 && h < 410) m_defRowHeight = h * 1.33;
+        } else if (is(c, "sheetView") || is(c, "sheetViews")) {
+            DOMNode* view = is(c, "sheetViews") ? child(c, "sheetView") : c;
+            if (view != nullptr && attr(view, "showGridLines") != nullptr) m_gridLines = truthy(view, "showGridLines", true);
+        } else if (is(c, "sheetData")) {
+            readRows(c);
+        } else if (is(c, "drawing")) {
+            drawingId = wattr(c, "r:id");
+        } else if (is(c, "mergeCells")) {
+            readMerges(c);
+        } else if (is(c, "hyperlinks")) {
+            readHyperlinks(c, rels);
+        }
+    }
+    if (::common::errorPending()) return;
+    const auto drawing = rels.find(drawingId);
+    if (!drawingId.empty() && drawing != rels.end() && !drawing->second.second) readDrawing(drawing->second.first);
+    ::common::clearError();
+    sizeToPictures();
+}
+
+void ExcelSheet::readRows(DOMNode* sheetData) {
+    unsigned nextRow = 0;
+    for (DOMNode* r = sheetData->getFirstChild(); r != nullptr; r = r->getNextSibling()) {
+        if (!is(r, "row")) continue;
+        unsigned long number = 0;
+        const unsigned rowIndex = uattr(r, "r", number) && number >= 1 ? static_cast<unsigned>(number - 1) : nextRow;
+        if (rowIndex >= kMaxRows) break;
+        nextRow = rowIndex + 1;
+        DataRow* dataRow = row(rowIndex);
+        const double ht = dattr(r, "ht", -1);
+        if (ht >= 0 && ht < 410) dataRow->SetHeight(ht * 1.33);
+        unsigned long rowStyle = 0;
+        if (truthy(r, "customFormat", false) && uattr(r, "s", rowStyle)) dataRow->SetStyleIndex(static_cast<unsigned>(rowStyle));
+        unsigned nextColumn = 0;
+        for (DOMNode* c = r->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+            if (!is(c, "c")) continue;
+            unsigned columnIndex = nextColumn, refRow = rowIndex;
+            if (const char* ref = attr(c, "r")) {
+                if (!parseRef(ref, columnIndex, refRow)) {
+                    ::common::raise(eEx_BadException, "Corrupted file.");
+                    return;
+                }
+            }
+            if (columnIndex >= kMaxColumns) continue;
+            nextColumn = columnIndex + 1;
+            unsigned long style = 0;
+            uattr(c, "s", style);
+            const char* type = attr(c, "t");
+            std::wstring value;
+            if (type != nullptr && std::strcmp(type, "inlineStr") == 0) {
+                if (DOMNode* is_ = child(c, "is")) value = itemText(is_);
+            } else {
+                value = text(child(c, "v"));
+            }
+            column(columnIndex);
+            DataCell* cell = nullptr;
+            if (type != nullptr && std::strcmp(type, "s") == 0) {
+                unsigned long index = 0;
+                const std::string narrow = ::common::tools::WideToUtf8(value);
+                char* end = nullptr;
+                index = std::strtoul(narrow.c_str(), &end, 10);
+                cell = &dataRow->SetCell(columnIndex, new RefCell(dataRow, dataRow->ColumnFor(columnIndex), static_cast<unsigned>(index), m_workbook));
+            } else {
+                cell = &(*dataRow)[columnIndex];
+                if (type != nullptr && std::strcmp(type, "b") == 0)
+                    value = value.empty() ? value : (value == L"0" ? L"FALSE" : L"TRUE");
+                else if (type == nullptr || std::strcmp(type, "n") == 0)
+                    value = m_workbook->ResolveValueByFormat(value, static_cast<unsigned>(style));
+                if (!value.empty()) cell->SetValue(value);
+            }
+            cell->SetIndexXFormat(static_cast<unsigned>(style));
+        }
+    }
+}
+
+void ExcelSheet::readMerges(DOMNode* mergeCells) {
+    for (DOMNode* m = mergeCells->getFirstChild(); m != nullptr; m = m->getNextSibling()) {
+        const char* ref = is(m, "mergeCell") ? attr(m, "ref") : nullptr;
+        if (ref == nullptr) continue;
+        const std::string text(ref);
+        const std::string::size_type colon = text.find(':');
+        MergedCell range;
+        if (colon == std::string::npos || !parseRef(text.substr(0, colon), range.c1, range.r1) ||
+            !parseRef(text.substr(colon + 1), range.c2, range.r2) || range.r2 < range.r1 || range.c2 < range.c1 ||
+            range.c2 >= kMaxColumns || range.r2 >= kMaxRows)
+            continue;
+        m_merged.push_back(range);
+    }
+}
+
+void ExcelSheet::readHyperlinks(DOMNode* links, const std::map<std::wstring, std::pair<std::wstring, bool>>& rels) {
+    for (DOMNode* h = links->getFirstChild(); h != nullptr; h = h->getNextSibling()) {
+        const char* ref = is(h, "hyperlink") ? attr(h, "ref") : nullptr;
+        const auto rel = rels.find(wattr(h, "r:id"));
+        if (ref == nullptr || rel == rels.end()) continue;
+        std::string first(ref);
+        first = first.substr(0, first.find(':'));
+        unsigned c = 0, r = 0;
+        if (!parseRef(first, c, r)) continue;
+        ::common::data::DataTable::RowIterator it = m_table.FindRow(r);
+        if (it == m_table.EndRow()) continue;
+        if (DataCell* cell = (*it)->GetCell(c)) cell->SetHyperlink(rel->second.first);
+    }
+}
+
+void ExcelSheet::readDrawing(const std::wstring& path) {
+    expatc::DOMDocument* doc = m_workbook->part(path);
+    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
+    if (root == nullptr) return;
+    const std::map<std::wstring, std::pair<std::wstring, bool>> rels = m_workbook->Relationships(path);
+    for (DOMNode* anchor = root->getFirstChild(); anchor != nullptr; anchor = anchor->getNextSibling()) {
+        if (!is(anchor, "twoCellAnchor") && !is(anchor, "oneCellAnchor")) continue;
+        DOMNode* pic = child(anchor, "pic");
+        DOMNode* blip = child(child(pic, "blipFill"), "blip");
+        const auto rel = rels.find(wattr(blip, "r:embed"));
+        if (rel == rels.end() || rel->second.second) continue;
+        const std::wstring& target = rel->second.first;
+        const std::wstring::size_type dot = target.rfind(L'.');
+        if (dot == std::wstring::npos || target.find(L'/', dot) != std::wstring::npos) continue;
+        std::unique_ptr<::common::tools::MemoryData> data;
+        if (m_workbook->IsExist(target)) data = m_workbook->GetFileDataByFKey(target);
+        if (!data || data->size == 0) continue;
+        std::unique_ptr<Image> image(new Image);
+        image->bytes.assign(data->data, data->data + data->size);
+        image->extension = target.substr(dot + 1);
+        for (wchar_t& ch : image->extension) ch = static_cast<wchar_t>(std::towlower(ch));
+        auto corner = [](DOMNode* at, unsigned& col, unsigned& row, double& dx, double& dy) {
+            col = static_cast<unsigned>(std::min<unsigned long>(std::wcstoul(text(child(at, "col")).c_str(), nullptr, 10), kMaxColumns - 1));
+            row = static_cast<unsigned>(std::min<unsigned long>(std::wcstoul(text(child(at, "row")).c_str(), nullptr, 10), kMaxRows - 1));
+            dx = std::min(1.0, std::max(0.0, std::wcstod(text(child(at, "colOff")).c_str(), nullptr) / 609600.0));
+            dy = std::min(1.0, std::max(0.0, std::wcstod(text(child(at, "rowOff")).c_str(), nullptr) / 190400.0));
+        };
+        corner(child(anchor, "from"), image->c1, image->r1, image->dx1, image->dy1);
+        if (DOMNode* to = child(anchor, "to")) {
+            corner(to, image->c2, image->r2, image->dx2, image->dy2);
+        } else {
+            // One-cell anchors give a size: about a default column per 64 pixels, a row per 20.
+            DOMNode* ext = child(anchor, "ext");
+            const double cx = dattr(ext, "cx", 0) / 9525.0, cy = dattr(ext, "cy", 0) / 9525.0;
+            image->c2 = image->c1 + static_cast<unsigned>(std::min(cx / 64.0, 1000.0));
+            image->r2 = image->r1 + static_cast<unsigned>(std::min(cy / 20.0, 1000.0));
+        }
+        if (image->c2 < image->c1) image->c2 = image->c1;
+        if (image->r2 < image->r1) image->r2 = image->r1;
+        if (image->isMetafile()) image->dx1 = image->dy1 = image->dx2 = image->dy2 = 0;
+        m_imageViews.push_back(image.get());
+        m_images.push_back(std::move(image));
+    }
+}
+
+void ExcelSheet::sizeToPictures() {
+    if (m_images.empty()) return;
+    unsigned bottom = 0, right = 0;
+    for (const std::unique_ptr<Image>& i : m_images) {
+        bottom = std::max(bottom, i->r2);
+        right = std::max(right, i->c2);
+    }
+    // Pictures beyond the data still need grid under them, within reason.
+    bottom = std::min(bottom, m_table.LastRow() + 1000);
+    right = std::min(right, kMaxColumns - 1);
+    column(right);
+    for (unsigned r = bottom + 1; r-- > 0;) {
+        if (m_table.FindRow(r) != m_table.EndRow()) break;
+        DataRow* made = row(r);
+        for (unsigned c = 0; c <= right; ++c) (*made)[c];
+    }
+}
+
+}  // namespace excel2007
+}  // namespace reader

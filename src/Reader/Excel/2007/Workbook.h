@@ -1,0 +1,276 @@
+#pragma once
+
+#include <ctime>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/data/DataTable.h"
+#include "Common/xml/DOM.h"
+#include "Intermediate/src/common/SpreadsheetInterfaces.h"
+#include "Reader/Excel/common/NumberFormat.h"
+#include "Reader/common/DomDocFactory.h"
+
+namespace reader {
+namespace excel2007 {
+
+class Workbook;
+
+typedef reader::excel_common::NumberFormat<unsigned> CellFormat;
+
+class FontFace : public intermediate::common::IFontFace {
+public:
+    unsigned int GetHeight() const override { return height; }
+    unsigned int GetStyleText() const override { return style; }
+    unsigned int GetBoldWidth() const override { return weight; }
+    intermediate::common::SubScriptStatus GetSubScriptStatus() const override { return intermediate::common::eScriptNone; }
+    intermediate::common::UnderLineStyle GetUnderLineStyle() const override {
+        return underline ? intermediate::common::eUnderlineSingle : intermediate::common::eUnderlineNone;
+    }
+    unsigned char GetFamily() const override { return family; }
+    unsigned char GetCharset() const override { return charset; }
+    std::wstring GetName() const override { return name; }
+    unsigned int GetColor() const override { return color; }
+
+    unsigned height = 10, style = 0, weight = 400;
+    bool underline = false;
+    unsigned char family = 0, charset = 0;
+    std::wstring name = L"Calibri";
+    unsigned color = 0;
+};
+
+class Style : public intermediate::common::IStyle {
+public:
+    unsigned int GetIndexFont() const override { return font; }
+    unsigned int GetIndexFormat() const override { return format; }
+    bool IsHidden() const override { return false; }
+    intermediate::common::TypeHorizontalAlignment GetHAlignment() const override {
+        return static_cast<intermediate::common::TypeHorizontalAlignment>(hAlign);
+    }
+    bool IsWrapText() const override { return wrap; }
+    intermediate::common::TypeVerticalAlignment GetVAlignmentText() const override {
+        return static_cast<intermediate::common::TypeVerticalAlignment>(vAlign);
+    }
+    bool IsMergeCell() const override { return false; }
+    intermediate::common::TypeBorderLine GetLeftBorderType() const override { return line(0); }
+    intermediate::common::TypeBorderLine GetRightBorderType() const override { return line(1); }
+    intermediate::common::TypeBorderLine GetTopBorderType() const override { return line(2); }
+    intermediate::common::TypeBorderLine GetBottomBorderType() const override { return line(3); }
+    unsigned int GetLeftBorderColor() const override { return borderColor[0]; }
+    unsigned int GetRightBorderColor() const override { return borderColor[1]; }
+    unsigned int GetTopBorderColor() const override { return borderColor[2]; }
+    unsigned int GetBottomBorderColor() const override { return borderColor[3]; }
+    unsigned int GetForeColor() const override { return fore; }
+    unsigned int GetBackColor() const override { return back; }
+    void SetLeftBorderType(intermediate::common::TypeBorderLine t) override { border[0] = t; }
+    void SetRightBorderType(intermediate::common::TypeBorderLine t) override { border[1] = t; }
+    void SetTopBorderType(intermediate::common::TypeBorderLine t) override { border[2] = t; }
+    void SetBottomBorderType(intermediate::common::TypeBorderLine t) override { border[3] = t; }
+    void SetLeftBorderColor(unsigned int rgb) override { borderColor[0] = rgb; }
+    void SetRightBorderColor(unsigned int rgb) override { borderColor[1] = rgb; }
+    void SetTopBorderColor(unsigned int rgb) override { borderColor[2] = rgb; }
+    void SetBottomBorderColor(unsigned int rgb) override { borderColor[3] = rgb; }
+    unsigned int GetTextRotation() const override { return rotation; }
+
+    unsigned font = 0, format = 0, hAlign = 0, vAlign = 2, rotation = 0;
+    bool wrap = false;
+    unsigned border[4] = {0, 0, 0, 0};       // left, right, top, bottom
+    unsigned borderColor[4] = {0, 0, 0, 0};
+    unsigned fore = 0, back = 0;
+
+private:
+    intermediate::common::TypeBorderLine line(int i) const {
+        return static_cast<intermediate::common::TypeBorderLine>(border[i] < 14 ? border[i] : 0);
+    }
+};
+
+// A shared-string cell: its text comes from the workbook when read.
+class RefCell : public ::common::data::DataCell {
+public:
+    RefCell(::common::data::DataRow* row, ::common::data::DataColumn* column, unsigned index, const Workbook* workbook)
+        : DataCell(row, column), m_index(index), m_workbook(workbook) {}
+    std::wstring GetValue() const override;
+    bool IsStoredValue() const override { return !storedValue().empty(); }
+
+private:
+    unsigned m_index;
+    const Workbook* m_workbook;
+};
+
+class Image : public ::common::IImage {
+public:
+    int GetZIndex() const override { return 0; }
+    unsigned GetLeft() const override { return c1; }
+    unsigned GetTop() const override { return r1; }
+    unsigned GetRight() const override { return c2; }
+    unsigned GetBottom() const override { return r2; }
+    int GetClipLeft() const override { return 0; }
+    int GetClipRight() const override { return 0; }
+    int GetClipTop() const override { return 0; }
+    int GetClipBottom() const override { return 0; }
+    double GetLeftDx() const override { return dx1; }
+    double GetTopDy() const override { return dy1; }
+    double GetRightDx() const override { return dx2; }
+    double GetBottomDy() const override { return dy2; }
+    bool Save(const std::wstring& path) override;
+    int GetType() const override { return 0; }
+    bool SaveToStream(void*) override { return true; }
+    bool isMetafile() const { return extension == L"wmf" || extension == L"emf"; }
+
+    std::vector<unsigned char> bytes;
+    std::wstring extension;
+    unsigned c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
+};
+
+struct MergedCell : intermediate::common::IMergedCell {
+    unsigned r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    unsigned GetRowStart() const override { return r1; }
+    unsigned GetRowEnd() const override { return r2; }
+    unsigned GetColumnStart() const override { return c1; }
+    unsigned GetColumnEnd() const override { return c2; }
+};
+
+class ExcelSheet : public intermediate::common::ITable {
+public:
+    ExcelSheet(Workbook* workbook, const std::wstring& name, const std::wstring& path);
+
+    unsigned int GetRowCount() override { return m_table.getTotalRowCount(); }
+    RowIterator BeginRow() override { return m_table.BeginRow(); }
+    RowIterator EndRow() override { return m_table.EndRow(); }
+    RowIterator GetRowIterAt(unsigned int rowIndex) override { return m_table.FindRow(rowIndex); }
+    unsigned int GetColumnCount() override { return m_table.getTotalColumnCount(); }
+    ColumnIterator BeginColumn() override { return m_table.BeginColumn(); }
+    ColumnIterator EndColumn() override { return m_table.EndColumn(); }
+    ColumnIterator GetColumnIterAt(unsigned int columnIndex) override { return m_table.FindColumn(columnIndex); }
+    std::wstring GetName() const override { return m_name; }
+    unsigned int GetImagesCount() const override { return static_cast<unsigned>(m_imageViews.size()); }
+    ImageIterator BeginImage() const override { return m_imageViews.begin(); }
+    ImageIterator EndImage() const override { return m_imageViews.end(); }
+    unsigned int GetChartsCount() const override { return 0; }
+    ChartIterator BeginChart() const override { return m_charts.begin(); }
+    ChartIterator EndChart() const override { return m_charts.end(); }
+    unsigned int GetButtonCount() const override { return 0; }
+    TextObjectIterator BeginButton() const override { return m_noText.begin(); }
+    TextObjectIterator EndButton() const override { return m_noText.end(); }
+    unsigned int GetCheckBoxCount() const override { return 0; }
+    TextObjectIterator BeginCheckBox() const override { return m_noText.begin(); }
+    TextObjectIterator EndCheckBox() const override { return m_noText.end(); }
+    unsigned int GetGroupBoxCount() const override { return 0; }
+    TextObjectIterator BeginGroupBox() const override { return m_noText.begin(); }
+    TextObjectIterator EndGroupBox() const override { return m_noText.end(); }
+    unsigned int GetComboBoxCount() const override { return 0; }
+    ContentObjectIterator BeginComboBox() const override { return m_noContent.begin(); }
+    ContentObjectIterator EndComboBox() const override { return m_noContent.end(); }
+    unsigned int GetListBoxCount() const override { return 0; }
+    ContentObjectIterator BeginListBox() const override { return m_noContent.begin(); }
+    ContentObjectIterator EndListBox() const override { return m_noContent.end(); }
+    unsigned int GetTextBoxCount() const override { return 0; }
+    TextBoxIterator BeginTextBox() const override { return m_noTextBox.begin(); }
+    TextBoxIterator EndTextBox() const override { return m_noTextBox.end(); }
+    std::wstring GetHeaderText() const override { return std::wstring(); }
+    std::wstring GetFooterText() const override { return std::wstring(); }
+    unsigned int GetMergeCellCount() const override { return static_cast<unsigned>(m_merged.size()); }
+    intermediate::common::IMergedCell* operator[](unsigned int i) const override {
+        return i < m_merged.size() ? const_cast<MergedCell*>(&m_merged[i]) : nullptr;
+    }
+    double GetDefRowHeight() const override { return m_defRowHeight; }
+    double GetDefColumnWidth() const override { return 8.0; }
+    bool GetGridLines() const override { return m_gridLines; }
+
+    ::common::data::DataTable& table() { return m_table; }
+
+    // Grid limits of the format; references beyond them are dropped.
+    static const unsigned kMaxRows = 1048576;
+    static const unsigned kMaxColumns = 16384;
+
+private:
+    void read(const std::wstring& path);
+    void readRows(expatc::DOMNode* sheetData);
+    void readMerges(expatc::DOMNode* mergeCells);
+    void readHyperlinks(expatc::DOMNode* links, const std::map<std::wstring, std::pair<std::wstring, bool>>& rels);
+    void readDrawing(const std::wstring& path);
+    void sizeToPictures();
+    ::common::data::DataColumn* column(unsigned index);
+    ::common::data::DataRow* row(unsigned index);
+
+    Workbook* m_workbook;
+    std::wstring m_name;
+    ::common::data::DataTable m_table;
+    double m_defRowHeight = 15.0;
+    bool m_gridLines = true;
+    struct ColInfo {
+        unsigned min, max;
+        double width;
+    };
+    std::vector<ColInfo> m_cols;
+    std::vector<MergedCell> m_merged;
+    std::vector<std::unique_ptr<Image>> m_images;
+    std::vector<::common::IImage*> m_imageViews;
+    std::vector<std::shared_ptr<CHART_INFO>> m_charts;
+    std::vector<::common::ITableTextDrawObject*> m_noText;
+    std::vector<::common::ITableContentDrawObject*> m_noContent;
+    std::vector<::common::ITextBox*> m_noTextBox;
+};
+
+// A 2007 workbook read whole from its package; it is also the model.
+class Workbook : public reader::common::DomDocFactory, public intermediate::common::IDocumentPackages {
+public:
+    explicit Workbook(const std::wstring& path);
+    ~Workbook() override;
+
+    std::wstring GetInitialCreator() const override { return m_creator; }
+    std::wstring GetCreator() const override { return m_lastModifiedBy; }
+    std::tm GetCreationDate() const override { return m_created; }
+    std::tm GetModifiedDate() const override { return m_modified; }
+    PropertyIterator begin() const override { return m_properties.begin(); }
+    PropertyIterator end() const override { return m_properties.end(); }
+    unsigned int GetColorFromPalette(unsigned int index) const override;
+    unsigned int GetFontFaceCount() const override { return static_cast<unsigned>(m_fonts.size()); }
+    intermediate::common::IFontFace* GetFontFaceAt(unsigned int i) const override {
+        return i < m_fonts.size() ? m_fonts[i].get() : nullptr;
+    }
+    unsigned int GetStyleCount() const override { return static_cast<unsigned>(m_styles.size()); }
+    intermediate::common::IStyle* GetStyleAt(unsigned int i) const override {
+        return i < m_styles.size() ? m_styles[i].get() : nullptr;
+    }
+    unsigned int GetTableCount() const override { return static_cast<unsigned>(m_tableViews.size()); }
+    TableIterator BeginTable() const override { return m_tableViews.begin(); }
+    TableIterator EndTable() const override { return m_tableViews.end(); }
+
+    std::wstring ResolveValueByFormat(const std::wstring& value, unsigned xf) const;
+    std::wstring GetSStringAt(unsigned index) const { return index < m_sst.size() ? m_sst[index] : std::wstring(); }
+    // Relationships of a part: id to (target resolved against the part's folder, external).
+    std::map<std::wstring, std::pair<std::wstring, bool>> Relationships(const std::wstring& partPath);
+    static std::wstring ResolvePath(const std::wstring& base, const std::wstring& target);
+    bool isDate1904() const { return m_date1904; }
+
+private:
+    friend class ExcelSheet;
+    void readCore(const std::wstring& path);
+    void readSharedStrings(const std::wstring& path);
+    void readTheme(const std::wstring& path);
+    void readStyles(const std::wstring& path);
+    unsigned colorOf(expatc::DOMNode* node) const;
+    unsigned themeColor(unsigned index) const;
+    // The part's parsed DOM, by its package path (case-insensitive); null when absent.
+    expatc::DOMDocument* part(const std::wstring& path);
+
+    std::wstring m_creator, m_lastModifiedBy;
+    std::tm m_created, m_modified;
+    std::list<std::pair<std::wstring, std::wstring>> m_properties;
+    std::vector<std::wstring> m_sst;
+    mutable std::map<unsigned, unsigned> m_palette;
+    std::vector<unsigned> m_theme;  // scheme colours in document order
+    std::vector<std::unique_ptr<FontFace>> m_fonts;
+    std::vector<std::unique_ptr<Style>> m_styles;
+    std::vector<std::unique_ptr<CellFormat>> m_formats;
+    std::vector<std::unique_ptr<ExcelSheet>> m_sheets;
+    std::vector<intermediate::common::ITable*> m_tableViews;
+    bool m_date1904 = false;
+};
+
+}  // namespace excel2007
+}  // namespace reader

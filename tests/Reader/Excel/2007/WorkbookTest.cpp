@@ -1,0 +1,304 @@
+#include "Reader/Excel/2007/Workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Common/ExceptionContainer.h"
+#include "Reader/Excel/2007/XlsxBuilder.h"
+#include "support/CfbBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using reader::excel2007::Workbook;
+using testsupport::XlsxBuilder;
+
+struct Read {
+    testsupport::TempDir dir;
+    std::unique_ptr<Workbook> book;
+    eExceptionType kind = eEx_Generic;
+    std::string message;
+    bool failed = false;
+
+    explicit Read(const std::vector<unsigned char>& bytes) {
+        const std::string path = dir.write("book.xlsx", bytes);
+        common::clearError();
+        ::testing::internal::CaptureStdout();
+        book.reset(new Workbook(std::wstring(path.begin(), path.end())));
+        ::testing::internal::GetCapturedStdout();
+        failed = common::errorPending();
+        if (failed) {
+            kind = g_my_ex.type();
+            message = g_my_ex.message();
+        }
+        common::clearError();
+    }
+
+    intermediate::common::ITable* sheet(unsigned i = 0) {
+        if (book == nullptr || i >= book->GetTableCount()) return nullptr;
+        return *(book->BeginTable() + i);
+    }
+    const common::data::DataCell* cell(unsigned r, unsigned c, unsigned s = 0) {
+        intermediate::common::ITable* t = sheet(s);
+        if (t == nullptr) return nullptr;
+        auto it = t->GetRowIterAt(r);
+        return it == t->EndRow() ? nullptr : (*it)->GetCell(c);
+    }
+    std::wstring value(unsigned r, unsigned c) {
+        const common::data::DataCell* x = cell(r, c);
+        return x != nullptr ? x->GetValue() : L"<none>";
+    }
+};
+
+const char* kStyles =
+    "<numFmts count=\"2\"><numFmt numFmtId=\"14\" formatCode=\"0.000\"/><numFmt numFmtId=\"170\" formatCode=\"0.0\"/></numFmts>"
+    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+    "<borders count=\"1\"><border/></borders>"
+    "<cellXfs count=\"5\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"9\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"999\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"170\"/></cellXfs>";
+
+TEST(Workbook2007Test, CellValuesAsDisplayed) {
+    XlsxBuilder b;
+    b.styles(kStyles)
+        .strings("<si><t>plain</t></si><si><r><t>rich </t></r><r><rPr><b/></rPr><t>text</t></r></si>")
+        .sheet("<sheetData><row r=\"1\">"
+               "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+               "<c r=\"C1\" s=\"1\"><v>0.5</v></c><c r=\"D1\" s=\"2\"><v>0.5</v></c>"
+               "<c r=\"E1\" s=\"3\"><v>1</v></c><c r=\"F1\" s=\"4\"><v>2</v></c>"
+               "<c r=\"G1\" t=\"b\"><v>1</v></c><c r=\"H1\" t=\"b\"><v>0</v></c>"
+               "<c r=\"I1\" t=\"inlineStr\"><is><t>inline</t></is></c>"
+               "<c r=\"J1\" t=\"str\" s=\"1\"><f>A1</f><v>0.25x</v></c>"
+               "<c r=\"K1\" t=\"e\"><v>#DIV/0!</v></c><c t=\"s\"><v>0</v></c>"
+               "</row></sheetData>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    const struct {
+        unsigned column;
+        const wchar_t* shown;
+    } cases[] = {
+        {0, L"plain"},      {1, L"rich text"}, {2, L"50%"},   {3, L"0.5"},      // unknown format id: as stored
+        {4, L"1/1/1900"},   {5, L"2.0"},       {6, L"TRUE"},  {7, L"FALSE"},    // numFmt 14 does not replace the built-in
+        {8, L"inline"},     {9, L"0.25x"},     {10, L"#DIV/0!"}, {11, L"plain"}, // a cell without r follows its left neighbour
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, r.value(0, c.column)) << "column " << c.column;
+}
+
+TEST(Workbook2007Test, GridGeometry) {
+    XlsxBuilder b;
+    b.sheet("<cols><col min=\"2\" max=\"3\" width=\"20.5\" customWidth=\"1\"/></cols>"
+            "<sheetData><row r=\"1\"><c r=\"E1\"><v>1</v></c></row><row r=\"3\" ht=\"30\"><c r=\"A3\"><v>2</v></c></row></sheetData>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    intermediate::common::ITable* t = r.sheet();
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(5u, t->GetColumnCount());
+    const double widths[5] = {8.0, 20.5, 20.5, 8.0, 8.0};
+    for (unsigned c = 0; c < 5; ++c) {
+        auto it = t->GetColumnIterAt(c);
+        ASSERT_NE(t->EndColumn(), it) << c;
+        EXPECT_DOUBLE_EQ(widths[c], (*it)->GetWidth()) << c;
+    }
+    EXPECT_DOUBLE_EQ(15.0, (*t->GetRowIterAt(0))->GetHeight());
+    EXPECT_NEAR(39.9, (*t->GetRowIterAt(2))->GetHeight(), 1e-9);
+
+    XlsxBuilder d;
+    d.sheet("<sheetFormatPr defaultRowHeight=\"15\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>");
+    Read withDefault(d.build());
+    EXPECT_NEAR(19.95, (*withDefault.sheet()->GetRowIterAt(0))->GetHeight(), 1e-9);
+}
+
+TEST(Workbook2007Test, Colours) {
+    const struct {
+        const char* color;
+        unsigned rgb;
+    } cases[] = {
+        {"theme=\"0\"", 0xFFFFFF},           {"theme=\"1\"", 0x000000},
+        {"theme=\"3\"", 0x1F497D},           {"theme=\"4\"", 0x4F81BD},
+        {"theme=\"40\"", 0xFFFFFF},          {"rgb=\"FF123456\"", 0x123456},
+        {"indexed=\"2\"", 0xFF0000},         {"indexed=\"64\"", 0x000000},
+        {"indexed=\"500\"", 0x000000},       {"rgb=\"FF000000\" tint=\"0.5\"", 0x7F7F7F},
+        {"rgb=\"FFFFFFFF\" tint=\"-0.25\"", 0xBFBFBF},
+    };
+    for (const auto& c : cases) {
+        XlsxBuilder b;
+        b.theme().styles(std::string("<fonts count=\"1\"><font><color ") + c.color + "/></font></fonts>");
+        Read r(b.build());
+        ASSERT_FALSE(r.failed) << r.message;
+        ASSERT_EQ(1u, r.book->GetFontFaceCount());
+        EXPECT_EQ(c.rgb, r.book->GetFontFaceAt(0)->GetColor()) << c.color;
+    }
+}
+
+TEST(Workbook2007Test, CustomPaletteReplacesIndexedColours) {
+    XlsxBuilder b;
+    b.styles("<colors><indexedColors><rgbColor rgb=\"FF010203\"/><rgbColor rgb=\"FFFFFFFF\"/>"
+             "<rgbColor rgb=\"FF0A0B0C\"/></indexedColors></colors>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed);
+    EXPECT_EQ(0x010203u, r.book->GetColorFromPalette(0));
+    EXPECT_EQ(0xFFFFFFu, r.book->GetColorFromPalette(1));  // the skipped entry keeps its default
+    EXPECT_EQ(0x0A0B0Cu, r.book->GetColorFromPalette(2));
+}
+
+TEST(Workbook2007Test, CellFormats) {
+    XlsxBuilder b;
+    b.styles("<fonts count=\"2\"><font><b/><i/><u/><sz val=\"14\"/><name val=\"Arial\"/></font><font/></fonts>"
+             "<fills count=\"2\"><fill><patternFill/></fill><fill><patternFill patternType=\"solid\">"
+             "<fgColor rgb=\"FFFFFF00\"/></patternFill></fill></fills>"
+             "<borders count=\"1\"><border><left style=\"thick\"><color rgb=\"FF00FF00\"/></left>"
+             "<bottom style=\"mediumDashDot\"/></border></borders>"
+             "<cellXfs count=\"4\">"
+             "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"1\" borderId=\"0\" xfId=\"0\" applyBorder=\"1\" applyAlignment=\"1\">"
+             "<alignment horizontal=\"center\" vertical=\"top\" wrapText=\"1\" textRotation=\"90\"/></xf>"
+             "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"7\" xfId=\"0\" applyBorder=\"0\">"
+             "<alignment horizontal=\"right\" wrapText=\"true\"/></xf>"
+             "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\"><alignment wrapText=\"0\"/></xf>"
+             "</cellXfs>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    const intermediate::common::IFontFace* f = r.book->GetFontFaceAt(0);
+    EXPECT_EQ(700u, f->GetBoldWidth());
+    EXPECT_EQ(1u, f->GetStyleText());
+    EXPECT_EQ(intermediate::common::eUnderlineSingle, f->GetUnderLineStyle());
+    EXPECT_EQ(14u, f->GetHeight());
+    EXPECT_EQ(L"Arial", f->GetName());
+
+    ASSERT_EQ(3u, r.book->GetStyleCount());
+    const intermediate::common::IStyle* s = r.book->GetStyleAt(0);
+    EXPECT_EQ(0xFFFF00u, s->GetBackColor());
+    EXPECT_EQ(5, s->GetLeftBorderType());
+    EXPECT_EQ(0x00FF00u, s->GetLeftBorderColor());
+    EXPECT_EQ(10, s->GetBottomBorderType());
+    EXPECT_EQ(0, s->GetTopBorderType());
+    EXPECT_EQ(2, s->GetHAlignment());
+    EXPECT_EQ(0, s->GetVAlignmentText());
+    EXPECT_TRUE(s->IsWrapText());
+    EXPECT_EQ(90u, s->GetTextRotation());
+    // Without applyBorder an unknown border id is harmless; without
+    // applyAlignment the alignment stays general and bottom.
+    const intermediate::common::IStyle* t = r.book->GetStyleAt(1);
+    EXPECT_EQ(0, t->GetLeftBorderType());
+    EXPECT_EQ(0, t->GetHAlignment());
+    EXPECT_EQ(2, t->GetVAlignmentText());
+    EXPECT_EQ(0xFFFFFFu, t->GetBackColor());
+    EXPECT_TRUE(t->IsWrapText());  // "true" is as good as "1"
+    EXPECT_FALSE(r.book->GetStyleAt(2)->IsWrapText());
+}
+
+TEST(Workbook2007Test, MergesAndLinks) {
+    XlsxBuilder b;
+    b.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+            "<mergeCells count=\"1\"><mergeCell ref=\"A1:C2\"/><mergeCell ref=\"B5:D9\"/><mergeCell ref=\"junk\"/></mergeCells>"
+            "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"Z9\" r:id=\"rId1\"/>"
+            "<hyperlink ref=\"A1\" location=\"Sheet2!A1\"/></hyperlinks>")
+        .part("xl/worksheets/_rels/sheet1.xml.rels",
+              XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"h\" Target=\"http://example.com/a?b=1&amp;c=2\" "
+                                "TargetMode=\"External\"/>"));
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    intermediate::common::ITable* t = r.sheet();
+    ASSERT_EQ(2u, t->GetMergeCellCount());  // every valid range, past the declared count
+    const intermediate::common::IMergedCell* m = (*t)[1];
+    EXPECT_EQ(4u, m->GetRowStart());
+    EXPECT_EQ(8u, m->GetRowEnd());
+    EXPECT_EQ(1u, m->GetColumnStart());
+    EXPECT_EQ(3u, m->GetColumnEnd());
+    EXPECT_EQ(L"http://example.com/a?b=1&c=2", r.cell(0, 0)->GetHyperlink());
+    EXPECT_EQ(nullptr, r.cell(8, 25));  // a link does not make a cell
+}
+
+TEST(Workbook2007Test, PictureOnlySheetGetsAGrid) {
+    XlsxBuilder b;
+    b.sheet("<drawing r:id=\"rId1\"/>")
+        .part("xl/worksheets/_rels/sheet1.xml.rels",
+              XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"d\" Target=\"../drawings/drawing1.xml\"/>"))
+        .part("xl/drawings/drawing1.xml",
+              "<xdr:wsDr xmlns:xdr=\"x\" xmlns:a=\"a\" xmlns:r=\"r\"><xdr:twoCellAnchor>"
+              "<xdr:from><xdr:col>1</xdr:col><xdr:colOff>304800</xdr:colOff><xdr:row>2</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
+              "<xdr:to><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>5</xdr:row><xdr:rowOff>999999999</xdr:rowOff></xdr:to>"
+              "<xdr:pic><xdr:blipFill><a:blip r:embed=\"rId1\"/></xdr:blipFill></xdr:pic></xdr:twoCellAnchor>"
+              "<xdr:twoCellAnchor><xdr:pic><xdr:blipFill><a:blip r:embed=\"rId9\"/></xdr:blipFill></xdr:pic></xdr:twoCellAnchor>"
+              "</xdr:wsDr>")
+        .part("xl/drawings/_rels/drawing1.xml.rels",
+              XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"i\" Target=\"../media/Image1.PNG\"/>"))
+        .part("xl/media/Image1.PNG", "\x89PNG fake bytes");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    intermediate::common::ITable* t = r.sheet();
+    ASSERT_EQ(1u, t->GetImagesCount());  // the dangling embed is dropped
+    const ::common::IImage* img = *t->BeginImage();
+    EXPECT_EQ(1u, img->GetLeft());
+    EXPECT_EQ(2u, img->GetTop());
+    EXPECT_EQ(3u, img->GetRight());
+    EXPECT_EQ(5u, img->GetBottom());
+    EXPECT_DOUBLE_EQ(0.5, img->GetLeftDx());
+    EXPECT_DOUBLE_EQ(1.0, img->GetBottomDy());
+    EXPECT_EQ(6u, t->GetRowCount());
+    EXPECT_EQ(4u, t->GetColumnCount());
+}
+
+TEST(Workbook2007Test, Failures) {
+    const struct {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        eExceptionType kind;
+        const char* message;
+    } cases[] = {
+        {"not a package", std::vector<unsigned char>(100, 'x'), eEx_ExcelReaderException,
+         "Excel 2007: the file is not a spreadsheet package."},
+        {"bad reference", XlsxBuilder().sheet("<sheetData><row><c r=\"A0\"><v>1</v></c></row></sheetData>").build(),
+         eEx_BadException, "Corrupted file."},
+        {"sheet missing", XlsxBuilder().remove("xl/worksheets/sheet1.xml").build(), eEx_ExcelReaderException,
+         "Corrupted sheet data."},
+        {"sheet not XML", XlsxBuilder().part("xl/worksheets/sheet1.xml", "<worksheet><x>").build(),
+         eEx_ExcelReaderException, "Corrupted sheet data."},
+        {"font id", XlsxBuilder().styles("<fonts count=\"1\"><font/></fonts><cellXfs><xf fontId=\"3\"/></cellXfs>").build(),
+         eEx_BadException, "Corrupted file. Font ID is wrong."},
+        {"bad month", XlsxBuilder().part("docProps/core.xml", "<cp:coreProperties xmlns:cp=\"c\" xmlns:dcterms=\"d\">"
+                                                              "<dcterms:created>2020-13-01T00:00:00Z</dcterms:created>"
+                                                              "</cp:coreProperties>").build(),
+         eEx_ExcelReaderException, "Corrupted created time."},
+    };
+    for (const auto& c : cases) {
+        Read r(c.bytes);
+        EXPECT_TRUE(r.failed) << c.name;
+        EXPECT_EQ(c.kind, r.kind) << c.name;
+        EXPECT_EQ(c.message, r.message) << c.name;
+    }
+}
+
+TEST(Workbook2007Test, EncryptedPackageIsRefused) {
+    testsupport::CfbBuilder cfb;
+    cfb.addStream(L"EncryptionInfo", testsupport::CfbBuilder::pattern(200, 1));
+    cfb.addStream(L"EncryptedPackage", testsupport::CfbBuilder::pattern(5000, 2));
+    Read r(cfb.build());
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(eEx_ReaderEncrypted, r.kind);
+}
+
+TEST(Workbook2007Test, SummaryAndPrefixedElements) {
+    XlsxBuilder b;
+    b.part("docProps/core.xml",
+           "<cp:coreProperties xmlns:cp=\"c\" xmlns:dc=\"e\" xmlns:dcterms=\"d\"><dc:creator>Ann</dc:creator>"
+           "<cp:lastModifiedBy>Bob</cp:lastModifiedBy><dcterms:created>2021-03-04T05:06:07Z</dcterms:created>"
+           "</cp:coreProperties>")
+        .part("xl/worksheets/sheet1.xml",
+              "<x:worksheet xmlns:x=\"s\"><x:sheetData><x:row r=\"2\"><x:c r=\"B2\"><x:v>7</x:v></x:c></x:row>"
+              "</x:sheetData></x:worksheet>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    EXPECT_EQ(L"Ann", r.book->GetInitialCreator());
+    EXPECT_EQ(L"Bob", r.book->GetCreator());
+    EXPECT_EQ(121, r.book->GetCreationDate().tm_year);
+    EXPECT_EQ(2, r.book->GetCreationDate().tm_mon);
+    EXPECT_EQ(L"7", r.value(1, 1));
+    EXPECT_EQ(L"First", r.sheet()->GetName());
+}
+
+}  // namespace

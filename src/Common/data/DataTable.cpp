@@ -43,8 +43,7 @@ void DataCell::SetValue(const std::wstring& value) {
 DataRow::DataRow(DataTable* table, unsigned int index, double height, unsigned int styleIndex)
     : m_table(table), m_index(index), m_height(height), m_styleIndex(styleIndex) {
     TSRO_ASSERT(0 != table);
-    m_cells.reserve(257);
-    m_cells.resize(table->getTotalColumnCount(), nullptr);
+    // Cells come on demand: a wide sheet must not cost its width in every row.
 }
 
 DataRow::~DataRow() {

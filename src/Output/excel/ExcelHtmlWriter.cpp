@@ -1,5 +1,6 @@
 #include "Output/excel/ExcelHtmlWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -463,12 +464,16 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
         previous = c->GetIndex() + 1;
     }
 
-    // Merged ranges by first cell.
-    std::multimap<unsigned long, intermediate::common::IMergedCell*> merged;
-    for (unsigned i = 0; i < table->GetMergeCellCount(); ++i) {
-        intermediate::common::IMergedCell* m = (*table)[i];
-        if (m != nullptr) merged.emplace(static_cast<unsigned long>(m->GetRowStart()) * 256 + m->GetColumnStart(), m);
-    }
+    // Merged ranges by first cell; only those spanning the current row are
+    // searched, so many ranges cost no more than their count.
+    std::vector<intermediate::common::IMergedCell*> merged;
+    for (unsigned i = 0; i < table->GetMergeCellCount(); ++i)
+        if (intermediate::common::IMergedCell* m = (*table)[i]) merged.push_back(m);
+    std::stable_sort(merged.begin(), merged.end(), [](intermediate::common::IMergedCell* a, intermediate::common::IMergedCell* b) {
+        return a->GetRowStart() != b->GetRowStart() ? a->GetRowStart() < b->GetRowStart() : a->GetColumnStart() < b->GetColumnStart();
+    });
+    std::vector<intermediate::common::IMergedCell*> active;
+    std::size_t nextMerge = 0;
 
     long previousRow = -1;
     for (ITable::RowIterator it = table->BeginRow(); it != table->EndRow(); ++it) {
@@ -483,6 +488,20 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
         for (long gap = previousRow + 1; gap < static_cast<long>(r) && !doc.full(); ++gap)
             doc << "<tr>\n<td class=\"cstlNone\">&nbsp;</td>\n</tr>\n";
         previousRow = r;
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [r](intermediate::common::IMergedCell* m) { return m->GetRowEnd() < r; }),
+                     active.end());
+        bool added = false;
+        for (; nextMerge < merged.size() && merged[nextMerge]->GetRowStart() <= r; ++nextMerge) {
+            if (merged[nextMerge]->GetRowEnd() < r) continue;
+            active.push_back(merged[nextMerge]);
+            added = true;
+        }
+        if (added)
+            std::stable_sort(active.begin(), active.end(), [](intermediate::common::IMergedCell* a, intermediate::common::IMergedCell* b) {
+                return a->GetRowStart() != b->GetRowStart() ? a->GetRowStart() < b->GetRowStart()
+                                                            : a->GetColumnStart() < b->GetColumnStart();
+            });
         doc << "<tr style=\"height:" << std::to_string(static_cast<long>(std::floor(row->GetHeight()))) << "px\">\n";
         if (headings) doc << "<td class=\"HEADING\">" << std::to_string(r + 1) << "</td>\n";
         unsigned previousColumn = 0;
@@ -498,9 +517,7 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
 
             std::string attributes;
             bool covered = false;
-            for (auto m = merged.begin(); m != merged.end() && m->first < static_cast<unsigned long>(r + 1) * 256; ++m) {
-                intermediate::common::IMergedCell* range = m->second;
-                if (r < range->GetRowStart() || r > range->GetRowEnd()) continue;
+            for (intermediate::common::IMergedCell* range : active) {
                 if (col < range->GetColumnStart() || col > range->GetColumnEnd()) continue;
                 if (r == range->GetRowStart() && col == range->GetColumnStart()) {
                     if (range->GetRowEnd() > range->GetRowStart())

@@ -10,6 +10,8 @@
 #include "Common/ExceptionContainer.h"
 #include "Intermediate/src/odf/DocumentPackages.h"
 #include "Output/excel/ExcelHtmlWriter.h"
+#include "Reader/Excel/2007/Workbook.h"
+#include "Reader/Excel/2007/XlsxBuilder.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "support/BiffBuilder.h"
 #include "support/TempDir.h"
@@ -167,6 +169,38 @@ TEST(ExcelHtmlWriterNamesTest, ColumnsLinksAndFileNames) {
     }
     EXPECT_EQ(L"___etc_passwd", ExcelHtmlWriter::SafeFileName(L"../etc/passwd"));
     EXPECT_EQ(L"Sheet_1", ExcelHtmlWriter::SafeFileName(L"Sheet 1"));
+}
+
+}  // namespace
+
+namespace {
+
+// A 2007 sheet wider than any 97-2003 one: ranges far right still merge.
+TEST(ExcelHtmlWriter2007Test, RangesBeyondOldSheetWidthMerge) {
+    testsupport::TempDir dir;
+    testsupport::XlsxBuilder b;
+    b.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"KO1\"><v>2</v></c><c r=\"KP1\"><v>3</v></c></row>"
+            "<row r=\"2\"><c r=\"KO2\"><v>4</v></c><c r=\"KQ2\"><v>5</v></c></row></sheetData>"
+            "<mergeCells count=\"2\"><mergeCell ref=\"KO1:KP2\"/><mergeCell ref=\"A1:A2\"/></mergeCells>");
+    const std::string path = dir.write("wide.xlsx", b.build());
+    common::clearError();
+    ::testing::internal::CaptureStdout();
+    std::unique_ptr<intermediate::common::IDocumentPackages> book(
+        new reader::excel2007::Workbook(std::wstring(path.begin(), path.end())));
+    ASSERT_FALSE(common::errorPending());
+    ExcelHtmlWriter writer(std::move(book), nullptr, L"");
+    const std::string out = dir.file("out.html");
+    writer.m_options.reset(new CEngineOptions(L"/x/wide.xlsx", (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end())).c_str()));
+    writer.__convert();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(common::errorPending());
+    const std::string page = slurp(dir.file("wide_worksheet_1.html"));
+    EXPECT_NE(std::string::npos, page.find(" rowspan=\"2\" colspan=\"2\""));
+    EXPECT_NE(std::string::npos, page.find(" rowspan=\"2\""));
+    // The covered cells' values are not written; the one beside the range is.
+    EXPECT_EQ(std::string::npos, page.find(">3<"));
+    EXPECT_EQ(std::string::npos, page.find(">4<"));
+    EXPECT_NE(std::string::npos, page.find(">5<"));
 }
 
 }  // namespace

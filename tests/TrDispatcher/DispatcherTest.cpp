@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChooseCase{L"B/FILE", false, 0, D::eNoWorker},
         ChooseCase{L"xls", false, 0, D::eNoWorker}));  // expects the upper-cased extension
 
-enum Content { kMissing, kZip, kCompound, kCompoundGarbage, kEncrypted, kText };
+enum Content { kMissing, kZip, kCompound, kCompoundGarbage, kEncrypted, kEncryptedPackage, kText };
 
 struct AcceptCase {
     const char* name;  // inside the temporary folder; may contain "\\"
@@ -94,6 +94,11 @@ TEST_P(AcceptTest, DispatchesAndReports) {
         b.record(0x002F, testsupport::BiffBuilder::Body().u16(0).u16(1).u16(2));
         b.eof();
         dir.write(c.name, b.compound());
+    } else if (c.content == kEncryptedPackage) {
+        testsupport::CfbBuilder b;
+        b.addStream(L"EncryptionInfo", testsupport::CfbBuilder::pattern(300, 1));
+        b.addStream(L"EncryptedPackage", testsupport::CfbBuilder::pattern(5000, 2));
+        dir.write(c.name, b.build());
     } else if (c.content == kText) {
         dir.write(c.name, "plain text");
     }
@@ -124,6 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"garbage.xls", kCompoundGarbage, 0, -1, "EXCEPTION: eEx_ExcelReaderException Corrupted input data.",
                    {MESSAGE_ERROR}},
         AcceptCase{"locked.xls", kEncrypted, 0, -2, "EXCEPTION: eEx_ReaderEncrypted Encrypted Spreadsheet", {MESSAGE_ERROR}},
+        // A password-protected 2007 workbook, whichever worker receives it.
+        AcceptCase{"locked.xlsx", kEncryptedPackage, 0, -2, "EXCEPTION: eEx_ReaderEncrypted Encrypted Spreadsheet",
+                   {MESSAGE_TEXT, MESSAGE_ERROR}},
+        AcceptCase{"locked2.xls", kEncryptedPackage, 0, -2, "EXCEPTION: eEx_ReaderEncrypted Encrypted Spreadsheet",
+                   {MESSAGE_ERROR}},
+        AcceptCase{"data.bin", kEncryptedPackage, 52, -2, "EXCEPTION: eEx_ReaderEncrypted Encrypted Spreadsheet",
+                   {MESSAGE_ERROR}},
         AcceptCase{"data.bin", kText, 52, -1, "Excel 2007: the file is not a spreadsheet package.",
                    {MESSAGE_LOADING, MESSAGE_ERROR}},
         AcceptCase{"data.bin", kText, 0, -1, "Not supported source file type.", {MESSAGE_ERROR}},

@@ -58,7 +58,11 @@ Workbook::Workbook(CCompoundStorage* storage) {
     std::unique_ptr<CCompoundStream> stream(storage->OpenStream(L"Workbook"));
     if (!stream) stream.reset(storage->OpenStream(L"Book"));
     if (!stream) {
-        common::raise(eEx_StringstreamFailure, "Workbook stream is absent.");
+        // A 2007 workbook under a password is a compound file holding the
+        // encrypted package: refuse it as encrypted, not as damaged.
+        std::unique_ptr<CCompoundStream> encrypted(storage->OpenStream(L"EncryptedPackage"));
+        if (encrypted) common::raise(eEx_ReaderEncrypted, "Encrypted Spreadsheet");
+        else common::raise(eEx_StringstreamFailure, "Workbook stream is absent.");
         return;
     }
     for (const reader::excel_common::BuiltInFormat& f : reader::excel_common::BuiltInFormats())

@@ -66,7 +66,8 @@ const char* kStyles =
 TEST(Workbook2007Test, CellValuesAsDisplayed) {
     XlsxBuilder b;
     b.styles(kStyles)
-        .strings("<si><t>plain</t></si><si><r><t>rich </t></r><r><rPr><b/></rPr><t>text</t></r></si>")
+        .strings("<si><t>plain</t></si><si><r><t xml:space=\"preserve\">rich </t></r><r><rPr><b/></rPr><t>text</t></r></si>"
+                 "<si><t xml:space=\"preserve\">  two  </t></si>")
         .sheet("<sheetData><row r=\"1\">"
                "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
                "<c r=\"C1\" s=\"1\"><v>0.5</v></c><c r=\"D1\" s=\"2\"><v>0.5</v></c>"
@@ -74,7 +75,7 @@ TEST(Workbook2007Test, CellValuesAsDisplayed) {
                "<c r=\"G1\" t=\"b\"><v>1</v></c><c r=\"H1\" t=\"b\"><v>0</v></c>"
                "<c r=\"I1\" t=\"inlineStr\"><is><t>inline</t></is></c>"
                "<c r=\"J1\" t=\"str\" s=\"1\"><f>A1</f><v>0.25x</v></c>"
-               "<c r=\"K1\" t=\"e\"><v>#DIV/0!</v></c><c t=\"s\"><v>0</v></c>"
+               "<c r=\"K1\" t=\"e\"><v>#DIV/0!</v></c><c t=\"s\"><v>0</v></c><c t=\"s\"><v>2</v></c>"
                "</row></sheetData>");
     Read r(b.build());
     ASSERT_FALSE(r.failed) << r.message;
@@ -85,6 +86,7 @@ TEST(Workbook2007Test, CellValuesAsDisplayed) {
         {0, L"plain"},      {1, L"rich text"}, {2, L"50%"},   {3, L"0.5"},      // unknown format id: as stored
         {4, L"1/1/1900"},   {5, L"2.0"},       {6, L"TRUE"},  {7, L"FALSE"},    // numFmt 14 does not replace the built-in
         {8, L"inline"},     {9, L"0.25x"},     {10, L"#DIV/0!"}, {11, L"plain"}, // a cell without r follows its left neighbour
+        {12, L"  two  "},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, r.value(0, c.column)) << "column " << c.column;
 }

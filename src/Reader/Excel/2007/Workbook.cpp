@@ -526,6 +526,17 @@ void Workbook::readStyles(const std::wstring& path) {
     }
 }
 
+unsigned Workbook::AddFont(std::unique_ptr<FontFace> font) {
+    for (std::size_t i = 0; i < m_fonts.size(); ++i) {
+        const FontFace& f = *m_fonts[i];
+        if (f.height == font->height && f.style == font->style && f.weight == font->weight &&
+            f.underline == font->underline && f.name == font->name && f.color == font->color)
+            return static_cast<unsigned>(i);
+    }
+    m_fonts.push_back(std::move(font));
+    return static_cast<unsigned>(m_fonts.size() - 1);
+}
+
 std::wstring Workbook::ResolveValueByFormat(const std::wstring& value, unsigned xf) const {
     if (xf >= m_styles.size() || value.empty()) return value;
     const unsigned id = m_styles[xf]->format;
@@ -578,7 +589,7 @@ void ExcelSheet::read(const std::wstring& path) {
         return;
     }
     const std::map<std::wstring, std::pair<std::wstring, bool>> rels = m_workbook->Relationships(path);
-    std::wstring drawingId;
+    std::wstring drawingId, legacyId;
     for (DOMNode* c = root->getFirstChild(); c != nullptr && !::common::errorPending(); c = c->getNextSibling()) {
         if (is(c, "cols")) {
             for (DOMNode* col = c->getFirstChild(); col != nullptr; col = col->getNextSibling()) {
@@ -598,6 +609,8 @@ void ExcelSheet::read(const std::wstring& path) {
             readRows(c);
         } else if (is(c, "drawing")) {
             drawingId = wattr(c, "r:id");
+        } else if (is(c, "legacyDrawing")) {
+            legacyId = wattr(c, "r:id");
         } else if (is(c, "mergeCells")) {
             readMerges(c);
         } else if (is(c, "hyperlinks")) {
@@ -607,6 +620,8 @@ void ExcelSheet::read(const std::wstring& path) {
     if (::common::errorPending()) return;
     const auto drawing = rels.find(drawingId);
     if (!drawingId.empty() && drawing != rels.end() && !drawing->second.second) readDrawing(drawing->second.first);
+    const auto legacy = rels.find(legacyId);
+    if (!legacyId.empty() && legacy != rels.end() && !legacy->second.second) readLegacyDrawing(legacy->second.first);
     ::common::clearError();
     sizeToPictures();
 }
@@ -696,6 +711,76 @@ void ExcelSheet::readHyperlinks(DOMNode* links, const std::map<std::wstring, std
     }
 }
 
+namespace {
+
+Anchor readAnchor(DOMNode* anchor) {
+    Anchor a;
+    auto corner = [](DOMNode* at, unsigned& col, unsigned& row, double& dx, double& dy) {
+        col = static_cast<unsigned>(std::min<unsigned long>(std::wcstoul(text(child(at, "col")).c_str(), nullptr, 10),
+                                                            ExcelSheet::kMaxColumns - 1));
+        row = static_cast<unsigned>(std::min<unsigned long>(std::wcstoul(text(child(at, "row")).c_str(), nullptr, 10),
+                                                            ExcelSheet::kMaxRows - 1));
+        dx = std::min(1.0, std::max(0.0, std::wcstod(text(child(at, "colOff")).c_str(), nullptr) / 609600.0));
+        dy = std::min(1.0, std::max(0.0, std::wcstod(text(child(at, "rowOff")).c_str(), nullptr) / 190400.0));
+    };
+    corner(child(anchor, "from"), a.c1, a.r1, a.dx1, a.dy1);
+    if (DOMNode* to = child(anchor, "to")) {
+        corner(to, a.c2, a.r2, a.dx2, a.dy2);
+    } else {
+        // One-cell anchors give a size: about a default column per 64 pixels, a row per 20.
+        DOMNode* ext = child(anchor, "ext");
+        const double cx = dattr(ext, "cx", 0) / 9525.0, cy = dattr(ext, "cy", 0) / 9525.0;
+        a.c2 = a.c1 + static_cast<unsigned>(std::max(0.0, std::min(cx / 64.0, 1000.0)));
+        a.r2 = a.r1 + static_cast<unsigned>(std::max(0.0, std::min(cy / 20.0, 1000.0)));
+    }
+    if (a.c2 < a.c1) a.c2 = a.c1;
+    if (a.r2 < a.r1) a.r2 = a.r1;
+    return a;
+}
+
+// All text under a node, in document order.
+std::wstring allText(DOMNode* node) {
+    std::wstring out;
+    if (node == nullptr) return out;
+    if (node->getFirstChild() == nullptr) return text(node);
+    for (DOMNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+        if (!out.empty() && (is(c, "br") || is(c, "div") || is(c, "p"))) out += L"\n";
+        out += allText(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool ExcelSheet::addPicture(const std::map<std::wstring, std::pair<std::wstring, bool>>& rels, const std::wstring& id,
+                            const Anchor& anchor) {
+    const auto rel = rels.find(id);
+    if (rel == rels.end() || rel->second.second) return false;
+    const std::wstring& target = rel->second.first;
+    const std::wstring::size_type dot = target.rfind(L'.');
+    if (dot == std::wstring::npos || target.find(L'/', dot) != std::wstring::npos) return false;
+    std::unique_ptr<::common::tools::MemoryData> data;
+    if (m_workbook->IsExist(target)) data = m_workbook->GetFileDataByFKey(target);
+    if (!data || data->size == 0) return false;
+    std::unique_ptr<Image> image(new Image);
+    image->bytes.assign(data->data, data->data + data->size);
+    image->extension = target.substr(dot + 1);
+    for (wchar_t& ch : image->extension) ch = static_cast<wchar_t>(std::towlower(ch));
+    image->c1 = anchor.c1;
+    image->r1 = anchor.r1;
+    image->c2 = anchor.c2;
+    image->r2 = anchor.r2;
+    if (!image->isMetafile()) {
+        image->dx1 = anchor.dx1;
+        image->dy1 = anchor.dy1;
+        image->dx2 = anchor.dx2;
+        image->dy2 = anchor.dy2;
+    }
+    m_imageViews.push_back(image.get());
+    m_images.push_back(std::move(image));
+    return true;
+}
+
 void ExcelSheet::readDrawing(const std::wstring& path) {
     expatc::DOMDocument* doc = m_workbook->part(path);
     DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
@@ -703,50 +788,113 @@ void ExcelSheet::readDrawing(const std::wstring& path) {
     const std::map<std::wstring, std::pair<std::wstring, bool>> rels = m_workbook->Relationships(path);
     for (DOMNode* anchor = root->getFirstChild(); anchor != nullptr; anchor = anchor->getNextSibling()) {
         if (!is(anchor, "twoCellAnchor") && !is(anchor, "oneCellAnchor")) continue;
-        DOMNode* pic = child(anchor, "pic");
-        DOMNode* blip = child(child(pic, "blipFill"), "blip");
-        const auto rel = rels.find(wattr(blip, "r:embed"));
-        if (rel == rels.end() || rel->second.second) continue;
-        const std::wstring& target = rel->second.first;
-        const std::wstring::size_type dot = target.rfind(L'.');
-        if (dot == std::wstring::npos || target.find(L'/', dot) != std::wstring::npos) continue;
-        std::unique_ptr<::common::tools::MemoryData> data;
-        if (m_workbook->IsExist(target)) data = m_workbook->GetFileDataByFKey(target);
-        if (!data || data->size == 0) continue;
-        std::unique_ptr<Image> image(new Image);
-        image->bytes.assign(data->data, data->data + data->size);
-        image->extension = target.substr(dot + 1);
-        for (wchar_t& ch : image->extension) ch = static_cast<wchar_t>(std::towlower(ch));
-        auto corner = [](DOMNode* at, unsigned& col, unsigned& row, double& dx, double& dy) {
-            col = static_cast<unsigned>(std::min<unsigned long>(std::wcstoul(text(child(at, "col")).c_str(), nullptr, 10), kMaxColumns - 1));
-            row = static_cast<unsigned>(std::min<unsigned long>(std::wcstoul(text(child(at, "row")).c_str(), nullptr, 10), kMaxRows - 1));
-            dx = std::min(1.0, std::max(0.0, std::wcstod(text(child(at, "colOff")).c_str(), nullptr) / 609600.0));
-            dy = std::min(1.0, std::max(0.0, std::wcstod(text(child(at, "rowOff")).c_str(), nullptr) / 190400.0));
-        };
-        corner(child(anchor, "from"), image->c1, image->r1, image->dx1, image->dy1);
-        if (DOMNode* to = child(anchor, "to")) {
-            corner(to, image->c2, image->r2, image->dx2, image->dy2);
-        } else {
-            // One-cell anchors give a size: about a default column per 64 pixels, a row per 20.
-            DOMNode* ext = child(anchor, "ext");
-            const double cx = dattr(ext, "cx", 0) / 9525.0, cy = dattr(ext, "cy", 0) / 9525.0;
-            image->c2 = image->c1 + static_cast<unsigned>(std::min(cx / 64.0, 1000.0));
-            image->r2 = image->r1 + static_cast<unsigned>(std::min(cy / 20.0, 1000.0));
+        const Anchor a = readAnchor(anchor);
+        if (DOMNode* pic = child(anchor, "pic")) addPicture(rels, wattr(child(child(pic, "blipFill"), "blip"), "r:embed"), a);
+        if (DOMNode* sp = child(anchor, "sp")) readShape(sp, a);
+    }
+}
+
+void ExcelSheet::readShape(DOMNode* shape, const Anchor& anchor) {
+    DOMNode* body = child(shape, "txBody");
+    if (body == nullptr) return;
+    std::unique_ptr<TextBox> box(new TextBox(anchor));
+    for (DOMNode* p = body->getFirstChild(); p != nullptr; p = p->getNextSibling()) {
+        if (!is(p, "p")) continue;
+        if (!box->empty()) box->add(L"\n", box->GetFormatCount() > 0 ? (*box)[box->GetFormatCount() - 1].fontIndex : 0);
+        for (DOMNode* r = p->getFirstChild(); r != nullptr; r = r->getNextSibling()) {
+            if (!is(r, "r")) continue;
+            const std::wstring t = text(child(r, "t"));
+            if (t.empty()) continue;
+            DOMNode* pr = child(r, "rPr");
+            std::unique_ptr<FontFace> font(new FontFace);
+            font->weight = 0;
+            const double size = dattr(pr, "sz", 1100) / 100.0;
+            font->height = size >= 1 && size <= 409 ? static_cast<unsigned>(size) : 11;
+            if (dattr(pr, "i", 0) != 0 || truthy(pr, "i", false)) font->style |= 1;
+            if (dattr(pr, "b", 0) != 0 || truthy(pr, "b", false)) font->weight = 700;
+            const char* u = attr(pr, "u");
+            font->underline = u != nullptr && std::strcmp(u, "none") != 0;
+            if (DOMNode* latin = child(pr, "latin")) font->name = wattr(latin, "typeface");
+            if (DOMNode* rgb = child(child(pr, "solidFill"), "srgbClr")) font->color = hexValue(attr(rgb, "val")) & 0xFFFFFF;
+            box->add(t, m_workbook->AddFont(std::move(font)));
         }
-        if (image->c2 < image->c1) image->c2 = image->c1;
-        if (image->r2 < image->r1) image->r2 = image->r1;
-        if (image->isMetafile()) image->dx1 = image->dy1 = image->dx2 = image->dy2 = 0;
-        m_imageViews.push_back(image.get());
-        m_images.push_back(std::move(image));
+    }
+    if (box->empty()) return;
+    m_textBoxes.push_back(box.get());
+    m_ownedTextBoxes.push_back(std::move(box));
+}
+
+void ExcelSheet::readLegacyDrawing(const std::wstring& path) {
+    expatc::DOMDocument* doc = m_workbook->part(path);
+    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
+    if (root == nullptr) return;
+    const std::map<std::wstring, std::pair<std::wstring, bool>> rels = m_workbook->Relationships(path);
+    for (DOMNode* shape = root->getFirstChild(); shape != nullptr; shape = shape->getNextSibling()) {
+        if (!is(shape, "shape")) continue;
+        DOMNode* data = child(shape, "ClientData");
+        const char* kind = attr(data, "ObjectType");
+        DOMNode* anchorNode = child(data, "Anchor");
+        if (kind == nullptr || anchorNode == nullptr) continue;
+        // Left column, offset, top row, offset, right column, offset, bottom row, offset; offsets in pixels.
+        long v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        const std::string anchorText = ::common::tools::WideToUtf8(text(anchorNode));
+        const char* at = anchorText.c_str();
+        for (int i = 0; i < 8 && *at != '\0'; ++i) {
+            char* end = nullptr;
+            v[i] = std::strtol(at, &end, 10);
+            if (end == at) break;
+            at = end;
+            while (*at == ',' || *at == ' ' || *at == '\n' || *at == '\r' || *at == '\t') ++at;
+        }
+        Anchor a;
+        auto clampCol = [](long c) { return static_cast<unsigned>(std::min<long>(std::max<long>(c, 0), kMaxColumns - 1)); };
+        auto clampRow = [](long r) { return static_cast<unsigned>(std::min<long>(std::max<long>(r, 0), kMaxRows - 1)); };
+        a.c1 = clampCol(v[0]);
+        a.r1 = clampRow(v[2]);
+        a.c2 = std::max(a.c1, clampCol(v[4]));
+        a.r2 = std::max(a.r1, clampRow(v[6]));
+        auto fx = [](long px) { return std::min(1.0, std::max(0.0, px * 16.0 / 1024.0)); };
+        auto fy = [](long px) { return std::min(1.0, std::max(0.0, px * 13.0 / 256.0)); };
+        a.dx1 = fx(v[1]);
+        a.dy1 = fy(v[3]);
+        a.dx2 = fx(v[5]);
+        a.dy2 = fy(v[7]);
+        const std::wstring label = allText(child(shape, "textbox"));
+        const std::string type(kind);
+        if (type == "Button" || type == "Checkbox" || type == "GBox") {
+            std::unique_ptr<TextControl> control(new TextControl(a, label));
+            (type == "Button" ? m_buttons : type == "Checkbox" ? m_checkBoxes : m_groupBoxes).push_back(control.get());
+            m_controls.push_back(std::move(control));
+        } else if (type == "Drop" || type == "List") {
+            // "$A$1:$A$10", a sheet name before it ignored; only one column.
+            std::string range = ::common::tools::WideToUtf8(text(child(data, "FmlaRange")));
+            const std::string::size_type bang = range.rfind('!');
+            if (bang != std::string::npos) range = range.substr(bang + 1);
+            range.erase(std::remove(range.begin(), range.end(), '$'), range.end());
+            const std::string::size_type colon = range.find(':');
+            unsigned c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+            if (colon == std::string::npos || !parseRef(range.substr(0, colon), c1, r1) ||
+                !parseRef(range.substr(colon + 1), c2, r2) || c1 != c2 || r2 < r1)
+                continue;
+            std::unique_ptr<ListControl> control(new ListControl(a, c1, r1, std::min(r2, r1 + 10000)));
+            (type == "Drop" ? m_comboBoxes : m_listBoxes).push_back(control.get());
+            m_controls.push_back(std::move(control));
+        } else if (type == "Pict") {
+            addPicture(rels, wattr(child(shape, "imagedata"), "o:relid"), a);
+        }
     }
 }
 
 void ExcelSheet::sizeToPictures() {
-    if (m_images.empty()) return;
+    if (m_images.empty() && m_controls.empty()) return;
     unsigned bottom = 0, right = 0;
     for (const std::unique_ptr<Image>& i : m_images) {
         bottom = std::max(bottom, i->r2);
         right = std::max(right, i->c2);
+    }
+    for (const std::unique_ptr<::common::IDrawObject>& c : m_controls) {
+        bottom = std::max(bottom, c->GetBottom());
+        right = std::max(right, c->GetRight());
     }
     // Pictures beyond the data still need grid under them, within reason.
     bottom = std::min(bottom, m_table.LastRow() + 1000);

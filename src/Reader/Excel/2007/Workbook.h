@@ -125,6 +125,91 @@ public:
     double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
 };
 
+// Where a drawing object sits: cells and fractions of them.
+struct Anchor {
+    unsigned c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
+};
+
+template <class Interface>
+class AnchoredObject : public Interface {
+public:
+    explicit AnchoredObject(const Anchor& a) : anchor(a) {}
+    int GetZIndex() const override { return 0; }
+    unsigned GetLeft() const override { return anchor.c1; }
+    unsigned GetTop() const override { return anchor.r1; }
+    unsigned GetRight() const override { return anchor.c2; }
+    unsigned GetBottom() const override { return anchor.r2; }
+    int GetClipLeft() const override { return 0; }
+    int GetClipRight() const override { return 0; }
+    int GetClipTop() const override { return 0; }
+    int GetClipBottom() const override { return 0; }
+    double GetLeftDx() const override { return anchor.dx1; }
+    double GetTopDy() const override { return anchor.dy1; }
+    double GetRightDx() const override { return anchor.dx2; }
+    double GetBottomDy() const override { return anchor.dy2; }
+    Anchor anchor;
+};
+
+// Buttons, check boxes and group boxes of the legacy drawing.
+class TextControl : public AnchoredObject<::common::ITableTextDrawObject> {
+public:
+    TextControl(const Anchor& a, const std::wstring& text) : AnchoredObject(a), m_text(text) {}
+    std::wstring GetText() const override { return m_text; }
+
+private:
+    std::wstring m_text;
+};
+
+// Combo and list boxes: their items are cells of the same sheet.
+class ListControl : public AnchoredObject<::common::ITableContentDrawObject> {
+public:
+    ListControl(const Anchor& a, unsigned column, unsigned first, unsigned last)
+        : AnchoredObject(a), m_column(column), m_first(first), m_last(last) {}
+    unsigned GetSourceCol() const override { return m_column; }
+    unsigned GetSourceRowStart() const override { return m_first; }
+    unsigned GetSourceRowEnd() const override { return m_last; }
+    unsigned GetSize() const override { return m_last >= m_first ? m_last - m_first + 1 : 0; }
+    unsigned GetSelType() const override { return 0; }
+    unsigned GetSingleSelected() const override { return 0; }
+    const unsigned* BeginSelected() const override { return nullptr; }
+    const unsigned* EndSelected() const override { return nullptr; }
+    unsigned GetSizeSelected() const override { return 0; }
+
+private:
+    unsigned m_column, m_first, m_last;
+};
+
+// A shape's text: runs, each with its font in the workbook's font list.
+class TextBox : public ::common::ITextBox {
+public:
+    explicit TextBox(const Anchor& a) : m_anchor(a) {}
+    void add(const std::wstring& text, unsigned font) {
+        m_runs.push_back(::common::TextBoxRun{static_cast<unsigned>(m_text.size()), font});
+        m_text += text;
+    }
+    bool empty() const { return m_text.empty(); }
+    std::wstring GetText() const override { return m_text; }
+    unsigned GetRowLeft() const override { return m_anchor.c1; }
+    unsigned GetColTop() const override { return m_anchor.r1; }
+    unsigned GetRowRight() const override { return m_anchor.c2; }
+    unsigned GetColBottom() const override { return m_anchor.r2; }
+    double GetRowLeftDx() const override { return 0; }
+    double GetColTopDy() const override { return 0; }
+    double GetRowRightDx() const override { return 0; }
+    double GetColBottomDy() const override { return 0; }
+    int GetRotationStatus() const override { return 0; }
+    unsigned GetFormatCount() const override { return static_cast<unsigned>(m_runs.size()); }
+    ::common::TextBoxRun operator[](unsigned i) const override {
+        return i < m_runs.size() ? m_runs[i] : ::common::TextBoxRun{0, 0};
+    }
+
+private:
+    Anchor m_anchor;
+    std::wstring m_text;
+    std::vector<::common::TextBoxRun> m_runs;
+};
+
 struct MergedCell : intermediate::common::IMergedCell {
     unsigned r1 = 0, c1 = 0, r2 = 0, c2 = 0;
     unsigned GetRowStart() const override { return r1; }
@@ -152,24 +237,24 @@ public:
     unsigned int GetChartsCount() const override { return 0; }
     ChartIterator BeginChart() const override { return m_charts.begin(); }
     ChartIterator EndChart() const override { return m_charts.end(); }
-    unsigned int GetButtonCount() const override { return 0; }
-    TextObjectIterator BeginButton() const override { return m_noText.begin(); }
-    TextObjectIterator EndButton() const override { return m_noText.end(); }
-    unsigned int GetCheckBoxCount() const override { return 0; }
-    TextObjectIterator BeginCheckBox() const override { return m_noText.begin(); }
-    TextObjectIterator EndCheckBox() const override { return m_noText.end(); }
-    unsigned int GetGroupBoxCount() const override { return 0; }
-    TextObjectIterator BeginGroupBox() const override { return m_noText.begin(); }
-    TextObjectIterator EndGroupBox() const override { return m_noText.end(); }
-    unsigned int GetComboBoxCount() const override { return 0; }
-    ContentObjectIterator BeginComboBox() const override { return m_noContent.begin(); }
-    ContentObjectIterator EndComboBox() const override { return m_noContent.end(); }
-    unsigned int GetListBoxCount() const override { return 0; }
-    ContentObjectIterator BeginListBox() const override { return m_noContent.begin(); }
-    ContentObjectIterator EndListBox() const override { return m_noContent.end(); }
-    unsigned int GetTextBoxCount() const override { return 0; }
-    TextBoxIterator BeginTextBox() const override { return m_noTextBox.begin(); }
-    TextBoxIterator EndTextBox() const override { return m_noTextBox.end(); }
+    unsigned int GetButtonCount() const override { return static_cast<unsigned>(m_buttons.size()); }
+    TextObjectIterator BeginButton() const override { return m_buttons.begin(); }
+    TextObjectIterator EndButton() const override { return m_buttons.end(); }
+    unsigned int GetCheckBoxCount() const override { return static_cast<unsigned>(m_checkBoxes.size()); }
+    TextObjectIterator BeginCheckBox() const override { return m_checkBoxes.begin(); }
+    TextObjectIterator EndCheckBox() const override { return m_checkBoxes.end(); }
+    unsigned int GetGroupBoxCount() const override { return static_cast<unsigned>(m_groupBoxes.size()); }
+    TextObjectIterator BeginGroupBox() const override { return m_groupBoxes.begin(); }
+    TextObjectIterator EndGroupBox() const override { return m_groupBoxes.end(); }
+    unsigned int GetComboBoxCount() const override { return static_cast<unsigned>(m_comboBoxes.size()); }
+    ContentObjectIterator BeginComboBox() const override { return m_comboBoxes.begin(); }
+    ContentObjectIterator EndComboBox() const override { return m_comboBoxes.end(); }
+    unsigned int GetListBoxCount() const override { return static_cast<unsigned>(m_listBoxes.size()); }
+    ContentObjectIterator BeginListBox() const override { return m_listBoxes.begin(); }
+    ContentObjectIterator EndListBox() const override { return m_listBoxes.end(); }
+    unsigned int GetTextBoxCount() const override { return static_cast<unsigned>(m_textBoxes.size()); }
+    TextBoxIterator BeginTextBox() const override { return m_textBoxes.begin(); }
+    TextBoxIterator EndTextBox() const override { return m_textBoxes.end(); }
     std::wstring GetHeaderText() const override { return std::wstring(); }
     std::wstring GetFooterText() const override { return std::wstring(); }
     unsigned int GetMergeCellCount() const override { return static_cast<unsigned>(m_merged.size()); }
@@ -192,6 +277,10 @@ private:
     void readMerges(expatc::DOMNode* mergeCells);
     void readHyperlinks(expatc::DOMNode* links, const std::map<std::wstring, std::pair<std::wstring, bool>>& rels);
     void readDrawing(const std::wstring& path);
+    void readShape(expatc::DOMNode* shape, const Anchor& anchor);
+    void readLegacyDrawing(const std::wstring& path);
+    bool addPicture(const std::map<std::wstring, std::pair<std::wstring, bool>>& rels, const std::wstring& id,
+                    const Anchor& anchor);
     void sizeToPictures();
     ::common::data::DataColumn* column(unsigned index);
     ::common::data::DataRow* row(unsigned index);
@@ -210,9 +299,12 @@ private:
     std::vector<std::unique_ptr<Image>> m_images;
     std::vector<::common::IImage*> m_imageViews;
     std::vector<std::shared_ptr<CHART_INFO>> m_charts;
-    std::vector<::common::ITableTextDrawObject*> m_noText;
-    std::vector<::common::ITableContentDrawObject*> m_noContent;
-    std::vector<::common::ITextBox*> m_noTextBox;
+    // Owned drawing objects, and the per-kind views the writer walks.
+    std::vector<std::unique_ptr<::common::IDrawObject>> m_controls;
+    std::vector<std::unique_ptr<::common::ITextBox>> m_ownedTextBoxes;
+    std::vector<::common::ITableTextDrawObject*> m_buttons, m_checkBoxes, m_groupBoxes;
+    std::vector<::common::ITableContentDrawObject*> m_comboBoxes, m_listBoxes;
+    std::vector<::common::ITextBox*> m_textBoxes;
 };
 
 // A 2007 workbook read whole from its package; it is also the model.
@@ -246,6 +338,8 @@ public:
     std::map<std::wstring, std::pair<std::wstring, bool>> Relationships(const std::wstring& partPath);
     static std::wstring ResolvePath(const std::wstring& base, const std::wstring& target);
     bool isDate1904() const { return m_date1904; }
+    // The index of an equal font in the font list, added when there is none.
+    unsigned AddFont(std::unique_ptr<FontFace> font);
 
 private:
     friend class ExcelSheet;

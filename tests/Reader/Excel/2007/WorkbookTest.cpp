@@ -304,3 +304,71 @@ TEST(Workbook2007Test, SummaryAndPrefixedElements) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Workbook2007Test, TextBoxesAndLegacyControls) {
+    testsupport::XlsxBuilder b;
+    b.styles("<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>")
+        .sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><drawing r:id=\"rId1\"/><legacyDrawing r:id=\"rId2\"/>")
+        .part("xl/worksheets/_rels/sheet1.xml.rels",
+              testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"d\" Target=\"../drawings/drawing1.xml\"/>"
+                                             "<Relationship Id=\"rId2\" Type=\"v\" Target=\"../drawings/vmlDrawing1.vml\"/>"))
+        .part("xl/drawings/drawing1.xml",
+              "<xdr:wsDr xmlns:xdr=\"x\" xmlns:a=\"a\"><xdr:twoCellAnchor>"
+              "<xdr:from><xdr:col>2</xdr:col><xdr:row>1</xdr:row></xdr:from><xdr:to><xdr:col>4</xdr:col><xdr:row>3</xdr:row></xdr:to>"
+              "<xdr:sp><xdr:txBody><a:p><a:r><a:rPr sz=\"1400\" b=\"1\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"
+              "<a:latin typeface=\"Arial\"/></a:rPr><a:t>Bold </a:t></a:r><a:r><a:rPr sz=\"1100\"/><a:t>plain</a:t></a:r></a:p>"
+              "<a:p><a:r><a:rPr sz=\"1400\" b=\"1\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill><a:latin typeface=\"Arial\"/>"
+              "</a:rPr><a:t>again</a:t></a:r></a:p></xdr:txBody></xdr:sp></xdr:twoCellAnchor></xdr:wsDr>")
+        .part("xl/drawings/vmlDrawing1.vml",
+              "<xml xmlns:v=\"v\" xmlns:o=\"o\" xmlns:x=\"x\">"
+              "<v:shape><v:textbox><div><font>Press</font></div></v:textbox>"
+              "<x:ClientData ObjectType=\"Button\"><x:Anchor>1, 32, 2, 5, 3, 0, 4, 99</x:Anchor></x:ClientData></v:shape>"
+              "<v:shape><x:ClientData ObjectType=\"Drop\"><x:Anchor>5,0,5,0,6,0,7,0</x:Anchor>"
+              "<x:FmlaRange>Items!$B$2:$B$6</x:FmlaRange></x:ClientData></v:shape>"
+              "<v:shape><x:ClientData ObjectType=\"List\"><x:Anchor>0,0,0,0,1,0,1,0</x:Anchor>"
+              "<x:FmlaRange>$B$2:$C$6</x:FmlaRange></x:ClientData></v:shape>"
+              "<v:shape><x:ClientData ObjectType=\"Checkbox\"><x:FmlaRange>$A$1:$A$2</x:FmlaRange></x:ClientData></v:shape>"
+              "<v:shape><x:ClientData ObjectType=\"Note\"><x:Anchor>1,0,1,0,2,0,2,0</x:Anchor></x:ClientData></v:shape>"
+              "</xml>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    intermediate::common::ITable* t = r.sheet();
+    ASSERT_EQ(1u, t->GetTextBoxCount());
+    const ::common::ITextBox* box = *t->BeginTextBox();
+    EXPECT_EQ(L"Bold plain\nagain", box->GetText());
+    EXPECT_EQ(2u, box->GetRowLeft());
+    EXPECT_EQ(3u, box->GetColBottom());
+    ASSERT_GE(box->GetFormatCount(), 3u);
+    // Equal run fonts share one new entry after the style sheet's font.
+    const unsigned bold = (*box)[0].fontIndex;
+    EXPECT_EQ(1u, bold);
+    EXPECT_EQ(5u, (*box)[1].firstChar);
+    EXPECT_EQ(bold, (*box)[box->GetFormatCount() - 1].fontIndex);
+    const intermediate::common::IFontFace* f = r.book->GetFontFaceAt(bold);
+    EXPECT_EQ(14u, f->GetHeight());
+    EXPECT_EQ(700u, f->GetBoldWidth());
+    EXPECT_EQ(0xFF0000u, f->GetColor());
+    EXPECT_EQ(L"Arial", f->GetName());
+
+    // A control without an anchor is skipped, a list over two columns too, and comments are no controls.
+    ASSERT_EQ(1u, t->GetButtonCount());
+    EXPECT_EQ(0u, t->GetCheckBoxCount());
+    EXPECT_EQ(0u, t->GetListBoxCount());
+    const ::common::ITableTextDrawObject* button = *t->BeginButton();
+    EXPECT_EQ(L"Press", button->GetText());
+    EXPECT_EQ(1u, button->GetLeft());
+    EXPECT_EQ(2u, button->GetTop());
+    EXPECT_DOUBLE_EQ(0.5, button->GetLeftDx());
+    EXPECT_DOUBLE_EQ(1.0, button->GetBottomDy());
+    ASSERT_EQ(1u, t->GetComboBoxCount());
+    const ::common::ITableContentDrawObject* combo = *t->BeginComboBox();
+    EXPECT_EQ(1u, combo->GetSourceCol());
+    EXPECT_EQ(1u, combo->GetSourceRowStart());
+    EXPECT_EQ(5u, combo->GetSourceRowEnd());
+    // The grid reaches the controls' far corner.
+    EXPECT_EQ(8u, t->GetRowCount());
+}
+
+}  // namespace

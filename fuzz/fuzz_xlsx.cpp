@@ -1,6 +1,6 @@
 // Builds a 2007 workbook package around the fuzzer's bytes and converts it.
-// The bytes are split at NUL into the sheet, the shared strings, the styles
-// and the drawing, so each part's reader sees mutated XML rather than a
+// The bytes are split at NUL into the sheet, the shared strings, the styles,
+// the drawing and the legacy drawing, so each part's reader sees mutated XML rather than a
 // ZIP directory that is almost always broken.
 #include <unistd.h>
 
@@ -24,18 +24,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> parts(1);
     for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0 && parts.size() < 4) parts.emplace_back();
+        if (data[i] == 0 && parts.size() < 5) parts.emplace_back();
         else parts.back().push_back(static_cast<char>(data[i]));
     }
-    parts.resize(4);
+    parts.resize(5);
     testsupport::XlsxBuilder b;
     b.part("xl/worksheets/sheet1.xml", parts[0])
         .part("xl/sharedStrings.xml", parts[1])
         .part("xl/styles.xml", parts[2])
         .part("xl/drawings/drawing1.xml", parts[3])
+        .part("xl/drawings/vmlDrawing1.vml", parts[4])
         .part("xl/worksheets/_rels/sheet1.xml.rels",
               testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"d\" Target=\"../drawings/drawing1.xml\"/>"
-                                             "<Relationship Id=\"rId2\" Type=\"h\" Target=\"http://x/\" TargetMode=\"External\"/>"))
+                                             "<Relationship Id=\"rId2\" Type=\"h\" Target=\"http://x/\" TargetMode=\"External\"/>"
+                                             "<Relationship Id=\"rId3\" Type=\"v\" Target=\"../drawings/vmlDrawing1.vml\"/>"))
         .part("xl/drawings/_rels/drawing1.xml.rels",
               testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"i\" Target=\"../media/image1.png\"/>"))
         .part("xl/media/image1.png", "\x89PNG\r\n\x1a\n")

@@ -333,7 +333,7 @@ void Workbook::readSharedStrings(const std::wstring& path) {
     if (root == nullptr) return;
     unsigned long declared = 0;
     // The declared count only reserves; items beyond it are kept all the same.
-    if (uattr(root, "uniqueCount", declared)) m_sst.reserve(std::min<unsigned long>(declared, 1u << 20));
+    if (uattr(root, "uniqueCount", declared)) m_sst.reserve(std::min<unsigned long>(declared, 1u << 16));
     for (DOMNode* si = root->getFirstChild(); si != nullptr; si = si->getNextSibling())
         if (is(si, "si")) m_sst.push_back(itemText(si));
 }
@@ -902,8 +902,7 @@ void ExcelSheet::sizeToPictures() {
     column(right);
     for (unsigned r = bottom + 1; r-- > 0;) {
         if (m_table.FindRow(r) != m_table.EndRow()) break;
-        DataRow* made = row(r);
-        for (unsigned c = 0; c <= right; ++c) (*made)[c];
+        row(r);  // empty cells need no objects: the writer fills the grid
     }
 }
 

@@ -18,6 +18,20 @@ namespace {
 
 bool isBof(unsigned id) { return id == BOF || id == BOF2 || id == BOF3 || id == BOF4; }
 
+// The text the application shows for an error value.
+const wchar_t* errorText(unsigned code) {
+    switch (code) {
+        case 0x00: return L"#NULL!";
+        case 0x07: return L"#DIV/0!";
+        case 0x0F: return L"#VALUE!";
+        case 0x17: return L"#REF!";
+        case 0x1D: return L"#NAME?";
+        case 0x24: return L"#NUM!";
+        case 0x2A: return L"#N/A";
+        default: return L"#N/A";
+    }
+}
+
 struct BadCheckBox {};
 
 void skipSubstream(std::stringstream& s) {
@@ -357,6 +371,15 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             }
             break;
         }
+        case BOOLERR: {
+            const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
+            const unsigned value = r.u8(), isError = r.u8();
+            if (DataCell* c = CreateDataCell(row, column)) {
+                c->SetValue(isError ? errorText(value) : value ? L"TRUE" : L"FALSE");
+                c->SetIndexXFormat(xf);
+            }
+            break;
+        }
         case FORMULA: {
             const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
             unsigned char result[8];
@@ -386,6 +409,9 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
                 }
                 if (result[0] == 0x01 && cell != nullptr && cell->GetValue().empty()) {
                     cell->SetValue(result[2] ? L"TRUE" : L"FALSE");
+                    cell->SetIndexXFormat(xf);
+                } else if (result[0] == 0x02 && cell != nullptr && cell->GetValue().empty()) {
+                    cell->SetValue(errorText(result[2]));
                     cell->SetIndexXFormat(xf);
                 } else if (cell != nullptr) {
                     cell->SetIndexXFormat(xf);

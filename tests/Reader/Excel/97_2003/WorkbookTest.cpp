@@ -478,6 +478,30 @@ TEST_F(WorkbookTest, StringFormulaResultAfterSharedFormula) {
     EXPECT_EQ(L"7", wb->sheets()[0]->getCellValue(1, 0));
 }
 
+TEST_F(WorkbookTest, BooleansAndErrorsShowTheirText) {
+    // Constants (BOOLERR) and formula results alike.
+    Book book({}, [](BiffBuilder&) {}, [](BiffBuilder& b) {
+        b.record(0x0205, Body().u16(0).u16(0).u16(0).u8(1).u8(0));
+        b.record(0x0205, Body().u16(0).u16(1).u16(0).u8(0).u8(0));
+        b.record(0x0205, Body().u16(0).u16(2).u16(0).u8(0x07).u8(1));
+        b.record(0x0205, Body().u16(0).u16(3).u16(0).u8(0x99).u8(1));
+        const BiffBuilder::Bytes refError = {2, 0, 0x17, 0, 0, 0, 0xFF, 0xFF};
+        b.record(0x0006, Body().u16(1).u16(0).u16(0).raw(refError).u16(0).u32(0).u16(0));
+        const BiffBuilder::Bytes naError = {2, 0, 0x2A, 0, 0, 0, 0xFF, 0xFF};
+        b.record(0x0006, Body().u16(1).u16(1).u16(0).raw(naError).u16(0).u32(0).u16(0));
+        const BiffBuilder::Bytes boolTrue = {1, 0, 1, 0, 0, 0, 0xFF, 0xFF};
+        b.record(0x0006, Body().u16(1).u16(2).u16(0).raw(boolTrue).u16(0).u32(0).u16(0));
+    });
+    std::unique_ptr<Workbook> wb = read(book.b);
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    const struct {
+        unsigned row, column;
+        const wchar_t* shown;
+    } cases[] = {{0, 0, L"TRUE"}, {0, 1, L"FALSE"}, {0, 2, L"#DIV/0!"}, {0, 3, L"#N/A"},
+                 {1, 0, L"#REF!"}, {1, 1, L"#N/A"}, {1, 2, L"TRUE"}};
+    for (const auto& c : cases) EXPECT_EQ(c.shown, wb->sheets()[0]->getCellValue(c.row, c.column)) << c.row << "," << c.column;
+}
+
 }  // namespace
 
 namespace {

@@ -1,4 +1,5 @@
 #include "Reader/Excel/2007/Workbook.h"
+#include "Reader/Excel/common/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,14 +26,6 @@ using ::common::data::DataRow;
 using expatc::DOMNode;
 
 namespace {
-
-const unsigned kDefaultPalette[56] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
-    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
-    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
-    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
-    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
 
 // Packages differ in namespace prefixes ("x:row", "row"); elements are matched by local name.
 const char* localPart(const char* name) {
@@ -178,8 +171,8 @@ std::wstring RefCell::GetValue() const {
 // ---- Workbook
 
 Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(path), m_created(), m_modified() {
-    for (unsigned i = 0; i < 8; ++i) m_palette[i] = kDefaultPalette[i];
-    for (unsigned i = 0; i < 56; ++i) m_palette[8 + i] = kDefaultPalette[i];
+    for (unsigned i = 0; i < 8; ++i) m_palette[i] = reader::excel_common::kStandardPalette[i];
+    for (unsigned i = 0; i < 56; ++i) m_palette[8 + i] = reader::excel_common::kStandardPalette[i];
     for (unsigned i : {64u, 65u, 67u, 77u, 79u, 81u, 32767u}) m_palette[i] = 0x000000;
     m_palette[80] = 0xFFFFFF;
     for (const reader::excel_common::BuiltInFormat& f : reader::excel_common::BuiltInFormats())

@@ -1,4 +1,5 @@
 #include "Reader/Excel/97_2003/Workbook.h"
+#include "Reader/Excel/common/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +13,6 @@ namespace reader {
 namespace excel97_2003 {
 
 namespace {
-
-// The default BIFF8 colour palette, indexes 8 to 63.
-const unsigned kDefaultPalette[56] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
-    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
-    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
-    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
-    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
 
 bool isBof(unsigned id) { return id == BOF || id == BOF2 || id == BOF3 || id == BOF4; }
 
@@ -111,7 +103,7 @@ Workbook::~Workbook() {}
 void Workbook::defaultPalette() {
     const unsigned basic[8] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
     for (unsigned i = 0; i < 8; ++i) m_palette[i] = basic[i];
-    for (unsigned i = 0; i < 56; ++i) m_palette[8 + i] = kDefaultPalette[i];
+    for (unsigned i = 0; i < 56; ++i) m_palette[8 + i] = reader::excel_common::kStandardPalette[i];
     m_palette[64] = 0xFFFFFF;
     m_palette[65] = 0x000000;
     m_palette[67] = 0x000000;

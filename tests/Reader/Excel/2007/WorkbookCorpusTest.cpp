@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "Common/ExceptionContainer.h"
+#include "support/Corpus.h"
 #include "Reader/Excel/2007/Workbook.h"
 
 namespace {
@@ -15,13 +15,8 @@ namespace {
 const std::string kShared = TESSARO_SHARED_DIR;
 
 TEST(Workbook2007CorpusTest, EveryWorkbookReadsOrFailsCleanly) {
-    DIR* d = opendir((kShared + "/corpus/xlsx").c_str());
-    if (d == nullptr) GTEST_SKIP() << "no corpus at " << kShared;
     std::vector<std::string> files;
-    while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') files.push_back(e->d_name);
-    closedir(d);
-    std::sort(files.begin(), files.end());
+    if (!testsupport::listCorpus("xlsx", files)) GTEST_SKIP() << "no corpus at " << kShared;
 
     // Checked by hand: one encrypted package, a file that is no ZIP, fuzzer
     // leftovers, and a proof of concept whose cells name row 0.

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "Common/CompoundStorage.h"
 #include "Common/ExceptionContainer.h"
+#include "support/Corpus.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 
 namespace {
@@ -16,13 +16,8 @@ namespace {
 const std::string kShared = TESSARO_SHARED_DIR;
 
 TEST(WorkbookCorpusTest, EveryWorkbookReadsOrFailsCleanly) {
-    DIR* d = opendir((kShared + "/corpus/xls").c_str());
-    if (d == nullptr) GTEST_SKIP() << "no corpus at " << kShared;
     std::vector<std::string> files;
-    while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') files.push_back(e->d_name);
-    closedir(d);
-    std::sort(files.begin(), files.end());
+    if (!testsupport::listCorpus("xls", files)) GTEST_SKIP() << "no corpus at " << kShared;
 
     // What the failures really are, checked by hand: encrypted files, and
     // fuzzer-made files whose streams are cut or whose records are garbage.

@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build test demo sanitize fuzz fuzz-run bench install clean
+.PHONY: all setup build test demo sanitize fuzz fuzz-run bench compare install clean
 
 all: build
 
@@ -39,6 +39,10 @@ fuzz: setup
 
 bench: build
 	$(BUILD)/bench/tessaro_bench
+
+# Installs node and SheetJS when missing (see the script's head).
+compare: build
+	bash bench/compare_spreadsheets.sh $(BUILD)/tessaro
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))

@@ -23,26 +23,28 @@ if [ ! -d "$peers/node_modules/xlsx" ]; then
 fi
 export PEERS="$peers"
 
-# seconds and peak KB of one command: "S KB"; a failed run is reported on
-# standard error and still counted with its time.
+# seconds and peak KB of one command: "S KB"; a failed run still counts
+# with its time and is listed in $work/failed.
 measure() {
-  if ! /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>&1; then echo "  failed: $*" >&2; fi
+  if ! /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>&1; then echo "$*" >> "$work/failed"; fi
   tail -n 1 "$work/t"
 }
 
-echo "== shared corpus (per-file conversion; timeouts 60 s)"
+echo "== shared corpus (per-file conversion, 120 s limit each)"
+touch "$work/failed"
 ours=0; theirs=0; lo=0; n=0
 for f in "$corpus"/xls/* "$corpus"/xlsx/*; do
   [ -f "$f" ] || continue
   rm -rf "$work/o" "$work/s"
-  a=$(measure timeout 60 "$cli" -q "$f" "$work/o/index.html" | cut -d' ' -f1)
-  b=$(measure timeout 60 node "$here/sheetjs_convert.js" "$f" "$work/s" | cut -d' ' -f1)
+  a=$(measure timeout 120 "$cli" -q "$f" "$work/o/index.html" | cut -d' ' -f1)
+  b=$(measure timeout 120 node "$here/sheetjs_convert.js" "$f" "$work/s" | cut -d' ' -f1)
   ours=$(echo "$ours + $a" | bc); theirs=$(echo "$theirs + $b" | bc); n=$((n + 1))
   if command -v soffice >/dev/null; then
     c=$(measure timeout 120 soffice --headless --convert-to html --outdir "$work/l" "$f" | cut -d' ' -f1)
     lo=$(echo "$lo + $c" | bc)
   fi
 done
+echo "failed runs: ours $(grep -c "^timeout 120 $cli " "$work/failed" 2>/dev/null), SheetJS $(grep -c "^timeout 120 node " "$work/failed" 2>/dev/null) (damaged and encrypted files fail for both)"
 echo "files $n  ours ${ours}s  SheetJS ${theirs}s  ratio ours/SheetJS $(echo "scale=4; $ours / $theirs" | bc)"
 command -v soffice >/dev/null && echo "LibreOffice ${lo}s  ratio ours/LibreOffice $(echo "scale=4; $ours / $lo" | bc)"
 

@@ -7,5 +7,8 @@ const [input, outDir] = process.argv.slice(2);
 fs.mkdirSync(outDir, { recursive: true });
 const book = XLSX.readFile(input, { cellDates: false });
 book.SheetNames.forEach((name, i) => {
-  fs.writeFileSync(path.join(outDir, `sheet${i + 1}.html`), XLSX.utils.sheet_to_html(book.Sheets[name]));
+  const sheet = book.Sheets[name];
+  // Sheets without a used range (empty, chart sheets) have nothing to write.
+  const html = sheet && sheet['!ref'] ? XLSX.utils.sheet_to_html(sheet) : '';
+  fs.writeFileSync(path.join(outDir, `sheet${i + 1}.html`), html);
 });

@@ -469,9 +469,10 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
     std::vector<intermediate::common::IMergedCell*> merged;
     for (unsigned i = 0; i < table->GetMergeCellCount(); ++i)
         if (intermediate::common::IMergedCell* m = (*table)[i]) merged.push_back(m);
-    std::stable_sort(merged.begin(), merged.end(), [](intermediate::common::IMergedCell* a, intermediate::common::IMergedCell* b) {
+    auto byFirstCell = [](intermediate::common::IMergedCell* a, intermediate::common::IMergedCell* b) {
         return a->GetRowStart() != b->GetRowStart() ? a->GetRowStart() < b->GetRowStart() : a->GetColumnStart() < b->GetColumnStart();
-    });
+    };
+    std::stable_sort(merged.begin(), merged.end(), byFirstCell);
     std::vector<intermediate::common::IMergedCell*> active;
     std::size_t nextMerge = 0;
 
@@ -497,11 +498,7 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
             active.push_back(merged[nextMerge]);
             added = true;
         }
-        if (added)
-            std::stable_sort(active.begin(), active.end(), [](intermediate::common::IMergedCell* a, intermediate::common::IMergedCell* b) {
-                return a->GetRowStart() != b->GetRowStart() ? a->GetRowStart() < b->GetRowStart()
-                                                            : a->GetColumnStart() < b->GetColumnStart();
-            });
+        if (added) std::stable_sort(active.begin(), active.end(), byFirstCell);
         doc << "<tr style=\"height:" << std::to_string(static_cast<long>(std::floor(row->GetHeight()))) << "px\">\n";
         if (headings) doc << "<td class=\"HEADING\">" << std::to_string(r + 1) << "</td>\n";
         unsigned previousColumn = 0;

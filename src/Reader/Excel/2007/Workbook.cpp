@@ -202,9 +202,7 @@ Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(pat
         return;
     }
 
-    const std::wstring::size_type slash = workbookPath.rfind(L'/');
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : workbookPath.substr(0, slash + 1);
-    const std::map<std::wstring, std::pair<std::wstring, bool>> rels = Relationships(workbookPath);
+    const Relations rels = Relationships(workbookPath);
     auto byType = [&](const char* name) {
         for (const auto& rel : rels) {
             const std::string target = ::common::tools::WideToUtf8(rel.second.first);
@@ -286,8 +284,8 @@ std::wstring Workbook::ResolvePath(const std::wstring& base, const std::wstring&
     return out;
 }
 
-std::map<std::wstring, std::pair<std::wstring, bool>> Workbook::Relationships(const std::wstring& partPath) {
-    std::map<std::wstring, std::pair<std::wstring, bool>> out;
+Relations Workbook::Relationships(const std::wstring& partPath) {
+    Relations out;
     const std::wstring::size_type slash = partPath.rfind(L'/');
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : partPath.substr(0, slash + 1);
     const std::wstring file = slash == std::wstring::npos ? partPath : partPath.substr(slash + 1);
@@ -581,7 +579,7 @@ void ExcelSheet::read(const std::wstring& path) {
         ::common::raise(eEx_ExcelReaderException, "Corrupted sheet data.");
         return;
     }
-    const std::map<std::wstring, std::pair<std::wstring, bool>> rels = m_workbook->Relationships(path);
+    const Relations rels = m_workbook->Relationships(path);
     std::wstring drawingId, legacyId;
     for (DOMNode* c = root->getFirstChild(); c != nullptr && !::common::errorPending(); c = c->getNextSibling()) {
         if (is(c, "cols")) {
@@ -689,7 +687,7 @@ void ExcelSheet::readMerges(DOMNode* mergeCells) {
     }
 }
 
-void ExcelSheet::readHyperlinks(DOMNode* links, const std::map<std::wstring, std::pair<std::wstring, bool>>& rels) {
+void ExcelSheet::readHyperlinks(DOMNode* links, const Relations& rels) {
     for (DOMNode* h = links->getFirstChild(); h != nullptr; h = h->getNextSibling()) {
         const char* ref = is(h, "hyperlink") ? attr(h, "ref") : nullptr;
         const auto rel = rels.find(wattr(h, "r:id"));
@@ -745,7 +743,7 @@ std::wstring allText(DOMNode* node) {
 
 }  // namespace
 
-bool ExcelSheet::addPicture(const std::map<std::wstring, std::pair<std::wstring, bool>>& rels, const std::wstring& id,
+bool ExcelSheet::addPicture(const Relations& rels, const std::wstring& id,
                             const Anchor& anchor) {
     const auto rel = rels.find(id);
     if (rel == rels.end() || rel->second.second) return false;
@@ -778,7 +776,7 @@ void ExcelSheet::readDrawing(const std::wstring& path) {
     expatc::DOMDocument* doc = m_workbook->part(path);
     DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
     if (root == nullptr) return;
-    const std::map<std::wstring, std::pair<std::wstring, bool>> rels = m_workbook->Relationships(path);
+    const Relations rels = m_workbook->Relationships(path);
     for (DOMNode* anchor = root->getFirstChild(); anchor != nullptr; anchor = anchor->getNextSibling()) {
         if (!is(anchor, "twoCellAnchor") && !is(anchor, "oneCellAnchor")) continue;
         const Anchor a = readAnchor(anchor);
@@ -821,7 +819,7 @@ void ExcelSheet::readLegacyDrawing(const std::wstring& path) {
     expatc::DOMDocument* doc = m_workbook->part(path);
     DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
     if (root == nullptr) return;
-    const std::map<std::wstring, std::pair<std::wstring, bool>> rels = m_workbook->Relationships(path);
+    const Relations rels = m_workbook->Relationships(path);
     for (DOMNode* shape = root->getFirstChild(); shape != nullptr; shape = shape->getNextSibling()) {
         if (!is(shape, "shape")) continue;
         DOMNode* data = child(shape, "ClientData");

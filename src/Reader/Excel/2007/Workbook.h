@@ -19,6 +19,9 @@ namespace excel2007 {
 class Workbook;
 
 typedef reader::excel_common::NumberFormat<unsigned> CellFormat;
+// A part's relationships: id to (target, resolved against the part's folder
+// unless external; whether it is external).
+typedef std::map<std::wstring, std::pair<std::wstring, bool>> Relations;
 
 class FontFace : public intermediate::common::IFontFace {
 public:
@@ -275,11 +278,11 @@ private:
     void read(const std::wstring& path);
     void readRows(expatc::DOMNode* sheetData);
     void readMerges(expatc::DOMNode* mergeCells);
-    void readHyperlinks(expatc::DOMNode* links, const std::map<std::wstring, std::pair<std::wstring, bool>>& rels);
+    void readHyperlinks(expatc::DOMNode* links, const Relations& rels);
     void readDrawing(const std::wstring& path);
     void readShape(expatc::DOMNode* shape, const Anchor& anchor);
     void readLegacyDrawing(const std::wstring& path);
-    bool addPicture(const std::map<std::wstring, std::pair<std::wstring, bool>>& rels, const std::wstring& id,
+    bool addPicture(const Relations& rels, const std::wstring& id,
                     const Anchor& anchor);
     void sizeToPictures();
     ::common::data::DataColumn* column(unsigned index);
@@ -334,8 +337,7 @@ public:
 
     std::wstring ResolveValueByFormat(const std::wstring& value, unsigned xf) const;
     std::wstring GetSStringAt(unsigned index) const { return index < m_sst.size() ? m_sst[index] : std::wstring(); }
-    // Relationships of a part: id to (target resolved against the part's folder, external).
-    std::map<std::wstring, std::pair<std::wstring, bool>> Relationships(const std::wstring& partPath);
+    Relations Relationships(const std::wstring& partPath);
     static std::wstring ResolvePath(const std::wstring& base, const std::wstring& target);
     bool isDate1904() const { return m_date1904; }
     // The index of an equal font in the font list, added when there is none.

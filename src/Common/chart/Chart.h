@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace expatc {
+class DOMDocument;
+class DOMNode;
+}  // namespace expatc
+
+// A slide rectangle of the 97-2003 presentation format (master units).
+struct PSR_GRectAtom {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct CHART_SERIES {
+    std::wstring name;
+    std::vector<float> values;
+};
+
+// Every chart, whatever format it came from, is reduced to this record and
+// drawn as a picture.
+struct CHART_INFO {
+    enum Type : std::uint32_t {
+        eNone = 0, eBar = 1, eBarStacked = 2, eBar3D = 3, eBar3DStacked = 4, eArea = 5, eArea3D = 6,
+        eLine = 7, eLine3D = 8, ePie = 9, ePie3D = 10
+    };
+
+    // Sheet anchor: first column, first row, last column, last row.
+    std::uint32_t col1 = 0, row1 = 0, col2 = 0, row2 = 0;
+    // Offsets into those cells; fractions of a cell once normalised.
+    double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
+    std::wstring title;
+    bool hasTitle = false;
+    bool absolutePosition = false;
+    std::int16_t left = 0, top = 0, width = 0, height = 0;
+    std::uint32_t type = eNone;
+    std::vector<std::wstring> categories;
+    std::vector<CHART_SERIES> series;
+
+    // EMU offsets to fractions of a default cell, at most 1.
+    void NormalizeOffset();
+    bool isInRange(int left, int top, int height, int width) const;
+    void SetPowerPointPos(std::int64_t x, std::int64_t y);
+    void SetPowerPointSize(std::int64_t cx, std::int64_t cy);
+};
+
+// Reads a DrawingML chart part.
+class CChart2007 {
+public:
+    static std::shared_ptr<CHART_INFO> FromXML(expatc::DOMDocument* document);
+    static std::shared_ptr<CHART_INFO> fromString(const char* xml);
+    static std::shared_ptr<CHART_INFO> fromString(const char* xml, std::size_t length);
+    static std::shared_ptr<CHART_INFO> FromFile(const std::wstring& path);
+    static expatc::DOMNode* findChildItem(expatc::DOMNode* node, const wchar_t* name);
+    static expatc::DOMNode* getNextSibling(expatc::DOMNode* node, const wchar_t* name);
+
+    // The first chart of an embedded 2007 workbook, placed on a slide.
+    static int addChartsFromMemory(const void* data, int size, const PSR_GRectAtom* rect, int slideWidth,
+                                   int slideHeight, std::list<std::shared_ptr<CHART_INFO>>& list);
+};
+
+// The first chart of an embedded 97-2003 workbook, placed on a slide.
+class CChart2003 {
+public:
+    static int scaledX(double v, double total);
+    static int scaledY(double v, double total);
+    static void addSizeAndPosition(CHART_INFO& chart, const PSR_GRectAtom& rect, int slideWidth, int slideHeight);
+    static int addChartsFromMemory(const void* data, int size, const PSR_GRectAtom* rect, int slideWidth,
+                                   int slideHeight, std::list<std::shared_ptr<CHART_INFO>>& list);
+};
+
+// Draws a chart record as a PNG picture. One drawing at a time: the
+// drawing library keeps its settings in process-wide variables.
+class CChartDrawer {
+public:
+    // Pictures larger than this are drawn at this size; the page scales them.
+    static constexpr int kMaxSide = 2000;
+    static constexpr unsigned kMaxPoints = 2000;
+    static constexpr unsigned kMaxSeries = 64;
+
+    static bool Draw(const std::wstring& path, std::shared_ptr<CHART_INFO> chart);
+
+    // What the drawing is given, exposed for checking.
+    static unsigned PointCount(const CHART_INFO& chart);
+    static std::vector<std::string> XLabels(const CHART_INFO& chart, unsigned n);
+    // Series after series, n values each; positions a series does not reach
+    // carry the no-value mark (-FLT_MAX).
+    static std::vector<float> GraphData(const CHART_INFO& chart, unsigned n);
+    static std::vector<std::string> LegendLabels(const CHART_INFO& chart);
+    // Document text as the drawing library takes it.
+    static std::string ChartText(const std::wstring& text);
+    // The TrueType font titles and labels are drawn with, empty when none.
+    static const std::string& FontPath();
+};

@@ -1,0 +1,178 @@
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "Common/FileSystem.h"
+#include "Common/chart/Chart.h"
+#include "Common/xml/DOM.h"
+#include "Common/xml/Traversal.h"
+
+using expatc::DOMNode;
+
+namespace {
+
+// Writers differ in namespace prefixes; elements are matched by local name.
+const char* localPart(const char* name) {
+    if (name == nullptr) return "";
+    const char* colon = std::strchr(name, ':');
+    return colon != nullptr ? colon + 1 : name;
+}
+
+bool is(const DOMNode* node, const char* local) {
+    return node != nullptr && std::strcmp(localPart(node->nameUtf8()), local) == 0;
+}
+
+DOMNode* child(DOMNode* node, const char* local) {
+    if (node == nullptr) return nullptr;
+    for (DOMNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling())
+        if (is(c, local)) return c;
+    return nullptr;
+}
+
+std::wstring text(DOMNode* node) {
+    std::wstring value;
+    if (node != nullptr) reader::common::AssignTagValue(node, value);
+    return value;
+}
+
+float number(DOMNode* v) {
+    double d = 0;
+    const char* s = v->valueUtf8();
+    if (s == nullptr || std::sscanf(s, "%lf", &d) != 1) d = 0;
+    return static_cast<float>(d);
+}
+
+struct Kind {
+    const char* element;
+    std::uint32_t type;
+};
+const Kind kKinds[] = {{"barChart", 1},      {"bar3DChart", 3},     {"areaChart", 5},     {"area3DChart", 6},
+                       {"lineChart", 7},     {"line3DChart", 8},    {"bubbleChart", 2},   {"scatterChart", 2},
+                       {"pieChart", 9},      {"pie3DChart", 10},    {"doughnutChart", 9}, {"ofPieChart", 9},
+                       {"radarChart", 9},    {"surfaceChart", 5},   {"surface3DChart", 6}, {"stockChart", 2}};
+
+// The points of a cache ("numCache", "strCache") or literal ("numLit", "strLit").
+template <typename F>
+bool eachPoint(DOMNode* cache, F f) {
+    for (DOMNode* pt = cache->getFirstChild(); pt != nullptr; pt = pt->getNextSibling()) {
+        if (!is(pt, "pt")) continue;
+        DOMNode* v = child(pt, "v");
+        if (v == nullptr) return false;
+        f(v);
+    }
+    return true;
+}
+
+// The cached data of a reference or the literal in its place.
+DOMNode* dataOf(DOMNode* container, const char* ref, const char* cache, const char* literal) {
+    if (DOMNode* r = child(container, ref)) return child(r, cache);
+    return child(container, literal);
+}
+
+}  // namespace
+
+DOMNode* CChart2007::findChildItem(DOMNode* node, const wchar_t* name) {
+    if (node == nullptr || name == nullptr) return nullptr;
+    for (DOMNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+        const wchar_t* n = c->getNodeName();
+        if (n != nullptr && std::wcscmp(n, name) == 0) return c;
+    }
+    return nullptr;
+}
+
+DOMNode* CChart2007::getNextSibling(DOMNode* node, const wchar_t* name) {
+    if (node == nullptr || name == nullptr) return nullptr;
+    for (DOMNode* c = node->getNextSibling(); c != nullptr; c = c->getNextSibling()) {
+        const wchar_t* n = c->getNodeName();
+        if (n != nullptr && std::wcscmp(n, name) == 0) return c;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document) {
+    std::shared_ptr<CHART_INFO> info = std::make_shared<CHART_INFO>();
+    DOMNode* chart = child(document != nullptr ? document->getDocumentElement() : nullptr, "chart");
+    if (chart == nullptr) return info;
+
+    if (DOMNode* title = child(chart, "title")) {
+        info->hasTitle = true;
+        DOMNode* rich = child(child(title, "tx"), "rich");
+        for (DOMNode* p = rich != nullptr ? rich->getFirstChild() : nullptr; p != nullptr; p = p->getNextSibling()) {
+            if (!is(p, "p")) continue;
+            if (!info->title.empty()) info->title += L'\n';
+            for (DOMNode* r = p->getFirstChild(); r != nullptr; r = r->getNextSibling()) {
+                if (!is(r, "r")) continue;
+                for (DOMNode* t = r->getFirstChild(); t != nullptr; t = t->getNextSibling())
+                    if (is(t, "t")) info->title += text(t);
+            }
+        }
+    }
+
+    DOMNode* kind = nullptr;
+    DOMNode* plot = child(chart, "plotArea");
+    for (DOMNode* c = plot != nullptr ? plot->getFirstChild() : nullptr; c != nullptr && kind == nullptr; c = c->getNextSibling()) {
+        for (const Kind& k : kKinds) {
+            if (is(c, k.element)) {
+                info->type = k.type;
+                kind = c;
+                break;
+            }
+        }
+    }
+    if (kind == nullptr) return info;
+
+    if (DOMNode* grouping = child(kind, "grouping")) {
+        const char* val = grouping->getAttributes()->findUtf8("val");
+        if (val != nullptr && std::strcmp(val, "clustered") != 0) {
+            if (info->type == 1) info->type = 2;
+            else if (info->type == 3) info->type = 4;
+        }
+    }
+
+    for (DOMNode* ser = kind->getFirstChild(); ser != nullptr; ser = ser->getNextSibling()) {
+        if (!is(ser, "ser")) continue;
+        CHART_SERIES series;
+        DOMNode* val = child(ser, "val");
+        if (val == nullptr) val = child(ser, "yVal");
+        DOMNode* cache = dataOf(val, "numRef", "numCache", "numLit");
+        if (cache == nullptr || !eachPoint(cache, [&](DOMNode* v) { series.values.push_back(number(v)); })) break;
+
+        if (info->categories.empty()) {
+            DOMNode* cat = child(ser, "cat");
+            if (cat == nullptr) cat = child(ser, "xVal");
+            DOMNode* labels = dataOf(cat, "strRef", "strCache", "strLit");
+            if (labels == nullptr) labels = dataOf(cat, "numRef", "numCache", "numLit");
+            if (labels == nullptr) labels = dataOf(cat, "multiLvlStrRef", "multiLvlStrCache", "multiLvlStrLit");
+            if (labels != nullptr && is(labels, "multiLvlStrCache")) labels = child(labels, "lvl");
+            if (labels != nullptr) eachPoint(labels, [&](DOMNode* v) { info->categories.push_back(text(v)); });
+        }
+
+        if (DOMNode* tx = child(ser, "tx")) {
+            if (DOMNode* literal = child(tx, "v")) {
+                series.name = text(literal);
+            } else {
+                DOMNode* v = child(child(child(child(tx, "strRef"), "strCache"), "pt"), "v");
+                if (v == nullptr) break;
+                series.name = text(v);
+            }
+        }
+        info->series.push_back(std::move(series));
+    }
+    return info;
+}
+
+std::shared_ptr<CHART_INFO> CChart2007::fromString(const char* xml, std::size_t length) {
+    if (xml == nullptr || length > 0x7FFFFFFF) return std::make_shared<CHART_INFO>();
+    expatc::DOMDocument document;
+    if (document.parseXML(xml, static_cast<int>(length), nullptr) != 0) return std::make_shared<CHART_INFO>();
+    return FromXML(&document);
+}
+
+std::shared_ptr<CHART_INFO> CChart2007::fromString(const char* xml) {
+    return fromString(xml, xml != nullptr ? std::strlen(xml) : 0);
+}
+
+std::shared_ptr<CHART_INFO> CChart2007::FromFile(const std::wstring& path) {
+    const std::string data = FileSystem::readFile(path);
+    return fromString(data.data(), data.size());
+}

@@ -1,0 +1,320 @@
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/ColorPalette.h"
+#include "Common/FileSystem.h"
+#include "Common/chart/Chart.h"
+#include "Common/xml/Iconv.h"
+
+#define HAVE_LIBFREETYPE 1
+#define GDC_LIB 1
+extern "C" {
+#include <gd.h>
+#include <gdfonts.h>
+#include <gdc.h>
+#include <gdchart.h>
+#include <gdcpie.h>
+}
+#undef MAX
+#undef MIN
+#undef ABS
+
+namespace {
+
+const char* const kFontCandidates[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
+};
+
+// Text for the drawing library: UTF-8 for the TrueType font, which also
+// decodes "&#...;" references, so "&" itself is given as one. Without a
+// TrueType font only Latin-1 can be shown; the rest becomes "?".
+std::string chartText(const std::wstring& text) { return CChartDrawer::ChartText(text); }
+
+}  // namespace
+
+std::string CChartDrawer::ChartText(const std::wstring& text) {
+    std::wstring clean;
+    clean.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c == L'\r' || c == 0) continue;
+        if (c < 0x20 && c != L'\n') c = L' ';
+        clean.push_back(c);
+    }
+    if (CChartDrawer::FontPath().empty()) {
+        std::string out;
+        for (wchar_t c : clean) out.push_back(static_cast<unsigned>(c) < 0x100 ? static_cast<char>(c) : '?');
+        return out;
+    }
+    std::string out;
+    for (const char c : ::common::tools::WideToUtf8(clean)) {
+        if (c == '&') out += "&#38;";
+        else out.push_back(c);
+    }
+    return out;
+}
+
+namespace {
+
+// Arrays of C strings that live as long as this object.
+class Labels {
+public:
+    void add(std::string s) { m_text.push_back(std::move(s)); }
+    char** get() {
+        m_ptrs.clear();
+        for (std::string& s : m_text) m_ptrs.push_back(&s[0]);
+        return m_ptrs.empty() ? nullptr : m_ptrs.data();
+    }
+    std::size_t size() const { return m_text.size(); }
+
+private:
+    std::vector<std::string> m_text;
+    std::vector<char*> m_ptrs;
+};
+
+float plottable(float v) { return std::isfinite(v) ? v : GDC_NOVALUE; }
+
+void setFonts(char* font) {
+    const double size = font != nullptr ? 9.0 : 0.0;
+    GDC_title_font = GDC_xaxis_font = GDC_yaxis_font = GDC_xtitle_font = GDC_ytitle_font = font;
+    GDC_title_ptsize = font != nullptr ? 12.0 : 0.0;
+    GDC_xaxis_ptsize = GDC_yaxis_ptsize = GDC_xtitle_ptsize = GDC_ytitle_ptsize = size;
+    GDCPIE_title_font = GDCPIE_label_font = font;
+    GDCPIE_title_ptsize = font != nullptr ? 12.0 : 0.0;
+    GDCPIE_label_ptsize = size;
+}
+
+struct Frame {
+    int width, height;
+};
+
+Frame frameOf(const CHART_INFO& c) {
+    return {std::min<int>(c.width, CChartDrawer::kMaxSide), std::min<int>(c.height, CChartDrawer::kMaxSide)};
+}
+
+bool drawPie(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) {
+    const Frame f = frameOf(chart);
+    if (n == 0 || chart.series.empty() || f.width <= 0 || f.height <= 0) return false;
+    // Positions the first series does not reach have no slice.
+    std::vector<float> values(n, GDC_NOVALUE);
+    const std::vector<float>& first = chart.series.front().values;
+    for (unsigned i = 0; i < n && i < first.size(); ++i) values[i] = plottable(first[i]);
+    std::vector<unsigned char> missing(n, 0);
+    for (unsigned i = 0; i < n; ++i)
+        if (values[i] == GDC_NOVALUE || values[i] < 0) missing[i] = 1, values[i] = 0;
+
+    ColorPalette palette(n);
+    std::vector<unsigned long> colors(palette.getPalette(), palette.getPalette() + n);
+    const unsigned short depth = GDCPIE_3d_depth, angle = GDCPIE_3d_angle, perspective = GDCPIE_perspective;
+    GDCPIE_BGColor = ColorPalette::getBackgroundColor();
+    GDCPIE_Color = colors.data();
+    GDCPIE_missing = missing.data();
+    GDC_transparent_bg = 0;
+    GDCPIE_label_line = 1;
+    GDCPIE_label_dist = 25;
+    if (chart.type == CHART_INFO::ePie3D) {
+        GDCPIE_3d_depth = 25;
+        GDCPIE_3d_angle = 180;
+        GDCPIE_perspective = 70;
+    }
+    std::wstring title = chart.title;
+    if (title.empty() && chart.hasTitle) title = chart.series.front().name;
+    std::string titleText = chartText(title);
+    if (!titleText.empty()) GDCPIE_title = &titleText[0];
+
+    GDC_out_pie(static_cast<short>(f.width), static_cast<short>(f.height), file,
+                chart.type == CHART_INFO::ePie ? GDC_2DPIE : GDC_3DPIE, static_cast<int>(n), labels.get(), values.data());
+
+    GDCPIE_Color = nullptr;
+    GDCPIE_missing = nullptr;
+    GDCPIE_title = nullptr;
+    GDC_transparent_bg = 0;
+    GDCPIE_3d_depth = depth;
+    GDCPIE_3d_angle = angle;
+    GDCPIE_perspective = perspective;
+    return true;
+}
+
+struct GraphKind {
+    GDC_CHART_T type;
+    int stack;  // -1: leave as it is
+};
+
+GraphKind graphKind(std::uint32_t type) {
+    switch (type) {
+        case CHART_INFO::eBar: return {GDC_BAR, GDC_STACK_BESIDE};
+        case CHART_INFO::eBarStacked: return {GDC_BAR, GDC_STACK_DEPTH};
+        case CHART_INFO::eBar3D: return {GDC_3DBAR, GDC_STACK_BESIDE};
+        case CHART_INFO::eBar3DStacked: return {GDC_3DBAR, GDC_STACK_DEPTH};
+        case CHART_INFO::eArea: return {GDC_AREA, GDC_STACK_BESIDE};
+        case CHART_INFO::eArea3D: return {GDC_3DAREA, GDC_STACK_BESIDE};
+        case CHART_INFO::eLine: return {GDC_LINE, GDC_STACK_BESIDE};
+        case CHART_INFO::eLine3D: return {GDC_3DLINE, GDC_STACK_BESIDE};
+        default: return {GDC_LINE, -1};
+    }
+}
+
+// The drawing library has no legend: the graph is drawn beside a column of
+// colour boxes and series names drawn here.
+void drawLegend(gdImagePtr im, int x, int height, const std::vector<std::string>& names,
+                const std::vector<unsigned long>& colors) {
+    const int black = gdImageColorResolve(im, 0, 0, 0);
+    const int line = 16;
+    int y = std::max(4, (height - static_cast<int>(names.size()) * line) / 2);
+    for (std::size_t i = 0; i < names.size() && y + line <= height; ++i, y += line) {
+        const unsigned long c = colors[i];
+        const int fill = gdImageColorResolve(im, static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF),
+                                             static_cast<int>(c & 0xFF));
+        gdImageFilledRectangle(im, x, y + 3, x + 9, y + 12, fill);
+        gdImageRectangle(im, x, y + 3, x + 9, y + 12, black);
+        const std::string& font = CChartDrawer::FontPath();
+        if (!font.empty()) {
+            int box[8];
+            gdImageStringFT(im, box, black, const_cast<char*>(font.c_str()), 9.0, 0.0, x + 14, y + 12,
+                            const_cast<char*>(names[i].c_str()));
+        } else {
+            gdImageString(im, gdFontGetSmall(), x + 14, y + 1, reinterpret_cast<unsigned char*>(const_cast<char*>(names[i].c_str())), black);
+        }
+    }
+}
+
+bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) {
+    const Frame f = frameOf(chart);
+    const unsigned sets = static_cast<unsigned>(std::min<std::size_t>(chart.series.size(), CChartDrawer::kMaxSeries));
+    if (sets == 0 || n == 0 || f.height <= 0 || f.width < 1) return false;
+    std::vector<float> data = CChartDrawer::GraphData(chart, n);
+    const std::vector<std::string> legend = CChartDrawer::LegendLabels(chart);
+    ColorPalette palette(sets);
+    std::vector<unsigned long> colors(palette.getPalette(), palette.getPalette() + sets);
+
+    // Room for the legend: its longest name, within a third of the picture.
+    std::size_t longest = 0;
+    for (const std::string& name : legend) longest = std::max(longest, name.size());
+    const int legendWidth = std::min(f.width / 3, 24 + 7 * static_cast<int>(std::min<std::size_t>(longest, 40)));
+    const int graphWidth = f.width - legendWidth;
+
+    const GraphKind kind = graphKind(chart.type);
+    const GDC_STACK_T stack = GDC_stack_type;
+    std::string titleText = chartText(chart.title);
+    GDC_BGColor = ColorPalette::getBackgroundColor();
+    GDC_SetColor = colors.data();
+    if (!titleText.empty()) GDC_title = &titleText[0];
+    GDC_transparent_bg = 0;
+    if (kind.stack >= 0) GDC_stack_type = static_cast<GDC_STACK_T>(kind.stack);
+    GDC_hold_img = GDC_EXPOSE_IMAGE;
+    GDC_generate_img = FALSE;
+    GDC_image = nullptr;
+
+    const int result = GDC_out_graph(static_cast<short>(graphWidth), static_cast<short>(f.height), nullptr, kind.type,
+                                     static_cast<int>(n), labels.get(), static_cast<int>(sets), data.data(), nullptr);
+    gdImagePtr graph = static_cast<gdImagePtr>(GDC_image);
+
+    GDC_BGColor = 0;
+    GDC_SetColor = nullptr;
+    GDC_title = nullptr;
+    GDC_transparent_bg = 0;
+    GDC_stack_type = stack;
+    GDC_hold_img = GDC_DESTROY_IMAGE;
+    GDC_generate_img = TRUE;
+    GDC_image = nullptr;
+
+    if (graph == nullptr) return false;
+    bool ok = result == 0;
+    if (ok) {
+        gdImagePtr im = gdImageCreate(f.width, f.height);
+        if (im == nullptr) {
+            ok = false;
+        } else {
+            gdImageColorAllocate(im, 255, 255, 255);
+            gdImageCopy(im, graph, 0, 0, 0, 0, graphWidth, f.height);
+            drawLegend(im, graphWidth + 4, f.height, legend, colors);
+            gdImagePng(im, file);
+            gdImageDestroy(im);
+        }
+    }
+    GDC_destroy_image(graph);
+    return ok;
+}
+
+}  // namespace
+
+const std::string& CChartDrawer::FontPath() {
+    static const std::string path = [] {
+        for (const char* candidate : kFontCandidates)
+            if (FileSystem::fileExists(FileSystem::stringToWstring(candidate))) return std::string(candidate);
+        return std::string();
+    }();
+    return path;
+}
+
+bool CChartDrawer::Draw(const std::wstring& path, std::shared_ptr<CHART_INFO> source) {
+    if (!source) return false;
+    const CHART_INFO chart = *source;
+    FILE* file = FileSystem::fopen(path, "wb");
+    if (file == nullptr) return false;
+
+    const unsigned n = PointCount(chart);
+    Labels labels;
+    for (std::string& label : XLabels(chart, n)) labels.add(std::move(label));
+
+    std::string font = FontPath();
+    setFonts(font.empty() ? nullptr : &font[0]);
+    GDC_image_type = GDC_PNG;
+    char* ylabel = GDC_ylabel_fmt;
+    static char kPlainNumbers[] = "%.6g";
+    GDC_ylabel_fmt = kPlainNumbers;  // numbers as the sheet shows them, not as fractions
+
+    const bool pie = chart.type == CHART_INFO::ePie || chart.type == CHART_INFO::ePie3D;
+    const bool ok = pie ? drawPie(chart, file, n, labels) : drawGraph(chart, file, n, labels);
+
+    GDC_ylabel_fmt = ylabel;
+    setFonts(nullptr);
+    const bool written = std::fclose(file) == 0;
+    if (!ok || !written) {
+        FileSystem::unlink(path);
+        return false;
+    }
+    return true;
+}
+
+unsigned CChartDrawer::PointCount(const CHART_INFO& chart) {
+    std::size_t longest = 0;
+    for (const CHART_SERIES& s : chart.series) longest = std::max(longest, s.values.size());
+    return static_cast<unsigned>(std::min<std::size_t>(longest, kMaxPoints));
+}
+
+std::vector<std::string> CChartDrawer::XLabels(const CHART_INFO& chart, unsigned n) {
+    std::vector<std::string> labels;
+    for (unsigned i = 0; i < n; ++i) {
+        if (!chart.categories.empty()) labels.push_back(i < chart.categories.size() ? ChartText(chart.categories[i]) : std::string());
+        else labels.push_back(std::to_string(i + 1));
+    }
+    return labels;
+}
+
+std::vector<float> CChartDrawer::GraphData(const CHART_INFO& chart, unsigned n) {
+    const unsigned sets = static_cast<unsigned>(std::min<std::size_t>(chart.series.size(), kMaxSeries));
+    std::vector<float> data(static_cast<std::size_t>(sets) * n, GDC_NOVALUE);
+    for (unsigned s = 0; s < sets; ++s) {
+        const CHART_SERIES& series = chart.series[s];
+        for (unsigned i = 0; i < n && i < series.values.size(); ++i) data[static_cast<std::size_t>(s) * n + i] = plottable(series.values[i]);
+    }
+    return data;
+}
+
+std::vector<std::string> CChartDrawer::LegendLabels(const CHART_INFO& chart) {
+    std::vector<std::string> legend;
+    const unsigned sets = static_cast<unsigned>(std::min<std::size_t>(chart.series.size(), kMaxSeries));
+    for (unsigned s = 0; s < sets; ++s) {
+        const CHART_SERIES& series = chart.series[s];
+        legend.push_back(series.name.empty() ? "Series" + std::to_string(s + 1) : ChartText(series.name));
+    }
+    return legend;
+}

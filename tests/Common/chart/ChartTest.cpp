@@ -1,0 +1,270 @@
+#include <gd.h>
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <string>
+
+#include "Common/FileSystem.h"
+#include "Common/chart/Chart.h"
+#include "support/TempDir.h"
+
+#define HAVE_LIBFREETYPE 1
+#define GDC_LIB 1
+extern "C" {
+#include <gdc.h>
+#include <gdcpie.h>
+}
+
+namespace {
+
+const char* kHead =
+    "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart>";
+const char* kTail = "</c:chart></c:chartSpace>";
+
+std::string chartXml(const std::string& body) { return std::string(kHead) + body + kTail; }
+
+std::string series(const std::string& name, const std::vector<std::string>& values, const std::vector<std::string>& cats = {}) {
+    std::string s = "<c:ser>";
+    if (!name.empty()) s += "<c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>" + name + "</c:v></c:pt></c:strCache></c:strRef></c:tx>";
+    if (!cats.empty()) {
+        s += "<c:cat><c:strRef><c:strCache>";
+        for (const std::string& c : cats) s += "<c:pt><c:v>" + c + "</c:v></c:pt>";
+        s += "</c:strCache></c:strRef></c:cat>";
+    }
+    s += "<c:val><c:numRef><c:numCache>";
+    for (const std::string& v : values) s += "<c:pt><c:v>" + v + "</c:v></c:pt>";
+    return s + "</c:numCache></c:numRef></c:val></c:ser>";
+}
+
+struct TypeCase {
+    const char* plot;
+    std::uint32_t type;
+};
+
+TEST(Chart2007, TypeFromFirstKnownElementAndGrouping) {
+    const TypeCase cases[] = {
+        {"<c:barChart><c:grouping val=\"clustered\"/></c:barChart>", 1},
+        {"<c:barChart/>", 1},
+        {"<c:barChart><c:grouping val=\"stacked\"/></c:barChart>", 2},
+        {"<c:barChart><c:grouping/></c:barChart>", 1},
+        {"<c:bar3DChart><c:grouping val=\"percentStacked\"/></c:bar3DChart>", 4},
+        {"<c:lineChart><c:grouping val=\"standard\"/></c:lineChart>", 7},
+        {"<c:layout/><c:barChart/><c:lineChart/>", 1},
+        {"<c:doughnutChart/>", 9},
+        {"<c:pie3DChart/>", 10},
+        {"<c:scatterChart/>", 2},
+        {"<c:surface3DChart/>", 6},
+        {"<c:valAx/>", 0},
+    };
+    for (const TypeCase& c : cases) {
+        const auto info = CChart2007::fromString(chartXml(std::string("<c:plotArea>") + c.plot + "</c:plotArea>").c_str());
+        ASSERT_TRUE(info) << c.plot;
+        EXPECT_EQ(info->type, c.type) << c.plot;
+    }
+}
+
+TEST(Chart2007, TitleParagraphsSeriesAndCategories) {
+    const std::string xml = chartXml(
+        "<c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>Sa</a:t></a:r><a:r><a:t>les</a:t></a:r></a:p>"
+        "<a:p><a:r><a:t>2010</a:t></a:r></a:p></c:rich></c:tx></c:title>"
+        "<c:plotArea><c:barChart>" +
+        series("North", {"1", "2.5", "x"}, {"Jan", "Feb", "Mar"}) + series("", {"4", "5", "6", "7", "8"}, {"ignored"}) +
+        "</c:barChart></c:plotArea>");
+    const auto info = CChart2007::fromString(xml.c_str());
+    EXPECT_TRUE(info->hasTitle);
+    EXPECT_EQ(info->title, L"Sales\n2010");
+    ASSERT_EQ(info->series.size(), 2u);
+    EXPECT_EQ(info->series[0].name, L"North");
+    EXPECT_EQ(info->series[0].values, (std::vector<float>{1.0f, 2.5f, 0.0f}));
+    EXPECT_EQ(info->series[1].name, L"");
+    EXPECT_EQ(info->series[1].values.size(), 5u);
+    // Categories come from the first series that has them.
+    EXPECT_EQ(info->categories, (std::vector<std::wstring>{L"Jan", L"Feb", L"Mar"}));
+}
+
+TEST(Chart2007, DamagedSeriesStopsTheListKeepingEarlierOnes) {
+    const std::string noCache = "<c:ser><c:val><c:numRef><c:f>A1</c:f></c:numRef></c:val></c:ser>";
+    const std::string pointWithoutValue = "<c:ser><c:val><c:numRef><c:numCache><c:pt/></c:numCache></c:numRef></c:val></c:ser>";
+    const std::string badName = "<c:ser><c:tx><c:strRef/></c:tx><c:val><c:numLit><c:pt><c:v>3</c:v></c:pt></c:numLit></c:val></c:ser>";
+    for (const std::string& bad : {noCache, pointWithoutValue, badName, std::string("<c:ser/>")}) {
+        const auto info = CChart2007::fromString(
+            chartXml("<c:plotArea><c:lineChart>" + series("A", {"1"}) + bad + series("C", {"2"}) + "</c:lineChart></c:plotArea>").c_str());
+        ASSERT_EQ(info->series.size(), 1u) << bad;
+        EXPECT_EQ(info->series[0].name, L"A");
+    }
+    // A literal name and literal values are series like any other.
+    const auto info = CChart2007::fromString(chartXml(
+        "<c:plotArea><c:areaChart><c:ser><c:tx><c:v>Lit</c:v></c:tx><c:val><c:numLit><c:pt><c:v>7</c:v></c:pt></c:numLit></c:val>"
+        "</c:ser></c:areaChart></c:plotArea>").c_str());
+    ASSERT_EQ(info->series.size(), 1u);
+    EXPECT_EQ(info->series[0].name, L"Lit");
+    EXPECT_EQ(info->series[0].values, std::vector<float>{7.0f});
+}
+
+TEST(Chart2007, UnreadableInputGivesAnEmptyRecord) {
+    for (const char* xml : {"", "<c:chartSpace>", "<x/>", "<c:chartSpace><c:chart/></c:chartSpace>"}) {
+        const auto info = CChart2007::fromString(xml);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->type, 0u);
+        EXPECT_TRUE(info->series.empty());
+    }
+    EXPECT_EQ(CChart2007::fromString(nullptr)->type, 0u);
+    EXPECT_EQ(CChart2007::FromFile(L"/nonexistent/chart1.xml")->type, 0u);
+}
+
+TEST(ChartInfo, GeometryHelpers) {
+    CHART_INFO c;
+    c.left = 102, c.top = 48, c.height = 198, c.width = 300;
+    EXPECT_TRUE(c.isInRange(100, 50, 200, 300));
+    const int deltas[4][4] = {{3, 0, 0, 0}, {0, -3, 0, 0}, {0, 0, 3, 0}, {0, 0, 0, -3}};
+    for (const auto& d : deltas) {
+        CHART_INFO off;
+        off.left = 100 + d[0], off.top = 50 + d[1], off.height = 200 + d[2], off.width = 300 + d[3];
+        EXPECT_FALSE(off.isInRange(100, 50, 200, 300));
+    }
+
+    c.dx1 = 304800, c.dy1 = 95200, c.dx2 = 9e9, c.dy2 = 190400;
+    c.NormalizeOffset();
+    EXPECT_DOUBLE_EQ(c.dx1, 0.5);
+    EXPECT_DOUBLE_EQ(c.dy1, 0.5);
+    EXPECT_DOUBLE_EQ(c.dx2, 1.0);
+    EXPECT_DOUBLE_EQ(c.dy2, 1.0);
+
+    c.SetPowerPointPos(12770 * 10 + 5, 12770 * 3);
+    c.SetPowerPointSize(12770 * 100, 12770 * 50);
+    EXPECT_EQ(c.left, 10);
+    EXPECT_EQ(c.top, 3);
+    EXPECT_EQ(c.width, 100);
+    EXPECT_EQ(c.height, 50);
+
+    PSR_GRectAtom r;
+    r.left = 576, r.top = 432, r.right = 2880, r.bottom = 2160;
+    CHART_INFO s;
+    CChart2003::addSizeAndPosition(s, r, 5760, 4320);
+    EXPECT_TRUE(s.absolutePosition);
+    EXPECT_EQ(s.left, 64);
+    EXPECT_EQ(s.top, 48);
+    EXPECT_EQ(s.width, 256);
+    EXPECT_EQ(s.height, 192);
+}
+
+CHART_INFO ragged() {
+    CHART_INFO c;
+    c.type = CHART_INFO::eBar;
+    c.width = 400, c.height = 300;
+    c.series.push_back({L"", {1, 2, 3}});
+    c.series.push_back({L"B", {1, 2, 3, 4, 5}});
+    return c;
+}
+
+TEST(ChartDrawer, DrawingInputs) {
+    CHART_INFO c = ragged();
+    const unsigned n = CChartDrawer::PointCount(c);
+    ASSERT_EQ(n, 5u);
+    const std::vector<float> data = CChartDrawer::GraphData(c, n);
+    ASSERT_EQ(data.size(), 10u);
+    EXPECT_EQ(data[2], 3.0f);
+    EXPECT_EQ(data[3], -FLT_MAX);
+    EXPECT_EQ(data[4], -FLT_MAX);
+    EXPECT_EQ(data[9], 5.0f);
+    EXPECT_EQ(CChartDrawer::XLabels(c, n), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(CChartDrawer::LegendLabels(c), (std::vector<std::string>{"Series1", "B"}));
+    c.categories = {L"Jan", L"Feb"};
+    EXPECT_EQ(CChartDrawer::XLabels(c, n), (std::vector<std::string>{"Jan", "Feb", "", "", ""}));
+    // Non-finite values have no point.
+    c.series[0].values[0] = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(CChartDrawer::GraphData(c, n)[0], -FLT_MAX);
+}
+
+TEST(ChartDrawer, DocumentTextKeepsItsCharacters) {
+    if (CChartDrawer::FontPath().empty()) GTEST_SKIP() << "no TrueType font installed";
+    // UTF-8 for the TrueType font; "&" must not start a character reference.
+    EXPECT_EQ(CChartDrawer::ChartText(L"\u03a9 & &#65; \u65e5"), "\xce\xa9 &#38; &#38;#65; \xe6\x97\xa5");
+    EXPECT_EQ(CChartDrawer::ChartText(L"a\r\nb\tc"), "a\nb c");
+}
+
+struct Png {
+    int width = 0, height = 0;
+};
+
+Png readPng(const std::string& path) {
+    Png p;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return p;
+    gdImagePtr im = gdImageCreateFromPng(f);
+    std::fclose(f);
+    if (im == nullptr) return p;
+    p.width = gdImageSX(im);
+    p.height = gdImageSY(im);
+    gdImageDestroy(im);
+    return p;
+}
+
+TEST(ChartDrawer, DrawsEveryTypeAsPng) {
+    testsupport::TempDir dir;
+    for (std::uint32_t type = 0; type <= 10; ++type) {
+        auto c = std::make_shared<CHART_INFO>(ragged());
+        c->type = type;
+        c->title = L"Sales \u03a9";
+        c->categories = {L"Jan", L"Feb", L"M\u00e4r"};
+        const std::string path = dir.file("chart" + std::to_string(type) + ".png");
+        ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(path), c)) << type;
+        const Png png = readPng(path);
+        EXPECT_EQ(png.width, 400) << type;
+        EXPECT_EQ(png.height, 300) << type;
+    }
+}
+
+TEST(ChartDrawer, FailuresLeaveNoFile) {
+    testsupport::TempDir dir;
+    CHART_INFO noSeries;
+    noSeries.width = 100, noSeries.height = 100;
+    CHART_INFO noSize = ragged();
+    noSize.width = 0;
+    CHART_INFO pieNoSize = ragged();
+    pieNoSize.type = CHART_INFO::ePie;
+    pieNoSize.height = -5;
+    CHART_INFO emptySeries = ragged();
+    emptySeries.series = {{L"x", {}}};
+    for (const CHART_INFO& c : {noSeries, noSize, pieNoSize, emptySeries}) {
+        const std::string path = dir.file("x.png");
+        EXPECT_FALSE(CChartDrawer::Draw(FileSystem::stringToWstring(path), std::make_shared<CHART_INFO>(c)));
+        EXPECT_FALSE(FileSystem::fileExists(FileSystem::stringToWstring(path)));
+    }
+    EXPECT_FALSE(CChartDrawer::Draw(L"/nonexistent/folder/x.png", std::make_shared<CHART_INFO>(ragged())));
+    EXPECT_FALSE(CChartDrawer::Draw(FileSystem::stringToWstring(dir.file("y.png")), nullptr));
+}
+
+TEST(ChartDrawer, PieSettingsAreRestored) {
+    testsupport::TempDir dir;
+    const unsigned short depth = GDCPIE_3d_depth, angle = GDCPIE_3d_angle, perspective = GDCPIE_perspective;
+    auto pie3d = std::make_shared<CHART_INFO>(ragged());
+    pie3d->type = CHART_INFO::ePie3D;
+    pie3d->hasTitle = true;  // titled by the first series' name
+    ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(dir.file("p3.png")), pie3d));
+    EXPECT_EQ(GDCPIE_3d_depth, depth);
+    EXPECT_EQ(GDCPIE_3d_angle, angle);
+    EXPECT_EQ(GDCPIE_perspective, perspective);
+    EXPECT_EQ(GDCPIE_Color, nullptr);
+    EXPECT_EQ(GDCPIE_title, nullptr);
+    // The first series is shorter than the longest: its missing slices are left out.
+    auto pie = std::make_shared<CHART_INFO>(ragged());
+    pie->type = CHART_INFO::ePie;
+    ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(dir.file("p2.png")), pie));
+    EXPECT_EQ(readPng(dir.file("p2.png")).width, 400);
+}
+
+TEST(ChartDrawer, HugeChartsAreDrawnAtABoundedSize) {
+    testsupport::TempDir dir;
+    auto c = std::make_shared<CHART_INFO>(ragged());
+    c->width = 30000, c->height = 20000;
+    c->series[0].values.assign(100000, 1.0f);
+    ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(dir.file("big.png")), c));
+    const Png png = readPng(dir.file("big.png"));
+    EXPECT_EQ(png.width, CChartDrawer::kMaxSide);
+    EXPECT_EQ(png.height, CChartDrawer::kMaxSide);
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "Output/excel/ExcelHtmlWriter.h"
 
+#include "Common/chart/Chart.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -366,6 +368,36 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         const Box b = place(image);
         doc << "<img style=\"position:absolute; top:" << std::to_string(b.y) << "px; left:" << std::to_string(b.x)
             << "px; height:" << std::to_string(b.h) << "px;\" src=\"" << m_pathPrefix << narrow(name) << "\" alt=\"\">\n";
+    }
+    index = 0;
+    for (ITable::ChartIterator it = table->BeginChart(); it != table->EndChart(); ++it, ++index) {
+        const std::shared_ptr<CHART_INFO>& chart = *it;
+        if (!chart) continue;
+        long x, y;
+        if (chart->absolutePosition) {
+            x = chart->left;
+            y = chart->top;
+        } else {
+            x = static_cast<long>(m_geometry.columns(0, chart->col1) + std::floor(m_geometry.column(chart->col1) * chart->dx1));
+            y = static_cast<long>(m_geometry.rows(0, chart->row1) + std::floor(m_geometry.row(chart->row1) * chart->dy1));
+        }
+        if (chart->width < 1 || chart->height < 1) {
+            // No size of its own: the anchor's cells give it.
+            const double w = m_geometry.columns(chart->col1, chart->col2) - std::floor(m_geometry.column(chart->col1) * chart->dx1) +
+                             std::floor(m_geometry.column(chart->col2) * chart->dx2);
+            const double h = m_geometry.rows(chart->row1, chart->row2) - std::floor(m_geometry.row(chart->row1) * chart->dy1) +
+                             std::floor(m_geometry.row(chart->row2) * chart->dy2);
+            auto clamp = [](double v) { return static_cast<std::int16_t>(std::max(0.0, std::min(v, 32767.0))); };
+            if (chart->width < 1) chart->width = clamp(w);
+            if (chart->height < 1) chart->height = clamp(h);
+        }
+        const std::wstring name = SafeFileName(base) + L"_worksheet_" + std::to_wstring(k) + L"-CHART-" + std::to_wstring(index) + L".png";
+        const std::wstring file = GetImageFilename(name);
+        if (!CChartDrawer::Draw(file, chart)) continue;
+        __onNewFile(file);
+        doc << "<img style=\"position: absolute; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
+            << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << m_pathPrefix << narrow(name) << "\" alt=\""
+            << escape(chart->title) << "\">\n";
     }
     auto textObjects = [&](ITable::TextObjectIterator begin, ITable::TextObjectIterator end, int kind) {
         for (ITable::TextObjectIterator it = begin; it != end; ++it) {

@@ -8,6 +8,7 @@
 
 #include "Common/CompoundStorage.h"
 #include "Common/ExceptionContainer.h"
+#include "Common/FileSystem.h"
 #include "Intermediate/src/odf/DocumentPackages.h"
 #include "Output/excel/ExcelHtmlWriter.h"
 #include "Reader/Excel/2007/Workbook.h"
@@ -201,6 +202,57 @@ TEST(ExcelHtmlWriter2007Test, RangesBeyondOldSheetWidthMerge) {
     EXPECT_EQ(std::string::npos, page.find(">3<"));
     EXPECT_EQ(std::string::npos, page.find(">4<"));
     EXPECT_NE(std::string::npos, page.find(">5<"));
+}
+
+// Charts: a sheet with only a chart is listed; a chart that cannot be drawn
+// is left out; the title never becomes markup.
+TEST(ExcelHtmlWriter2007Test, ChartsArePicturesBesideTheGrid) {
+    testsupport::TempDir dir;
+    const std::string series =
+        "<c:ser><c:val><c:numRef><c:numCache><c:pt><c:v>3</c:v></c:pt><c:pt><c:v>4</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>";
+    auto chart = [&](const std::string& kind, const std::string& title) {
+        return "<c:chartSpace xmlns:c=\"c\" xmlns:a=\"a\"><c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>" + title +
+               "</a:t></a:r></a:p></c:rich></c:tx></c:title><c:plotArea>" + kind + "</c:plotArea></c:chart></c:chartSpace>";
+    };
+    auto anchor = [](const std::string& id, int col) {
+        return "<xdr:twoCellAnchor><xdr:from><xdr:col>" + std::to_string(col) + "</xdr:col><xdr:row>1</xdr:row></xdr:from>"
+               "<xdr:to><xdr:col>" + std::to_string(col + 4) + "</xdr:col><xdr:row>11</xdr:row></xdr:to><xdr:graphicFrame><a:graphic>"
+               "<a:graphicData><c:chart xmlns:c=\"c\" r:id=\"" + id + "\"/></a:graphicData></a:graphic></xdr:graphicFrame></xdr:twoCellAnchor>";
+    };
+    testsupport::XlsxBuilder b;
+    b.sheet("<drawing r:id=\"rId1\"/>")
+        .part("xl/worksheets/_rels/sheet1.xml.rels",
+              testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"d\" Target=\"../drawings/drawing1.xml\"/>"))
+        .part("xl/drawings/drawing1.xml",
+              "<xdr:wsDr xmlns:xdr=\"x\" xmlns:a=\"a\" xmlns:r=\"r\">" + anchor("rId1", 1) + anchor("rId2", 6) + "</xdr:wsDr>")
+        .part("xl/drawings/_rels/drawing1.xml.rels",
+              testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"c\" Target=\"../charts/chart1.xml\"/>"
+                                             "<Relationship Id=\"rId2\" Type=\"c\" Target=\"../charts/chart2.xml\"/>"))
+        .part("xl/charts/chart1.xml", chart("<c:barChart>" + series + "</c:barChart>", "&lt;b&gt;Sales&quot; &amp; more"))
+        .part("xl/charts/chart2.xml", chart("<c:lineChart/>", "Nothing to draw"));
+    const std::string path = dir.write("charts.xlsx", b.build());
+    common::clearError();
+    ::testing::internal::CaptureStdout();
+    std::unique_ptr<intermediate::common::IDocumentPackages> book(
+        new reader::excel2007::Workbook(std::wstring(path.begin(), path.end())));
+    ASSERT_FALSE(common::errorPending());
+    Recorded* events = new Recorded;
+    ExcelHtmlWriter writer(std::move(book), std::unique_ptr<INewFileEvent>(events), L"");
+    const std::string out = dir.file("out.html");
+    writer.m_options.reset(new CEngineOptions(L"/x/charts.xlsx", (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end())).c_str()));
+    writer.__convert();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(common::errorPending());
+    const std::string page = slurp(dir.file("charts_worksheet_1.html"));
+    EXPECT_NE(std::string::npos, page.find("src=\"charts_worksheet_1-CHART-0.png\" alt=\"&lt;b&gt;Sales&quot; &amp; more\""));
+    EXPECT_EQ(std::string::npos, page.find("CHART-1"));
+    // 80-pixel default columns and 15-pixel rows: one column and one row in, ten rows high.
+    EXPECT_NE(std::string::npos, page.find("top:15px; left:80px; height:150px;"));
+    EXPECT_TRUE(FileSystem::fileExists(FileSystem::stringToWstring(dir.file("charts_worksheet_1-CHART-0.png"))));
+    EXPECT_FALSE(FileSystem::fileExists(FileSystem::stringToWstring(dir.file("charts_worksheet_1-CHART-1.png"))));
+    // A sheet with only a chart is written in full: its style sheet too.
+    const std::wstring css = FileSystem::stringToWstring(dir.file("charts_worksheet_1.css"));
+    EXPECT_NE(events->files.end(), std::find(events->files.begin(), events->files.end(), css));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "Common/chart/Chart.h"
 #include "Common/ColorPalette.h"
 #include "Common/CompoundStorage.h"
 #include "Common/ExceptionContainer.h"
@@ -778,11 +779,41 @@ void ExcelSheet::readDrawing(const std::wstring& path) {
     if (root == nullptr) return;
     const Relations rels = m_workbook->Relationships(path);
     for (DOMNode* anchor = root->getFirstChild(); anchor != nullptr; anchor = anchor->getNextSibling()) {
+        if (is(anchor, "absoluteAnchor")) {
+            // Chart sheets place their chart at a position of the page.
+            if (DOMNode* frame = child(anchor, "graphicFrame")) readChart(anchor, frame, rels, Anchor());
+            continue;
+        }
         if (!is(anchor, "twoCellAnchor") && !is(anchor, "oneCellAnchor")) continue;
         const Anchor a = readAnchor(anchor);
         if (DOMNode* pic = child(anchor, "pic")) addPicture(rels, wattr(child(child(pic, "blipFill"), "blip"), "r:embed"), a);
         if (DOMNode* sp = child(anchor, "sp")) readShape(sp, a);
+        if (DOMNode* frame = child(anchor, "graphicFrame")) readChart(anchor, frame, rels, a);
     }
+}
+
+void ExcelSheet::readChart(DOMNode* anchorNode, DOMNode* frame, const Relations& rels, const Anchor& a) {
+    DOMNode* ref = child(child(child(frame, "graphic"), "graphicData"), "chart");
+    const auto rel = rels.find(wattr(ref, "r:id"));
+    if (rel == rels.end() || rel->second.second) return;
+    expatc::DOMDocument* doc = m_workbook->part(rel->second.first);
+    if (doc == nullptr) return;
+    std::shared_ptr<CHART_INFO> chart = CChart2007::FromXML(doc);
+    if (!chart) return;
+    chart->col1 = a.c1, chart->row1 = a.r1, chart->col2 = a.c2, chart->row2 = a.r2;
+    // The anchor's offsets are already fractions of a cell.
+    chart->dx1 = a.dx1, chart->dy1 = a.dy1, chart->dx2 = a.dx2, chart->dy2 = a.dy2;
+    auto pixels = [](double emu) { return static_cast<std::int16_t>(std::max(0.0, std::min(emu / 9525.0, 32767.0))); };
+    if (DOMNode* ext = child(anchorNode, "ext")) {
+        chart->width = pixels(dattr(ext, "cx", 0));
+        chart->height = pixels(dattr(ext, "cy", 0));
+    }
+    if (DOMNode* pos = child(anchorNode, "pos")) {
+        chart->absolutePosition = true;
+        chart->left = pixels(dattr(pos, "x", 0));
+        chart->top = pixels(dattr(pos, "y", 0));
+    }
+    m_charts.push_back(chart);
 }
 
 void ExcelSheet::readShape(DOMNode* shape, const Anchor& anchor) {

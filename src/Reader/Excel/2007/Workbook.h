@@ -237,7 +237,7 @@ public:
     unsigned int GetImagesCount() const override { return static_cast<unsigned>(m_imageViews.size()); }
     ImageIterator BeginImage() const override { return m_imageViews.begin(); }
     ImageIterator EndImage() const override { return m_imageViews.end(); }
-    unsigned int GetChartsCount() const override { return 0; }
+    unsigned int GetChartsCount() const override { return static_cast<unsigned>(m_charts.size()); }
     ChartIterator BeginChart() const override { return m_charts.begin(); }
     ChartIterator EndChart() const override { return m_charts.end(); }
     unsigned int GetButtonCount() const override { return static_cast<unsigned>(m_buttons.size()); }
@@ -281,6 +281,7 @@ private:
     void readHyperlinks(expatc::DOMNode* links, const Relations& rels);
     void readDrawing(const std::wstring& path);
     void readShape(expatc::DOMNode* shape, const Anchor& anchor);
+    void readChart(expatc::DOMNode* anchorNode, expatc::DOMNode* frame, const Relations& rels, const Anchor& anchor);
     void readLegacyDrawing(const std::wstring& path);
     bool addPicture(const Relations& rels, const std::wstring& id,
                     const Anchor& anchor);

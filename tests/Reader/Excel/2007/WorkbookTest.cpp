@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/chart/Chart.h"
+
 #include <memory>
 #include <string>
 
@@ -243,6 +245,56 @@ TEST(Workbook2007Test, PictureOnlySheetGetsAGrid) {
     EXPECT_DOUBLE_EQ(1.0, img->GetBottomDy());
     EXPECT_EQ(6u, t->GetRowCount());
     EXPECT_EQ(4u, t->GetColumnCount());
+}
+
+TEST(Workbook2007Test, ChartsOfDrawings) {
+    const std::string chart =
+        "<c:chartSpace xmlns:c=\"c\" xmlns:a=\"a\"><c:chart><c:plotArea><c:pieChart><c:ser>"
+        "<c:val><c:numRef><c:numCache><c:pt><c:v>3</c:v></c:pt><c:pt><c:v>4</c:v></c:pt></c:numCache></c:numRef></c:val>"
+        "</c:ser></c:pieChart></c:plotArea></c:chart></c:chartSpace>";
+    const std::string frame =
+        "<xdr:graphicFrame><a:graphic><a:graphicData><c:chart xmlns:c=\"c\" r:id=\"rIdC\"/></a:graphicData></a:graphic></xdr:graphicFrame>";
+    XlsxBuilder b;
+    b.sheet("<drawing r:id=\"rId1\"/>")
+        .part("xl/worksheets/_rels/sheet1.xml.rels",
+              XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"d\" Target=\"../drawings/drawing1.xml\"/>"))
+        .part("xl/drawings/drawing1.xml",
+              "<xdr:wsDr xmlns:xdr=\"x\" xmlns:a=\"a\" xmlns:r=\"r\"><xdr:twoCellAnchor>"
+              "<xdr:from><xdr:col>1</xdr:col><xdr:colOff>304800</xdr:colOff><xdr:row>2</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
+              "<xdr:to><xdr:col>6</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>12</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>" +
+                  frame +
+                  "</xdr:twoCellAnchor>"
+                  "<xdr:absoluteAnchor><xdr:pos x=\"95250\" y=\"190500\"/><xdr:ext cx=\"9525000\" cy=\"4762500\"/>" +
+                  frame +
+                  "</xdr:absoluteAnchor>"
+                  // A frame whose chart is missing adds nothing.
+                  "<xdr:twoCellAnchor><xdr:graphicFrame><a:graphic><a:graphicData><c:chart xmlns:c=\"c\" r:id=\"rId9\"/>"
+                  "</a:graphicData></a:graphic></xdr:graphicFrame></xdr:twoCellAnchor></xdr:wsDr>")
+        .part("xl/drawings/_rels/drawing1.xml.rels",
+              XlsxBuilder::rels("<Relationship Id=\"rIdC\" Type=\"c\" Target=\"../charts/chart1.xml\"/>"
+                                "<Relationship Id=\"rId9\" Type=\"c\" Target=\"../charts/none.xml\"/>"))
+        .part("xl/charts/chart1.xml", chart);
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    intermediate::common::ITable* t = r.sheet();
+    ASSERT_EQ(2u, t->GetChartsCount());
+    const CHART_INFO& anchored = **t->BeginChart();
+    EXPECT_EQ(9u, anchored.type);
+    ASSERT_EQ(1u, anchored.series.size());
+    EXPECT_EQ((std::vector<float>{3, 4}), anchored.series[0].values);
+    EXPECT_FALSE(anchored.absolutePosition);
+    EXPECT_EQ(1u, anchored.col1);
+    EXPECT_EQ(2u, anchored.row1);
+    EXPECT_EQ(6u, anchored.col2);
+    EXPECT_EQ(12u, anchored.row2);
+    EXPECT_DOUBLE_EQ(0.5, anchored.dx1);
+    EXPECT_EQ(0, anchored.width);  // the writer sizes it from the anchor
+    const CHART_INFO& placed = **(t->BeginChart() + 1);
+    EXPECT_TRUE(placed.absolutePosition);
+    EXPECT_EQ(10, placed.left);
+    EXPECT_EQ(20, placed.top);
+    EXPECT_EQ(1000, placed.width);
+    EXPECT_EQ(500, placed.height);
 }
 
 TEST(Workbook2007Test, Failures) {

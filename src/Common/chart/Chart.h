@@ -96,3 +96,21 @@ public:
     // The TrueType font titles and labels are drawn with, empty when none.
     static const std::string& FontPath();
 };
+
+namespace chartx {
+
+// A cell range a series refers to.
+struct CHART_DATA_RANGE {
+    std::uint16_t ixti = 0, firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
+};
+
+// A chart under construction whose cell references are not resolved yet.
+struct CHART_DATA_INT {
+    CHART_DATA_INT() : info(std::make_shared<CHART_INFO>()) {}
+    std::shared_ptr<CHART_INFO> info;
+    double x = 0, y = 0, dx = 0, dy = 0;  // the chart rectangle, pixels
+    std::vector<std::shared_ptr<CHART_DATA_RANGE>> categoryRanges;  // one per series, null when none
+    std::vector<std::shared_ptr<CHART_DATA_RANGE>> valueRanges;
+};
+
+}  // namespace chartx

@@ -95,9 +95,9 @@ public:
     unsigned int GetImagesCount() const override { return static_cast<unsigned>(m_sheet->images().size()); }
     ImageIterator BeginImage() const override { return m_sheet->images().begin(); }
     ImageIterator EndImage() const override { return m_sheet->images().end(); }
-    unsigned int GetChartsCount() const override { return static_cast<unsigned>(m_charts.size()); }
-    ChartIterator BeginChart() const override { return m_charts.begin(); }
-    ChartIterator EndChart() const override { return m_charts.end(); }
+    unsigned int GetChartsCount() const override { return static_cast<unsigned>(m_sheet->charts().size()); }
+    ChartIterator BeginChart() const override { return m_sheet->charts().begin(); }
+    ChartIterator EndChart() const override { return m_sheet->charts().end(); }
     unsigned int GetButtonCount() const override { return static_cast<unsigned>(m_sheet->buttons().size()); }
     TextObjectIterator BeginButton() const override { return m_sheet->buttons().begin(); }
     TextObjectIterator EndButton() const override { return m_sheet->buttons().end(); }
@@ -126,7 +126,6 @@ public:
 
 private:
     reader::excel97_2003::ExcelSheet* m_sheet;
-    std::vector<std::shared_ptr<CHART_INFO>> m_charts;  // charts come with their own reader
 };
 
 // The root the writer receives for a 97-2003 workbook; owns the workbook.

@@ -2,8 +2,43 @@
 
 #include <cstring>
 
+#include "Common/ExceptionContainer.h"
+
 namespace reader {
 namespace excel97_2003 {
+
+bool IsBof(unsigned id) { return id == BOF || id == BOF2 || id == BOF3 || id == BOF4; }
+
+void SkipSubstream(std::stringstream& s) {
+    int depth = 1;
+    RecordHeader h;
+    while (depth > 0 && ReadHeader(s, h)) {
+        if (IsBof(h.id)) ++depth;
+        if (h.id == BIFFEOF) --depth;
+        s.clear();
+        s.seekg(h.end());
+    }
+}
+
+void IBiffEngine::__Parse(std::stringstream& s, IBiffEngine* first) {
+    IBiffEngine* engine = first;
+    RecordHeader h;
+    for (;;) {
+        if (!PeekHeader(s, h) || h.end() > static_cast<std::streamoff>(StreamSize(s))) {
+            common::raise(eEx_ExcelReaderException, "Corrupted file.");
+            return;
+        }
+        const BIFFRECORDTYPE id = static_cast<BIFFRECORDTYPE>(h.id);
+        engine = engine->__Handle(id, s);
+        if (common::errorPending()) return;
+        if (static_cast<std::streamoff>(s.tellg()) <= h.start) {
+            common::raise(eEx_ReaderExceptionCorrupt, nullptr);
+            return;
+        }
+        if (engine == nullptr) engine = first;
+        if (!first->__IsBiffEnd(id, s)) return;
+    }
+}
 
 std::uint64_t StreamSize(std::stringstream& s) {
     const std::streampos here = s.tellg();

@@ -18,7 +18,11 @@ enum BIFFRECORDTYPE : unsigned {
     MERGEDCELLS = 0x00E5, MSODRAWINGGROUP = 0x00EB, MSODRAWING = 0x00EC, SST = 0x00FC, LABELSST = 0x00FD,
     SUPBOOK = 0x01AE, TXO = 0x01B6, HLINK = 0x01B8, NUMBER = 0x0203, LABEL = 0x0204, BOOLERR = 0x0205, STRING = 0x0207, ROW = 0x0208,
     DEFAULTROWHEIGHT = 0x0225, WINDOW2 = 0x023E, RK = 0x027E, FORMULA_OLD = 0x0406, SHRFMLA = 0x04BC,
-    HLINKTOOLTIP = 0x0800
+    HLINKTOOLTIP = 0x0800,
+    // Chart substream records.
+    CHART = 0x1002, SERIES = 0x1003, SERIESTEXT = 0x100D, CHARTFORMAT = 0x1014, BAR = 0x1017, LINE = 0x1018,
+    PIE = 0x1019, AREA = 0x101A, SCATTER = 0x101B, OBJECTLINK = 0x1027, BEGIN = 0x1033, CHART3D = 0x103A,
+    RADAR = 0x103E, SURF = 0x103F, RADARAREA = 0x1040, BRAI = 0x1051, BOPPOP = 0x1061, SIINDEX = 0x1065
 };
 
 // A read that runs short ends the parse; caught where the parse starts.
@@ -76,6 +80,22 @@ bool PeekHeader(std::stringstream& s, RecordHeader& h);
 // Reads the header at the current position.
 bool ReadHeader(std::stringstream& s, RecordHeader& h);
 std::uint64_t StreamSize(std::stringstream& s);
+
+// A record consumer of the parse loop: each handler consumes at least its
+// own record and names the engine that receives the next one.
+class IBiffEngine {
+public:
+    virtual ~IBiffEngine() {}
+    virtual IBiffEngine* __Handle(const BIFFRECORDTYPE& id, std::stringstream& s) = 0;
+    // True while parsing is to go on.
+    virtual bool __IsBiffEnd(BIFFRECORDTYPE id, std::stringstream& s) { return id != BIFFEOF && s.good(); }
+    // The record loop over the substream that starts at the stream's position.
+    static void __Parse(std::stringstream& s, IBiffEngine* first);
+};
+
+bool IsBof(unsigned id);
+// Walks past a substream whose BOF has been read, nested ones included.
+void SkipSubstream(std::stringstream& s);
 
 // Decodes an RK value.
 double DecodeRK(std::uint32_t rk);

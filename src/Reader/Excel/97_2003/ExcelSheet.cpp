@@ -16,7 +16,6 @@ using common::data::DataRow;
 
 namespace {
 
-bool isBof(unsigned id) { return id == BOF || id == BOF2 || id == BOF3 || id == BOF4; }
 
 // The text the application shows for an error value.
 const wchar_t* errorText(unsigned code) {
@@ -33,17 +32,6 @@ const wchar_t* errorText(unsigned code) {
 }
 
 struct BadCheckBox {};
-
-void skipSubstream(std::stringstream& s) {
-    int depth = 1;
-    RecordHeader h;
-    while (depth > 0 && ReadHeader(s, h)) {
-        if (isBof(h.id)) ++depth;
-        if (h.id == BIFFEOF) --depth;
-        s.clear();
-        s.seekg(h.end());
-    }
-}
 
 }  // namespace
 
@@ -121,10 +109,15 @@ void ExcelSheet::Read(std::stringstream& s) {
     const unsigned type = bof.u16();
     s.clear();
     s.seekg(h.end());
-    if (type == 0x0020 || type == 0x0040 || type == 0x0006) {
-        // Charts, macro sheets and modules: no cells to show here.
-        m_chartSheet = type == 0x0020;
-        skipSubstream(s);
+    if (type == 0x0020) {
+        // A chart sheet is one chart, placed at the page's origin.
+        m_chartSheet = true;
+        readChart(s, nullptr);
+        return;
+    }
+    if (type == 0x0040 || type == 0x0006) {
+        // Macro sheets and modules: nothing to show.
+        SkipSubstream(s);
         return;
     }
     // An unknown substream type in a sheet that the sheet list calls a
@@ -490,6 +483,11 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
         case MSODRAWING: {
             const std::vector<_SHOT> shots = GatherContinues(h, s, 0xFFFF);
             m_drawingShots.insert(m_drawingShots.end(), shots.begin(), shots.end());
+            // An embedded chart takes the place of the object drawn last.
+            const std::streampos here = s.tellg();
+            if (LastClientAnchor(GatherShots(s, shots), m_lastAnchor)) m_haveAnchor = true;
+            s.clear();
+            s.seekg(here);
             return;
         }
         case OBJ:
@@ -527,17 +525,37 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             readTxo(s, h);
             return;
         default:
-            if (isBof(h.id)) {
-                // Embedded charts and other substreams are walked past.
+            if (IsBof(h.id)) {
+                BiffReader bof(s, h.end());
+                bof.u16();
+                const unsigned type = bof.u16();
                 s.clear();
                 s.seekg(h.end());
-                skipSubstream(s);
+                if (type != 0x0020) {
+                    SkipSubstream(s);  // nothing else inside a sheet is shown
+                    return;
+                }
+                ChartAnchor fallback;  // columns 0-10, rows 0-20
+                fallback.v[4] = 10;
+                fallback.v[6] = 20;
+                readChart(s, m_haveAnchor ? &m_lastAnchor : &fallback);
                 return;
             }
             break;
     }
     s.clear();
     s.seekg(h.end());
+}
+
+void ExcelSheet::readChart(std::stringstream& s, const ChartAnchor* anchor) {
+    std::unique_ptr<ChartObject> chart(new ChartObject);
+    if (chart->readChartData(s, anchor) != 0) return;
+    m_charts.push_back(chart->info);
+    m_chartObjects.push_back(std::move(chart));
+}
+
+void ExcelSheet::resolveChartsCellReferences(const Workbook* workbook) {
+    for (std::unique_ptr<ChartObject>& chart : m_chartObjects) chart->resolveCellReferences(this, workbook);
 }
 
 void ExcelSheet::__Commit(std::stringstream& s) {

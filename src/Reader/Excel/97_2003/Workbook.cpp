@@ -88,6 +88,7 @@ Workbook::Workbook(CCompoundStorage* storage) {
     }
     try {
         for (std::unique_ptr<ExcelSheet>& sheet : m_sheets) sheet->__Commit(s);
+        for (std::unique_ptr<ExcelSheet>& sheet : m_sheets) sheet->resolveChartsCellReferences(this);
     } catch (const ShortRead&) {
         common::raise(eEx_ExcelReaderException, "Small string");
         return;
@@ -152,12 +153,16 @@ std::wstring Workbook::RenderNumber(unsigned xf, double value) const {
     return f->ValueToString(value);
 }
 
-std::wstring Workbook::getExternalSheetCellValue(unsigned ixti, unsigned row, unsigned column) const {
-    if (ixti >= m_xti.size()) return std::wstring();
+bool Workbook::isLocalSheetReference(unsigned ixti) const {
+    if (ixti >= m_xti.size()) return false;
     const unsigned book = m_xti[ixti][0], sheet = m_xti[ixti][1];
-    if (book >= m_supbooks.size() || m_supbooks[book] != 0x0401) return std::wstring();
-    if (sheet >= m_boundSheets.size() || m_boundSheets[sheet] == nullptr) return std::wstring();
-    return m_boundSheets[sheet]->getCellValue(row, column);
+    if (book >= m_supbooks.size() || m_supbooks[book] != 0x0401) return false;
+    return sheet < m_boundSheets.size() && m_boundSheets[sheet] != nullptr;
+}
+
+std::wstring Workbook::getExternalSheetCellValue(unsigned ixti, unsigned row, unsigned column) const {
+    if (!isLocalSheetReference(ixti)) return std::wstring();
+    return m_boundSheets[m_xti[ixti][1]]->getCellValue(row, column);
 }
 
 void Workbook::parse(std::stringstream& s) {
@@ -393,9 +398,16 @@ void Workbook::handle(const RecordHeader& h, std::stringstream& s) {
             }
             break;
         }
-        case SUPBOOK:
-            m_supbooks.push_back(r.left() >= 2 ? r.u16() : 0);
+        case SUPBOOK: {
+            // After the sheet count: 0x0401 marks the workbook itself.
+            std::uint16_t kind = 0;
+            if (r.left() >= 4) {
+                r.u16();
+                kind = r.u16();
+            }
+            m_supbooks.push_back(kind);
             break;
+        }
         case MSODRAWINGGROUP: {
             // The drawing group and whatever continues it, as one stream.
             const std::vector<_SHOT> shots = GatherContinues(h, s, 0xFFFF, MSODRAWINGGROUP);

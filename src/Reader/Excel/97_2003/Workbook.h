@@ -13,6 +13,7 @@
 #include "Common/data/DataTable.h"
 #include "Intermediate/src/common/SpreadsheetInterfaces.h"
 #include "Reader/Excel/97_2003/BiffStream.h"
+#include "Reader/Excel/97_2003/ChartObject.h"
 #include "Reader/Excel/common/NumberFormat.h"
 #include "Reader/common/Mso/Escher.h"
 
@@ -227,6 +228,8 @@ public:
     void Read(std::stringstream& s);
     // Drawings, objects and hyperlinks, once the whole workbook is read.
     void __Commit(std::stringstream& s);
+    // Chart labels and values from the cells their series name.
+    void resolveChartsCellReferences(const Workbook* workbook);
 
     const std::wstring& GetName() const { return m_name; }
     unsigned GetIndex() const { return m_index; }
@@ -246,6 +249,7 @@ public:
     void setListedType(unsigned type) { m_listedType = type; }
 
     const std::vector<::common::IImage*>& images() const { return m_imageViews; }
+    const std::vector<std::shared_ptr<CHART_INFO>>& charts() const { return m_charts; }
     const std::vector<::common::ITextBox*>& textBoxes() const { return m_textBoxViews; }
     const std::vector<::common::ITableTextDrawObject*>& buttons() const { return m_buttons; }
     const std::vector<::common::ITableTextDrawObject*>& checkBoxes() const { return m_checkBoxes; }
@@ -264,6 +268,7 @@ private:
     void readObj(std::stringstream& s, const RecordHeader& h);
     void readTxo(std::stringstream& s, const RecordHeader& h);
     void readHLink(BiffReader& r);
+    void readChart(std::stringstream& s, const ChartAnchor* anchor);
 
     Workbook* m_workbook;
     std::wstring m_name;
@@ -290,6 +295,10 @@ private:
     std::vector<::common::ITextBox*> m_textBoxViews;
     std::vector<::common::ITableTextDrawObject*> m_buttons, m_checkBoxes, m_groupBoxes;
     std::vector<::common::ITableContentDrawObject*> m_comboBoxes, m_listBoxes;
+    std::vector<std::unique_ptr<ChartObject>> m_chartObjects;
+    std::vector<std::shared_ptr<CHART_INFO>> m_charts;
+    ChartAnchor m_lastAnchor;
+    bool m_haveAnchor = false;
     common::data::DataRow* m_curRow = nullptr;
     common::data::DataColumn* m_curColumn = nullptr;
 };
@@ -308,6 +317,8 @@ public:
     int FindColorIndexInPalette(unsigned rgb) const;
     bool GetStringFromTable(unsigned index, std::wstring& out) const;
     std::wstring getExternalSheetCellValue(unsigned ixti, unsigned row, unsigned column) const;
+    // The reference names a sheet of this workbook (not another file).
+    bool isLocalSheetReference(unsigned ixti) const;
     const std::vector<BiffFont>& fonts() const { return m_fonts; }
     const std::vector<BiffFormatEx>& xfs() const { return m_xfs; }
     const std::vector<std::unique_ptr<BiffFormat>>& formats() const { return m_formats; }

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/CompoundStorage.h"
+#include "Common/ExceptionContainer.h"
+#include "Reader/Excel/97_2003/ChartObject.h"
+#include "Reader/Excel/97_2003/Workbook.h"
+#include "support/BiffBuilder.h"
+#include "support/EscherBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace reader::excel97_2003;
+using testsupport::BiffBuilder;
+using testsupport::Records;
+typedef BiffBuilder::Body Body;
+
+// A chart substream, record by record.
+struct Chart {
+    BiffBuilder& b;
+    explicit Chart(BiffBuilder& b) : b(b) { b.bof(0x0020); }
+    Chart& rect(double x, double y, double dx, double dy) {
+        auto fixed = [](double v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 65536)); };
+        b.record(0x1002, Body().u32(fixed(x)).u32(fixed(y)).u32(fixed(dx)).u32(fixed(dy)));
+        return *this;
+    }
+    Chart& series() {
+        b.record(0x1003, Body().u16(1).u16(1).u16(3).u16(3).u16(1).u16(0));
+        return *this;
+    }
+    // A link record with a 3-D area (token 0x3B) or no formula.
+    Chart& brai(unsigned id, int ixti = -1, unsigned r1 = 0, unsigned r2 = 0, unsigned c1 = 0, unsigned c2 = 0) {
+        Body body;
+        body.u8(id).u8(2).u16(0).u16(0);
+        if (ixti < 0) body.u16(0);
+        else body.u16(11).u8(0x3B).u16(static_cast<unsigned>(ixti)).u16(r1).u16(r2).u16(c1 | 0xC000).u16(c2 | 0xC000);
+        b.record(0x1051, body);
+        return *this;
+    }
+    Chart& text(const std::wstring& t) {
+        b.record(0x100D, Body().u16(0).str8(t));
+        return *this;
+    }
+    Chart& group(unsigned kindId, unsigned barFlags = 0) {
+        b.record(0x1014, Body().raw(BiffBuilder::Bytes(20, 0)));
+        b.record(0x1033, Body());
+        if (kindId == 0x1017) b.record(kindId, Body().u16(0).u16(150).u16(barFlags));
+        else b.record(kindId, Body().u16(0));
+        b.record(0x1034, Body());
+        return *this;
+    }
+    Chart& record(unsigned id, const Body& body = Body()) {
+        b.record(id, body);
+        return *this;
+    }
+    void end() { b.eof(); }
+};
+
+// Globals that point external references at the workbook itself, one
+// worksheet with the caller's records, and optionally a chart sheet.
+BiffBuilder book(const std::function<void(BiffBuilder&)>& sheet, const std::function<void(BiffBuilder&)>& chartSheet = nullptr) {
+    BiffBuilder b;
+    b.bof(0x0005);
+    b.record(0x0031, Body().u16(200).u16(0).u16(8).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).str8(L"Arial"));
+    b.record(0x00E0, Body().u16(0).u16(0).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+    const std::size_t at1 = b.size() + 4;
+    b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Data"));
+    std::size_t at2 = 0;
+    if (chartSheet) {
+        at2 = b.size() + 4;
+        b.record(0x0085, Body().u32(0).u8(0).u8(2).str8(L"Chart1"));
+    }
+    b.record(0x01AE, Body().u16(2).u16(0x0401));                        // this workbook
+    b.record(0x01AE, Body().u16(1).u16(3).u8(0).u8('x').u8('.').u8('x'));  // another file
+    b.record(0x0017, Body().u16(2).u16(0).u16(0).u16(0).u16(1).u16(0).u16(0));
+    b.eof();
+    b.patch32(at1, static_cast<std::uint32_t>(b.size()));
+    b.bof(0x0010);
+    sheet(b);
+    b.eof();
+    if (chartSheet) {
+        b.patch32(at2, static_cast<std::uint32_t>(b.size()));
+        chartSheet(b);
+    }
+    return b;
+}
+
+class ChartObjectTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::unique_ptr<CCompoundStorage> storage;
+    std::unique_ptr<Workbook> read(const BiffBuilder& b) {
+        common::clearError();
+        storage.reset(new CCompoundStorage);
+        if (!storage->OpenStorage(dir.write("book.xls", b.compound()).c_str())) return nullptr;
+        ::testing::internal::CaptureStdout();
+        std::unique_ptr<Workbook> wb(new Workbook(storage.get()));
+        ::testing::internal::GetCapturedStdout();
+        return wb;
+    }
+    void TearDown() override { common::clearError(); }
+};
+
+void cells(BiffBuilder& b) {
+    b.record(0x0204, Body().u16(0).u16(1).u16(0).str16(L"Jan"));
+    b.record(0x0204, Body().u16(1).u16(1).u16(0).str16(L"Feb"));
+    b.record(0x0204, Body().u16(2).u16(1).u16(0).str16(L"Mar"));
+    b.record(0x0203, Body().u16(1).u16(2).u16(0).f64(1.5));
+    b.record(0x0204, Body().u16(2).u16(2).u16(0).str16(L"abc"));
+    b.record(0x0203, Body().u16(3).u16(2).u16(0).f64(-4));
+}
+
+TEST_F(ChartObjectTest, EmbeddedChartSeriesTitleAndType) {
+    std::unique_ptr<Workbook> wb = read(book([](BiffBuilder& b) {
+        cells(b);
+        Chart(b)
+            .rect(10, 20, 300, 150)
+            .series().brai(0).text(L"Sales").brai(1, 0, 1, 3, 2, 2).brai(2, 0, 0, 2, 1, 1).brai(3)
+            .series().brai(0).brai(1, 0, 1, 1, 2, 2).brai(2).brai(3)
+            .group(0x1019)   // a pie first:
+            .group(0x1017)   // the first group decides
+            .record(0x103A, Body().raw(BiffBuilder::Bytes(14, 0)))
+            .brai(0).text(L"Quarterly").record(0x1027, Body().u16(1).u16(0).u16(0))
+            .end();
+    }));
+    ASSERT_TRUE(wb && wb->IsValid());
+    const ExcelSheet& s = *wb->sheets()[0];
+    ASSERT_EQ(1u, s.charts().size());
+    const CHART_INFO& c = *s.charts()[0];
+    EXPECT_EQ(CHART_INFO::ePie3D, c.type);
+    EXPECT_TRUE(c.hasTitle);
+    EXPECT_EQ(L"Quarterly", c.title);
+    ASSERT_EQ(2u, c.series.size());
+    EXPECT_EQ(L"Sales", c.series[0].name);
+    EXPECT_EQ((std::vector<float>{1.5f, 0.0f, -4.0f}), c.series[0].values);  // "abc" reads as 0
+    EXPECT_EQ(L"", c.series[1].name);
+    EXPECT_EQ(std::vector<float>{1.5f}, c.series[1].values);
+    EXPECT_EQ((std::vector<std::wstring>{L"Jan", L"Feb", L"Mar"}), c.categories);
+    // Before any drawing: the default anchor, and a size left to the writer.
+    EXPECT_FALSE(c.absolutePosition);
+    EXPECT_EQ(0u, c.col1);
+    EXPECT_EQ(10u, c.col2);
+    EXPECT_EQ(20u, c.row2);
+    EXPECT_EQ(0, c.width);
+}
+
+TEST_F(ChartObjectTest, TypesFromTheFirstGroup) {
+    const struct {
+        unsigned kind, flags;
+        bool threeD;
+        std::uint32_t type;
+    } cases[] = {
+        {0x1017, 0x0000, false, 1}, {0x1017, 0x0002, false, 2}, {0x1017, 0x0002, true, 4}, {0x1018, 0, true, 8},
+        {0x101A, 0, false, 5},      {0x101A, 0, true, 6},       {0x1061, 0, false, 9},   {0x101B, 0, false, 7},
+        {0x1040, 0, false, 9},      {0x103F, 0, true, 6},       {0x1034, 0, false, 0},
+    };
+    for (const auto& k : cases) {
+        std::unique_ptr<Workbook> wb = read(book([&](BiffBuilder& b) {
+            Chart c(b);
+            c.group(k.kind, k.flags);
+            if (k.threeD) c.record(0x103A, Body().raw(BiffBuilder::Bytes(14, 0)));
+            c.end();
+        }));
+        ASSERT_TRUE(wb && wb->IsValid());
+        ASSERT_EQ(1u, wb->sheets()[0]->charts().size());
+        EXPECT_EQ(k.type, wb->sheets()[0]->charts()[0]->type) << std::hex << k.kind;
+    }
+}
+
+TEST_F(ChartObjectTest, AnchorOfTheDrawingBeforeIt) {
+    Records dg;
+    dg.container(0xF002, 0).container(0xF004, 0);
+    dg.record(0, 0, 0xF010, Records().u16(0).u16(2).u16(512).u16(5).u16(128).u16(6).u16(0).u16(1200).u16(256).bytes);
+    std::unique_ptr<Workbook> wb = read(book([&](BiffBuilder& b) {
+        b.record(0x00EC, dg.bytes);
+        Chart(b).end();
+    }));
+    ASSERT_TRUE(wb && wb->IsValid());
+    ASSERT_EQ(1u, wb->sheets()[0]->charts().size());
+    const CHART_INFO& c = *wb->sheets()[0]->charts()[0];
+    EXPECT_EQ(2u, c.col1);
+    EXPECT_EQ(5u, c.row1);
+    EXPECT_EQ(6u, c.col2);
+    EXPECT_EQ(1200u, c.row2);
+    EXPECT_DOUBLE_EQ(0.5, c.dx1);
+    EXPECT_DOUBLE_EQ(0.5, c.dy1);
+    EXPECT_DOUBLE_EQ(1.0, c.dy2);
+}
+
+TEST_F(ChartObjectTest, ChartSheetAndReferencesToOtherFiles) {
+    std::unique_ptr<Workbook> wb = read(book(cells, [](BiffBuilder& b) {
+        Chart c(b);
+        // Values in another file: the numbers the chart keeps are used.
+        c.series().brai(0).text(L"Away").brai(1, 1, 0, 2, 0, 0).brai(2, 1, 0, 2, 1, 1).brai(3);
+        c.record(0x1065, Body().u16(2));
+        c.record(0x0204, Body().u16(0).u16(0).u16(0).str16(L"x"));
+        c.record(0x0204, Body().u16(1).u16(0).u16(0).str16(L"y"));
+        c.record(0x1065, Body().u16(1));
+        c.record(0x0203, Body().u16(0).u16(0).u16(0).f64(7));
+        c.record(0x0203, Body().u16(2).u16(0).u16(0).f64(9));
+        c.group(0x1018).end();
+    }));
+    ASSERT_TRUE(wb && wb->IsValid());
+    ASSERT_EQ(2u, wb->sheets().size());
+    const ExcelSheet& sheet = *wb->sheets()[1];
+    EXPECT_TRUE(sheet.isChartSheet());
+    ASSERT_EQ(1u, sheet.charts().size());
+    const CHART_INFO& c = *sheet.charts()[0];
+    EXPECT_TRUE(c.absolutePosition);
+    EXPECT_EQ(0, c.left);
+    EXPECT_EQ(960, c.width);
+    EXPECT_EQ(480, c.height);
+    ASSERT_EQ(1u, c.series.size());
+    EXPECT_EQ((std::vector<float>{7, 0, 9}), c.series[0].values);
+    EXPECT_EQ((std::vector<std::wstring>{L"x", L"y"}), c.categories);
+
+    // A CHART record gives a chart sheet its size: points to pixels.
+    wb = read(book(cells, [](BiffBuilder& b) { Chart(b).rect(7.5, 0, 600, 300).end(); }));
+    ASSERT_TRUE(wb && wb->IsValid());
+    const CHART_INFO& sized = *wb->sheets()[1]->charts()[0];
+    EXPECT_EQ(10, sized.left);
+    EXPECT_EQ(800, sized.width);
+    EXPECT_EQ(400, sized.height);
+}
+
+TEST_F(ChartObjectTest, DamagedChartRecords) {
+    // A series text longer than its record is no text; a record shorter
+    // than its fields (the empty OBJECTLINK) fails the workbook like any
+    // other short record.
+    std::unique_ptr<Workbook> wb = read(book([](BiffBuilder& b) {
+        Chart(b).series().record(0x1051, Body().u8(1)).record(0x100D, Body().u16(0).u8(200).u8(0).u8('a'))
+            .record(0x1027, Body()).record(0x1014, Body()).end();
+    }));
+    ASSERT_TRUE(wb);
+    EXPECT_FALSE(wb->IsValid());
+    EXPECT_TRUE(common::errorPending());
+}
+
+struct NumberCase {
+    const wchar_t* text;
+    double value;
+};
+
+TEST(ChartCellNumber, ShownNumbers) {
+    const NumberCase cases[] = {{L"12", 12}, {L"1,234.50", 1234.5}, {L"12%", 0.12}, {L"(3)", -3}, {L"$5", 5},
+                                {L"-2.5E3", -2500}, {L"", 0}, {L"abc", 0}, {L"12 apples", 0}, {L"1e999", 0}};
+    for (const NumberCase& c : cases) EXPECT_DOUBLE_EQ(c.value, CellNumber(c.text)) << std::string(c.text, c.text + wcslen(c.text));
+}
+
+}  // namespace

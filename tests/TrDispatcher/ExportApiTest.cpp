@@ -63,7 +63,8 @@ TEST(ExportApiTest, ExportsOnlyThePublicSymbols) {
         "H1_6_END", "EMPTYCELL", "IMAGEFORMAT", "IMAGEPATH", "IMAGEURL", "OUTPUTFILE",
         "SPREADSHEETHEADINGS", "SPREADSHEETCELLOVERFLOW", "CViewerLogger::setFIFO(int)",
         "Tessaro::TSROExportCallback(unsigned long, wchar_t const*, void*)"};
-    const char* const prefixes[] = {"Tessaro::OfficeConverter::", "CExceptionContainer::"};
+    // The chart library's settings: it looks them up in the process.
+    const char* const prefixes[] = {"Tessaro::OfficeConverter::", "CExceptionContainer::", "GDC_", "GDCPIE_"};
     std::set<std::string> seen;
     char line[4096];
     while (std::fgets(line, sizeof line, p) != nullptr) {

@@ -1,4 +1,6 @@
 #include "Common/FileSystem.h"
+#include <cstdlib>
+#include <vector>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -39,6 +41,34 @@ int FileSystem::writeBufferToFile(const void* data, unsigned int size, const cha
         ::unlink(path);
         return -1;
     }
+    return 0;
+}
+
+int FileSystem::writeUniqueFile(const std::string& folder, const std::string& stem, const std::string& suffix,
+                                const void* data, std::size_t size, std::string& path) {
+    path.clear();
+    if (data == nullptr && size != 0) return -1;
+    std::string name = folder;
+    if (!name.empty() && name.back() != '/') name += '/';
+    name += stem + "XXXXXX" + suffix;
+    std::vector<char> pattern(name.begin(), name.end());
+    pattern.push_back('\0');
+    const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return -1;
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (done != size || !closed) {
+        ::unlink(pattern.data());
+        return -1;
+    }
+    path = pattern.data();
     return 0;
 }
 

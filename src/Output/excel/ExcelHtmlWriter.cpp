@@ -397,7 +397,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         __onNewFile(file);
         doc << "<img style=\"position: absolute; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
             << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << m_pathPrefix << narrow(name) << "\" alt=\""
-            << escape(chart->title) << "\">\n";
+            << (chart->title.empty() ? std::string() : escape(chart->title)) << "\">\n";
     }
     auto textObjects = [&](ITable::TextObjectIterator begin, ITable::TextObjectIterator end, int kind) {
         for (ITable::TextObjectIterator it = begin; it != end; ++it) {

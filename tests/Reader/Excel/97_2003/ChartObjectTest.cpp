@@ -253,3 +253,112 @@ TEST(ChartCellNumber, ShownNumbers) {
 }
 
 }  // namespace
+
+#include <dirent.h>
+
+#include "Reader/Excel/2007/XlsxBuilder.h"
+#include "TrDispatcher/OfficeParams.h"
+
+namespace {
+
+// Names in a folder that start with prefix.
+std::vector<std::string> filesLike(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind(prefix, 0) == 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+std::string scratch() {
+    std::string folder = COfficeParamsBase::getInstance().getValue(eScratchFolder);
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// The scratch folder is read once per process: these tests point it at a
+// folder of their own before anything reads it.
+class EmbeddedChartTest : public ChartObjectTest {
+protected:
+    static testsupport::TempDir* data;
+    static void SetUpTestSuite() {
+        data = new testsupport::TempDir;
+        setenv("OFFICE_PLUGINS_DATA", data->path().c_str(), 1);
+    }
+    static void TearDownTestSuite() { delete data; }
+    void SetUp() override {
+        if (scratch() != data->path() + "/") GTEST_SKIP() << "parameters were read before this test";
+    }
+};
+testsupport::TempDir* EmbeddedChartTest::data = nullptr;
+
+TEST_F(EmbeddedChartTest, EmbeddedWorkbooksGiveTheirFirstChart) {
+    const BiffBuilder xls = book([](BiffBuilder& b) {
+        cells(b);
+        Chart(b).series().brai(1, 0, 1, 3, 2, 2).group(0x1019).end();
+        Chart(b).group(0x1018).end();
+    });
+    const BiffBuilder::Bytes bytes = xls.compound();
+    PSR_GRectAtom rect;
+    rect.left = 576, rect.top = 432, rect.right = 2880, rect.bottom = 2160;
+    const std::vector<std::string> before = filesLike(scratch() + "tmpole", "xlchrt.");
+    std::list<std::shared_ptr<CHART_INFO>> charts;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(0, CChart2003::addChartsFromMemory(bytes.data(), static_cast<int>(bytes.size()), &rect, 5760, 4320, charts));
+    EXPECT_EQ(0, CChart2003::addChartsFromMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0, 0, charts));
+    // Damaged or chartless workbooks add nothing and leave nothing behind.
+    const BiffBuilder::Bytes noChart = book(cells).compound();
+    EXPECT_EQ(-1, CChart2003::addChartsFromMemory(noChart.data(), static_cast<int>(noChart.size()), &rect, 5760, 4320, charts));
+    const BiffBuilder::Bytes cut(bytes.begin(), bytes.begin() + 600);
+    EXPECT_EQ(-1, CChart2003::addChartsFromMemory(cut.data(), static_cast<int>(cut.size()), &rect, 5760, 4320, charts));
+    EXPECT_EQ(-1, CChart2003::addChartsFromMemory(nullptr, 10, &rect, 5760, 4320, charts));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(common::errorPending());
+    EXPECT_EQ(before, filesLike(scratch() + "tmpole", "xlchrt."));
+    ASSERT_EQ(2u, charts.size());
+    const CHART_INFO& placed = *charts.front();
+    EXPECT_EQ(CHART_INFO::ePie, placed.type);
+    EXPECT_EQ((std::vector<float>{1.5f, 0.0f, -4.0f}), placed.series[0].values);
+    EXPECT_TRUE(placed.absolutePosition);
+    EXPECT_EQ(64, placed.left);
+    EXPECT_EQ(48, placed.top);
+    EXPECT_EQ(256, placed.width);
+    EXPECT_EQ(192, placed.height);
+    EXPECT_FALSE(charts.back()->absolutePosition);  // no rectangle: placed by its sheet anchor
+}
+
+TEST_F(EmbeddedChartTest, Embedded2007Workbooks) {
+    testsupport::XlsxBuilder withChart;
+    withChart.sheet("<drawing r:id=\"rId1\"/>")
+        .part("xl/worksheets/_rels/sheet1.xml.rels",
+              testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"d\" Target=\"../drawings/drawing1.xml\"/>"))
+        .part("xl/drawings/drawing1.xml",
+              "<xdr:wsDr xmlns:xdr=\"x\" xmlns:a=\"a\" xmlns:r=\"r\"><xdr:twoCellAnchor><xdr:graphicFrame><a:graphic><a:graphicData>"
+              "<c:chart xmlns:c=\"c\" r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame></xdr:twoCellAnchor></xdr:wsDr>")
+        .part("xl/drawings/_rels/drawing1.xml.rels",
+              testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"c\" Target=\"../charts/chart1.xml\"/>"))
+        .part("xl/charts/chart1.xml", "<c:chartSpace xmlns:c=\"c\"><c:chart><c:plotArea><c:lineChart/></c:plotArea></c:chart></c:chartSpace>");
+    const std::vector<unsigned char> good = withChart.build();
+    const std::vector<unsigned char> none = testsupport::XlsxBuilder().build();
+    const std::vector<unsigned char> junk(300, 'x');
+    PSR_GRectAtom rect;
+    rect.right = 5760, rect.bottom = 4320;
+    const std::vector<std::string> before = filesLike(scratch(), "temp");
+    std::list<std::shared_ptr<CHART_INFO>> charts;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(0, CChart2007::addChartsFromMemory(good.data(), static_cast<int>(good.size()), &rect, 5760, 4320, charts));
+    EXPECT_EQ(-1, CChart2007::addChartsFromMemory(good.data(), static_cast<int>(good.size()), nullptr, 5760, 4320, charts));
+    EXPECT_EQ(-1, CChart2007::addChartsFromMemory(none.data(), static_cast<int>(none.size()), &rect, 5760, 4320, charts));
+    EXPECT_EQ(-1, CChart2007::addChartsFromMemory(junk.data(), static_cast<int>(junk.size()), &rect, 5760, 4320, charts));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(common::errorPending());
+    EXPECT_EQ(before, filesLike(scratch(), "temp"));
+    ASSERT_EQ(1u, charts.size());
+    EXPECT_EQ(CHART_INFO::eLine, charts.front()->type);
+    EXPECT_EQ(640, charts.front()->width);
+    EXPECT_EQ(480, charts.front()->height);
+}
+
+}  // namespace

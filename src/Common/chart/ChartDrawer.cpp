@@ -79,7 +79,37 @@ private:
     std::vector<char*> m_ptrs;
 };
 
-float plottable(float v) { return std::isfinite(v) ? v : GDC_NOVALUE; }
+// Values beyond this are drawn at it: sums of larger ones overflow.
+const float kLargest = 1e30f;
+
+float plottable(float v) {
+    if (!std::isfinite(v)) return GDC_NOVALUE;
+    return std::max(-kLargest, std::min(kLargest, v));
+}
+
+// A label step of 1, 2 or 5 times a power of ten giving about eight steps
+// over the data: left to itself the drawing library walks the axis in
+// small steps, which takes ages for far-apart values.
+float axisStep(const std::vector<float>& data, unsigned sets, unsigned n) {
+    double low = 0, high = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        double up = 0, down = 0;  // stacked sums bound every layout
+        for (unsigned s = 0; s < sets; ++s) {
+            const float v = data[static_cast<std::size_t>(s) * n + i];
+            if (v == GDC_NOVALUE) continue;
+            (v > 0 ? up : down) += v;
+        }
+        high = std::max(high, up);
+        low = std::min(low, down);
+    }
+    const double span = high - low;
+    if (!(span > 0)) return GDC_NOVALUE;
+    const double raw = span / 8.0;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / power;
+    const double step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * power;
+    return static_cast<float>(std::min<double>(step, FLT_MAX));
+}
 
 void setFonts(char* font) {
     const double size = font != nullptr ? 9.0 : 0.0;
@@ -211,6 +241,8 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) 
     GDC_hold_img = GDC_EXPOSE_IMAGE;
     GDC_generate_img = FALSE;
     GDC_image = nullptr;
+    const float step = GDC_requested_yinterval;
+    GDC_requested_yinterval = axisStep(data, sets, n);
 
     const int result = GDC_out_graph(static_cast<short>(graphWidth), static_cast<short>(f.height), nullptr, kind.type,
                                      static_cast<int>(n), labels.get(), static_cast<int>(sets), data.data(), nullptr);
@@ -221,6 +253,7 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) 
     GDC_title = nullptr;
     GDC_transparent_bg = 0;
     GDC_stack_type = stack;
+    GDC_requested_yinterval = step;
     GDC_hold_img = GDC_DESTROY_IMAGE;
     GDC_generate_img = TRUE;
     GDC_image = nullptr;

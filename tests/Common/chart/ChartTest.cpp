@@ -256,6 +256,17 @@ TEST(ChartDrawer, PieSettingsAreRestored) {
     EXPECT_EQ(readPng(dir.file("p2.png")).width, 400);
 }
 
+// Far-apart values once made the axis walk in tiny steps for minutes.
+TEST(ChartDrawer, FarApartValuesDraw) {
+    testsupport::TempDir dir;
+    for (std::uint32_t type : {1u, 2u, 5u, 7u}) {
+        auto c = std::make_shared<CHART_INFO>(ragged());
+        c->type = type;
+        c->series[0].values = {8, 5, 3.7e19f, -2, std::numeric_limits<float>::max()};
+        EXPECT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(dir.file("far.png")), c)) << type;
+    }
+}
+
 TEST(ChartDrawer, HugeChartsAreDrawnAtABoundedSize) {
     testsupport::TempDir dir;
     auto c = std::make_shared<CHART_INFO>(ragged());

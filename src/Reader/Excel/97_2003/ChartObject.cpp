@@ -240,7 +240,6 @@ IBiffEngine* ChartObject::__Handle(const BIFFRECORDTYPE& id, std::stringstream& 
 }
 
 void ChartObject::resolveCellReferences(ExcelSheet*, const Workbook* workbook) {
-    if (workbook == nullptr) return;
     auto each = [&](const chartx::CHART_DATA_RANGE& r, auto f) {
         unsigned cells = 0;
         for (unsigned row = r.firstRow; row <= r.lastRow; ++row)
@@ -250,7 +249,7 @@ void ChartObject::resolveCellReferences(ExcelSheet*, const Workbook* workbook) {
             }
     };
     auto local = [&](const std::shared_ptr<chartx::CHART_DATA_RANGE>& r) {
-        return r && workbook->isLocalSheetReference(r->ixti);
+        return r && workbook != nullptr && workbook->isLocalSheetReference(r->ixti);
     };
     // Points the file kept for a series, in order, gaps included.
     auto cached = [&](unsigned kind, unsigned series, auto f) {

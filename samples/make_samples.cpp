@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
     b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Budget"));
     const std::size_t at2 = b.size() + 4;
     b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Notes"));
+    // The chart's references name this workbook's first sheet.
+    b.record(0x01AE, Body().u16(2).u16(0x0401));
+    b.record(0x0017, Body().u16(1).u16(0).u16(0).u16(0));
     b.eof();
 
     b.patch32(at1, static_cast<std::uint32_t>(b.size()));
@@ -88,6 +91,37 @@ int main(int argc, char** argv) {
     dg.record(0, 0, 0xF011, BiffBuilder::Bytes());
     b.record(0x00EC, dg.bytes);
     b.record(0x005D, Body().u16(0x15).u16(18).u16(8).u16(1).u16(0).raw(BiffBuilder::Bytes(12, 0)).u16(0).u16(0));
+    // A pie of the costs below the table: its shape, its object, its substream.
+    Records chartShape;
+    chartShape.container(0xF004, 0).record(2, 201, 0xF00A, Records().u32(1026).u32(0xA00).bytes);
+    chartShape.record(0, 0, 0xF010, Records().u16(0).u16(0).u16(0).u16(9).u16(0).u16(3).u16(0).u16(24).u16(0).bytes);
+    chartShape.record(0, 0, 0xF011, BiffBuilder::Bytes());
+    b.record(0x00EC, chartShape.bytes);
+    b.record(0x005D, Body().u16(0x15).u16(18).u16(5).u16(2).u16(0).raw(BiffBuilder::Bytes(12, 0)).u16(0).u16(0));
+    b.bof(0x0020);
+    b.record(0x1002, Body().u32(0).u32(0).u32(300u << 16).u32(200u << 16));
+    b.record(0x1003, Body().u16(1).u16(1).u16(3).u16(3).u16(1).u16(0));
+    auto brai = [&b](unsigned id, unsigned column) {
+        Body body;
+        body.u8(id).u8(2).u16(0).u16(0);
+        if (column == ~0u) body.u16(0);
+        else body.u16(11).u8(0x3B).u16(0).u16(2).u16(4).u16(column | 0xC000).u16(column | 0xC000);
+        b.record(0x1051, body);
+    };
+    brai(0, ~0u);
+    b.record(0x100D, Body().u16(0).str8(L"Cost"));
+    brai(1, 1);
+    brai(2, 0);
+    brai(3, ~0u);
+    b.record(0x1014, Body().raw(BiffBuilder::Bytes(20, 0)));
+    b.record(0x1033, Body());
+    b.record(0x1019, Body().u16(0).u16(0).u16(0));
+    b.record(0x1034, Body());
+    b.record(0x1025, Body().raw(BiffBuilder::Bytes(32, 0)));  // the title's text record
+    brai(0, ~0u);
+    b.record(0x100D, Body().u16(0).str8(L"Where the money goes"));
+    b.record(0x1027, Body().u16(1).u16(0).u16(0));
+    b.eof();
     b.eof();
 
     b.patch32(at2, static_cast<std::uint32_t>(b.size()));

@@ -2,8 +2,11 @@
 """Writes samples/inventory.xlsx: a small 2007 workbook made for the demo.
 
 Shows shared and inline strings, number, percent, currency and date formats,
-theme and tinted colours, borders, a merged title, a link and a text box.
+theme and tinted colours, borders, a merged title, a link, a text box, a bar
+chart of the stock and a picture.
 """
+import struct
+import zlib
 import sys
 import zipfile
 
@@ -66,7 +69,51 @@ drawing = ('<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/200
            '<xdr:to><xdr:col>9</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>6</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>'
            '<xdr:sp><xdr:txBody><a:p><a:r><a:rPr sz="1200" b="1"><a:solidFill><a:srgbClr val="2E7D5B"/></a:solidFill></a:rPr>'
            '<a:t>Note: </a:t></a:r><a:r><a:rPr sz="1100"/><a:t>lamps are reordered every month.</a:t></a:r></a:p>'
-           '</xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>')
+           '</xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor>'
+           # The stock as a bar chart below the table.
+           '<xdr:twoCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>10</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>'
+           '<xdr:to><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>26</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>'
+           '<xdr:graphicFrame macro=""><xdr:nvGraphicFramePr><xdr:cNvPr id="3" name="Stock chart"/><xdr:cNvGraphicFramePr/>'
+           '</xdr:nvGraphicFramePr><xdr:xfrm><a:off x="0" y="0"/><a:ext cx="0" cy="0"/></xdr:xfrm><a:graphic>'
+           '<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/chart">'
+           '<c:chart xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" '
+           'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" r:id="rId1"/>'
+           '</a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>'
+           # The warehouse logo beside the note.
+           '<xdr:oneCellAnchor><xdr:from><xdr:col>6</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>7</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>'
+           '<xdr:ext cx="914400" cy="457200"/><xdr:pic><xdr:nvPicPr><xdr:cNvPr id="4" name="Logo"/><xdr:cNvPicPr/></xdr:nvPicPr>'
+           '<xdr:blipFill><a:blip xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" r:embed="rId2"/>'
+           '</xdr:blipFill><xdr:spPr/></xdr:pic><xdr:clientData/></xdr:oneCellAnchor></xdr:wsDr>')
+
+
+def series(name_ref, name, cats, values):
+    cat = "".join('<c:pt idx="%d"><c:v>%s</c:v></c:pt>' % (i, c) for i, c in enumerate(cats))
+    val = "".join('<c:pt idx="%d"><c:v>%s</c:v></c:pt>' % (i, v) for i, v in enumerate(values))
+    return ('<c:ser><c:idx val="0"/><c:order val="0"/><c:tx><c:strRef><c:f>%s</c:f><c:strCache><c:ptCount val="1"/>'
+            '<c:pt idx="0"><c:v>%s</c:v></c:pt></c:strCache></c:strRef></c:tx>'
+            '<c:cat><c:strRef><c:f>Stock!$A$3:$A$6</c:f><c:strCache><c:ptCount val="%d"/>%s</c:strCache></c:strRef></c:cat>'
+            '<c:val><c:numRef><c:f>Stock!$B$3:$B$6</c:f><c:numCache><c:ptCount val="%d"/>%s</c:numCache></c:numRef></c:val>'
+            '</c:ser>') % (name_ref, name, len(cats), cat, len(values), val)
+
+
+chart = ('<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" '
+         'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><c:chart><c:title><c:tx><c:rich><a:bodyPr/>'
+         '<a:p><a:r><a:t>Stock on hand</a:t></a:r></a:p></c:rich></c:tx></c:title><c:plotArea><c:layout/>'
+         '<c:barChart><c:barDir val="col"/><c:grouping val="clustered"/>%s<c:axId val="1"/><c:axId val="2"/></c:barChart>'
+         '</c:plotArea></c:chart></c:chartSpace>') % series("Stock!$B$2", "Stock", [strings[i] for i, _, _, _ in items],
+                                                            [stock for _, stock, _, _ in items])
+
+
+def png(width, height):
+    # A small green-and-white badge, drawn row by row.
+    raw = b""
+    for y in range(height):
+        raw += b"\x00" + b"".join(b"\x2e\x7d\x5b" if (x // 8 + y // 8) % 2 == 0 or 12 < y < 36 else b"\xff\xff\xff"
+                                   for x in range(width))
+    chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data +
+                                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 workbook = '<workbook %s><sheets><sheet name="Stock" sheetId="1" r:id="rId1"/></sheets></workbook>' % NS
 content_types = ('<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
                  '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
@@ -94,3 +141,7 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("xl/worksheets/_rels/sheet1.xml.rels", rels(("rId1", "drawing", "../drawings/drawing1.xml", False),
                                                            ("rId2", "hyperlink", "https://example.com/catalogue", True)))
     z.writestr("xl/drawings/drawing1.xml", drawing)
+    z.writestr("xl/drawings/_rels/drawing1.xml.rels", rels(("rId1", "chart", "../charts/chart1.xml", False),
+                                                           ("rId2", "image", "../media/image1.png", False)))
+    z.writestr("xl/charts/chart1.xml", chart)
+    z.writestr("xl/media/image1.png", png(96, 48))

@@ -7,19 +7,22 @@
 
 namespace output {
 
+TruncationStream::TruncationStream(std::ostream& target, unsigned int limit)
+    : m_target(target), m_limit(limit), m_position(static_cast<long long>(target.tellp())) {}
+
 TruncationStream& TruncationStream::write(const char* text, std::size_t length) {
     if (text == nullptr || length == 0) return *this;
-    const std::streamoff p = m_target.tellp();
-    if (p < 0 || static_cast<unsigned long long>(p) > m_limit) return *this;
-    const unsigned long long room = m_limit - static_cast<unsigned long long>(p);
+    if (m_position < 0 || !m_target || static_cast<unsigned long long>(m_position) > m_limit) return *this;
+    const unsigned long long room = m_limit - static_cast<unsigned long long>(m_position);
     if (length > room) length = static_cast<std::size_t>(room);
     m_target.write(text, static_cast<std::streamsize>(length));
+    if (!m_target) m_position = -1;
+    else m_position += static_cast<long long>(length);
     return *this;
 }
 
 bool TruncationStream::full() const {
-    const std::streamoff p = const_cast<std::ostream&>(m_target).tellp();
-    return p < 0 || static_cast<unsigned long long>(p) >= m_limit;
+    return m_position < 0 || !m_target || static_cast<unsigned long long>(m_position) >= m_limit;
 }
 
 TruncationStream& TruncationStream::operator<<(const char* text) {

@@ -11,7 +11,7 @@ namespace output {
 // written, so a file ends at the limit at most.
 class TruncationStream {
 public:
-    TruncationStream(std::ostream& target, unsigned int limit) : m_target(target), m_limit(limit) {}
+    TruncationStream(std::ostream& target, unsigned int limit);
     virtual ~TruncationStream() {}
 
     TruncationStream& operator<<(const char* text);
@@ -24,6 +24,9 @@ public:
 private:
     std::ostream& m_target;
     unsigned int m_limit;
+    // Where the target stands, counted here: asking the file costs a
+    // system call per write.
+    long long m_position;
 };
 
 // A narrow HTML file written through a TruncationStream.

@@ -1,5 +1,7 @@
 #include "Common/data/DataTable.h"
 
+#include <mutex>
+
 #include <algorithm>
 
 #include "Common/Assert.h"
@@ -60,6 +62,98 @@ DataColumn* DataRow::ColumnFor(unsigned int column) {
     DataColumn* created = new DataColumn(m_table, column, 0.0);
     m_table->InsertDataColumnByIndex(created);
     return created;
+}
+
+const std::wstring& DataCell::GetHyperlink() const {
+    static const std::wstring kNone;
+    return m_hyperlink ? *m_hyperlink : kNone;
+}
+
+void DataCell::SetHyperlink(const std::wstring& link) {
+    if (link.empty()) m_hyperlink.reset();
+    else m_hyperlink.reset(new std::wstring(link));
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSARO_CELL_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSARO_CELL_POOL 0
+#endif
+#endif
+#ifndef TESSARO_CELL_POOL
+#define TESSARO_CELL_POOL 1
+#endif
+
+// Blocks of equal-sized cells, per size in steps of 16 bytes; a block set is
+// handed back to the system once all its cells are gone, so a finished
+// conversion keeps nothing.
+class CellPool {
+public:
+    static const std::size_t kLargest = 256;
+    static const std::size_t kBlock = 1u << 20;
+
+    void* allocate(std::size_t size) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Bin& bin = m_bins[(size + 15) / 16];
+        const std::size_t step = (size + 15) / 16 * 16;
+        ++bin.live;
+        if (bin.free != nullptr) {
+            void* p = bin.free;
+            bin.free = *static_cast<void**>(p);
+            return p;
+        }
+        if (bin.next == nullptr || bin.next + step > bin.end) {
+            bin.blocks.emplace_back(new char[kBlock]);
+            bin.next = bin.blocks.back().get();
+            bin.end = bin.next + kBlock;
+        }
+        void* p = bin.next;
+        bin.next += step;
+        return p;
+    }
+
+    void release(void* p, std::size_t size) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Bin& bin = m_bins[(size + 15) / 16];
+        *static_cast<void**>(p) = bin.free;
+        bin.free = p;
+        if (--bin.live == 0) bin = Bin();
+    }
+
+private:
+    struct Bin {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        char* next = nullptr;
+        char* end = nullptr;
+        void* free = nullptr;
+        std::size_t live = 0;
+    };
+    std::mutex m_mutex;
+    Bin m_bins[kLargest / 16 + 1];
+};
+
+CellPool& cellPool() {
+    static CellPool* pool = new CellPool;  // outlives every static model
+    return *pool;
+}
+
+}  // namespace
+
+void* DataCell::operator new(std::size_t size) {
+    if (!TESSARO_CELL_POOL || size > CellPool::kLargest) return ::operator new(size);
+    return cellPool().allocate(size);
+}
+
+void DataCell::operator delete(void* p, std::size_t size) {
+    if (p == nullptr) return;
+    if (!TESSARO_CELL_POOL || size > CellPool::kLargest) {
+        ::operator delete(p);
+        return;
+    }
+    cellPool().release(p, size);
 }
 
 DataCell& DataRow::operator[](unsigned int column) {

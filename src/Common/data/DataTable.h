@@ -47,6 +47,10 @@ public:
 
     virtual bool is_that_type(const char* type) const;
     virtual ~DataCell() {}
+
+    // Cells come by the million: they are carved from shared blocks.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
     virtual std::wstring GetValue() const { return m_value; }
     // Does nothing for an unchanged value; otherwise stores it and tells the row.
     virtual void SetValue(const std::wstring& value);
@@ -55,8 +59,8 @@ public:
 
     unsigned int GetIndexXFormat() const { return m_indexXFormat; }
     void SetIndexXFormat(unsigned int index) { m_indexXFormat = index; }
-    const std::wstring& GetHyperlink() const { return m_hyperlink; }
-    void SetHyperlink(const std::wstring& link) { m_hyperlink = link; }
+    const std::wstring& GetHyperlink() const;
+    void SetHyperlink(const std::wstring& link);
     DataColumn* GetColumn() const { return m_column; }
     DataRow* GetRow() const { return m_row; }
 
@@ -68,7 +72,7 @@ private:
     DataColumn* m_column;
     std::wstring m_value;
     unsigned int m_indexXFormat;
-    std::wstring m_hyperlink;
+    std::unique_ptr<std::wstring> m_hyperlink;  // few cells have one
     DataRow* m_row;
 };
 

@@ -1,4 +1,6 @@
 #include "Common/zip/UnZipStorage.h"
+#include <vector>
+#include <algorithm>
 
 #include <zzip/zzip.h>
 
@@ -69,6 +71,35 @@ bool UnZipStorage::hasFile(const std::wstring& name) {
 unsigned long long UnZipStorage::entryCap() {
     const long long limit = COfficeParamsBase::getInstance().getMemoryLimit();
     return limit > 0 ? static_cast<unsigned long long>(limit) : kDefaultEntryCap;
+}
+
+bool UnZipStorage::unzipToSink(const std::wstring& name, const std::function<bool(const char*, std::size_t)>& sink) {
+    if (m_dir == nullptr) return false;
+    std::string narrow = common::narrowBytes(name);
+    if (!narrow.empty() && narrow[0] == '\\') narrow.erase(0, 1);
+    ZZIP_FILE* file = zzip_file_open(m_dir, narrow.c_str(), 0);
+    if (file == nullptr) return false;
+    ZZIP_STAT stat;
+    bool ok = zzip_file_stat(file, &stat) == 0 && stat.st_size >= 0;
+    // The same refusals as for a whole entry read into memory.
+    if (ok && stat.d_compr == 0 && stat.d_csize != stat.st_size) ok = false;
+    const unsigned long long size = ok ? static_cast<unsigned long long>(stat.st_size) : 0;
+    if (ok && size > entryCap()) ok = false;
+    std::vector<char> piece(1u << 18);
+    unsigned long long filled = 0;
+    while (ok && filled < size) {
+        const zzip_size_t want = static_cast<zzip_size_t>(std::min<unsigned long long>(piece.size(), size - filled));
+        const zzip_ssize_t n = zzip_file_read(file, piece.data(), want);
+        if (n <= 0) break;
+        filled += static_cast<unsigned long long>(n);
+        ok = sink(piece.data(), static_cast<std::size_t>(n));
+    }
+    zzip_file_close(file);
+    if (ok && filled < size) {
+        TSRO_LOG_WARNING("Entry %s is damaged: %llu of %llu bytes", narrow.c_str(), filled, size);
+        ok = false;
+    }
+    return ok;
 }
 
 _UzpBuffer* UnZipStorage::unzip2Memory(const std::wstring& name) {
@@ -170,6 +201,13 @@ std::unique_ptr<MemoryData> XMLScanner::GetMemoryDataByPath(const std::wstring& 
     _UzpBuffer* buffer = m_storage.unzip2Memory(name);
     if (buffer == nullptr) return nullptr;
     return std::unique_ptr<MemoryData>(new MemoryData(buffer));
+}
+
+bool XMLScanner::ReadByPath(const std::wstring& path, const std::function<bool(const char*, std::size_t)>& sink) {
+    if (path.empty()) return false;
+    std::wstring name = path;
+    if (name[0] == L'/') name.erase(0, 1);
+    return m_storage.unzipToSink(name, sink);
 }
 
 }  // namespace tools

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +49,9 @@ public:
     // The whole entry, or null when it is missing, damaged, shorter than
     // declared or larger than the cap. The caller frees it with freeMemBuffer.
     _UzpBuffer* unzip2Memory(const std::wstring& name);
+    // Hands the entry to sink piece by piece; false when the entry is
+    // missing, damaged or over the cap, or the sink says stop.
+    bool unzipToSink(const std::wstring& name, const std::function<bool(const char*, std::size_t)>& sink);
     // Extracts nothing: entries are only ever read into memory.
     int unzip(const std::wstring& name, const std::wstring& destination);
     static void freeMemBuffer(_UzpBuffer* buffer);
@@ -90,6 +95,7 @@ public:
     // The first entry (in key order) whose lower-cased name contains the key.
     std::wstring FindPath(const std::wstring& key) const;
     std::unique_ptr<MemoryData> GetMemoryDataByPath(const std::wstring& path);
+    bool ReadByPath(const std::wstring& path, const std::function<bool(const char*, std::size_t)>& sink);
     std::unique_ptr<MemoryData> GetMemoryData(const std::wstring& key) {
         return GetMemoryDataByPath(FindPath(key));
     }

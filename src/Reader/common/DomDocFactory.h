@@ -21,6 +21,10 @@ public:
     expatc::DOMDocument* GetDOMDocument(const std::wstring& key);
     expatc::DOMDocument* GetDOMDocumentByPName(const std::wstring& partName);
     std::unique_ptr<::common::tools::MemoryData> GetFileDataByFKey(const std::wstring& key);
+    // The part's bytes piece by piece, for parts too large to hold whole.
+    bool ReadByKey(const std::wstring& key, const std::function<bool(const char*, std::size_t)>& sink) {
+        return m_scanner.ReadByPath(m_scanner.FindPath(key), sink);
+    }
     std::wstring GetPathByKey(const std::wstring& key);
     bool IsExist(const std::wstring& key) const;
     void eraseDomDocuments();

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <cwctype>
 
+#include <expat.h>
+
 #include "Common/chart/Chart.h"
 #include "Common/ColorPalette.h"
 #include "Common/CompoundStorage.h"
@@ -513,6 +515,7 @@ void Workbook::readStyles(const std::wstring& path) {
                 if (font < m_fonts.size()) style->fore = m_fonts[font]->color;
                 style->back = fill < fills.size() ? fills[fill].color : 0xFFFFFF;
                 m_styles.push_back(std::move(style));
+                m_formatsIndexed = false;
             }
         }
     }
@@ -529,19 +532,34 @@ unsigned Workbook::AddFont(std::unique_ptr<FontFace> font) {
     return static_cast<unsigned>(m_fonts.size() - 1);
 }
 
-std::wstring Workbook::ResolveValueByFormat(const std::wstring& value, unsigned xf) const {
-    if (xf >= m_styles.size() || value.empty()) return value;
-    const unsigned id = m_styles[xf]->format;
-    for (const std::unique_ptr<CellFormat>& f : m_formats) {
-        if (f->GetId() != id) continue;
-        // Only a number goes through its format; other stored text shows as it is.
-        const std::string narrow = ::common::tools::WideToUtf8(value);
-        char* end = nullptr;
-        const double d = std::strtod(narrow.c_str(), &end);
-        if (end == narrow.c_str() || *end != '\0' || !std::isfinite(d)) return value;
-        return f->ValueToString(d);
+const CellFormat* Workbook::FormatForStyle(unsigned xf) const {
+    if (!m_formatsIndexed) {
+        m_formatOfStyle.assign(m_styles.size(), nullptr);
+        for (std::size_t i = 0; i < m_styles.size(); ++i)
+            for (const std::unique_ptr<CellFormat>& f : m_formats)
+                if (f->GetId() == m_styles[i]->format) {
+                    m_formatOfStyle[i] = f.get();
+                    break;
+                }
+        m_formatsIndexed = true;
     }
-    return value;
+    return xf < m_formatOfStyle.size() ? m_formatOfStyle[xf] : nullptr;
+}
+
+std::wstring Workbook::ResolveValueByFormat(const std::wstring& value, unsigned xf) const {
+    const CellFormat* f = value.empty() ? nullptr : FormatForStyle(xf);
+    if (f == nullptr) return value;
+    // Only a number goes through its format; other stored text shows as it is.
+    const std::string narrow = ::common::tools::WideToUtf8(value);
+    char* end = nullptr;
+    const double d = std::strtod(narrow.c_str(), &end);
+    if (end == narrow.c_str() || *end != '\0' || !std::isfinite(d)) return value;
+    return f->ValueToString(d);
+}
+
+std::wstring NumberCell::GetValue() const {
+    if (!storedValue().empty()) return storedValue();
+    return m_format != nullptr ? m_format->ValueToString(m_number) : std::wstring();
 }
 
 // ---- ExcelSheet
@@ -573,42 +591,273 @@ DataRow* ExcelSheet::row(unsigned index) {
     return m_table.AddRow(index, m_defRowHeight);
 }
 
+
+// The sheet part read as a stream of elements: a sheet can hold millions of
+// cells, and building its whole tree first costs several times the memory
+// and time of the cells themselves.
+struct SheetParser {
+    explicit SheetParser(ExcelSheet* sheet) : sheet(sheet) {}
+
+    ExcelSheet* sheet;
+    std::vector<std::pair<std::string, std::wstring>> links;
+    std::wstring drawingId, legacyId;
+
+    bool begin() {
+        m_parser = XML_ParserCreate(nullptr);
+        if (m_parser == nullptr) return false;
+        XML_SetUserData(m_parser, this);
+        XML_SetElementHandler(m_parser, &SheetParser::onStart, &SheetParser::onEnd);
+        XML_SetCharacterDataHandler(m_parser, &SheetParser::onText);
+        return true;
+    }
+    bool feed(const char* bytes, std::size_t size, bool last) {
+        return XML_Parse(m_parser, bytes, static_cast<int>(size), last) == XML_STATUS_OK && !m_failed;
+    }
+    ~SheetParser() {
+        if (m_parser != nullptr) XML_ParserFree(m_parser);
+    }
+
+private:
+    enum Text { eNone, eValue, eInlineDirect, eInlineRun };
+
+    static const char* local(const char* name) {
+        const char* colon = std::strchr(name, ':');
+        return colon != nullptr ? colon + 1 : name;
+    }
+    static const char* find(const char** atts, const char* name) {
+        for (; atts[0] != nullptr; atts += 2)
+            if (std::strcmp(atts[0], name) == 0 || std::strcmp(local(atts[0]), local(name)) == 0) return atts[1];
+        return nullptr;
+    }
+    static bool number(const char* v, double& out) {
+        if (v == nullptr || *v == '\0') return false;
+        char* end = nullptr;
+        out = std::strtod(v, &end);
+        return end != v && std::isfinite(out);
+    }
+    static unsigned unsignedOf(const char* v) {
+        double d = 0;
+        return number(v, d) && d >= 0 && d <= 4294967295.0 ? static_cast<unsigned>(d) : 0;
+    }
+    static bool truthyOf(const char* v) { return v != nullptr && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0); }
+
+    // UTF-8 from the parser to wide characters.
+    static void appendUtf8(std::wstring& out, const char* s, int len) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+        const unsigned char* end = p + len;
+        while (p < end) {
+            unsigned c = *p++;
+            if (c < 0x80) {
+                out.push_back(static_cast<wchar_t>(c));
+                continue;
+            }
+            int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+            if (more < 0 || end - p < more) {
+                out.push_back(0xFFFD);
+                continue;
+            }
+            c &= 0x3F >> more;
+            for (int i = 0; i < more; ++i) c = (c << 6) | (*p++ & 0x3F);
+            out.push_back(static_cast<wchar_t>(c));
+        }
+    }
+
+    void fail(eExceptionType kind, const char* message) {
+        if (m_failed) return;
+        m_failed = true;
+        ::common::raise(kind, message);
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+
+    static void onStart(void* self, const char* name, const char** atts) {
+        static_cast<SheetParser*>(self)->start(local(name), atts);
+    }
+    static void onEnd(void* self, const char* name) { static_cast<SheetParser*>(self)->end(local(name)); }
+    static void onText(void* self, const char* s, int len) {
+        SheetParser& me = *static_cast<SheetParser*>(self);
+        switch (me.m_text) {
+            case eValue: me.m_raw.append(s, static_cast<std::size_t>(len)); break;
+            case eInlineDirect: if (!me.m_haveDirect) appendUtf8(me.m_value, s, len); break;
+            case eInlineRun: appendUtf8(me.m_runs, s, len); break;
+            case eNone: break;
+        }
+    }
+
+    void start(const char* name, const char** atts) {
+        ++m_depth;
+        if (m_failed) return;
+        if (m_inCell) {
+            // Inside a cell: its value, or the text of its inline string.
+            if (m_depth == m_cellDepth + 1 && std::strcmp(name, "v") == 0 && !m_haveValue && !m_inline) {
+                m_text = eValue;
+            } else if (m_depth == m_cellDepth + 1 && std::strcmp(name, "is") == 0) {
+                m_inIs = true;
+            } else if (m_inIs && m_depth == m_cellDepth + 2 && std::strcmp(name, "t") == 0) {
+                m_text = eInlineDirect;
+            } else if (m_inIs && m_depth == m_cellDepth + 2 && std::strcmp(name, "r") == 0) {
+                m_inRun = true;
+            } else if (m_inRun && m_depth == m_cellDepth + 3 && std::strcmp(name, "t") == 0) {
+                m_text = eInlineRun;
+            }
+            return;
+        }
+        if (m_inSheetData) {
+            if (m_depth == 3 && std::strcmp(name, "row") == 0) startRow(atts);
+            else if (m_depth == 4 && m_row != nullptr && std::strcmp(name, "c") == 0) startCell(atts);
+            return;
+        }
+        if (m_depth == 2) {
+            m_section = name;
+            if (std::strcmp(name, "sheetData") == 0) {
+                m_inSheetData = true;
+            } else if (std::strcmp(name, "sheetFormatPr") == 0) {
+                double h = 0;
+                if (number(find(atts, "defaultRowHeight"), h) && h > 0 && h < 410) sheet->m_defRowHeight = h * 1.33;
+            } else if (std::strcmp(name, "sheetView") == 0) {
+                sheetView(atts);
+            } else if (std::strcmp(name, "drawing") == 0) {
+                if (const char* id = find(atts, "r:id")) drawingId = ::common::tools::Utf8ToWide(id);
+            } else if (std::strcmp(name, "legacyDrawing") == 0) {
+                if (const char* id = find(atts, "r:id")) legacyId = ::common::tools::Utf8ToWide(id);
+            }
+            return;
+        }
+        if (m_depth != 3) return;
+        if (m_section == "cols" && std::strcmp(name, "col") == 0) {
+            double min = 0, max = 0, width = 0;
+            if (!number(find(atts, "min"), min) || !number(find(atts, "max"), max) || min < 0 || max < 0) return;
+            if (!number(find(atts, "width"), width)) width = sheet->GetDefColumnWidth();
+            sheet->m_cols.push_back(ExcelSheet::ColInfo{
+                static_cast<unsigned>(std::min(min, 4294967295.0)),
+                static_cast<unsigned>(std::min(max, static_cast<double>(ExcelSheet::kMaxColumns))),
+                width >= 0 && width < 256 ? width : sheet->GetDefColumnWidth()});
+        } else if (m_section == "sheetViews" && std::strcmp(name, "sheetView") == 0) {
+            if (!m_sawView) sheetView(atts);
+            m_sawView = true;
+        } else if (m_section == "mergeCells" && std::strcmp(name, "mergeCell") == 0) {
+            if (const char* ref = find(atts, "ref")) sheet->addMerge(ref);
+        } else if (m_section == "hyperlinks" && std::strcmp(name, "hyperlink") == 0) {
+            const char* ref = find(atts, "ref");
+            const char* id = find(atts, "r:id");
+            if (ref != nullptr && id != nullptr) links.emplace_back(ref, ::common::tools::Utf8ToWide(id));
+        }
+    }
+
+    void sheetView(const char** atts) {
+        if (const char* v = find(atts, "showGridLines")) sheet->m_gridLines = truthyOf(v);
+    }
+
+    void startRow(const char** atts) {
+        const char* r = find(atts, "r");
+        double number_ = 0;
+        const unsigned rowIndex = number(r, number_) && number_ >= 1 && number_ <= 4294967296.0
+                                      ? static_cast<unsigned>(number_ - 1) : m_nextRow;
+        m_row = nullptr;
+        if (rowIndex >= ExcelSheet::kMaxRows) {
+            m_rowsDone = true;  // nothing beyond the grid's last row is read
+            return;
+        }
+        if (m_rowsDone) return;
+        m_nextRow = rowIndex + 1;
+        m_rowIndex = rowIndex;
+        m_row = sheet->row(rowIndex);
+        double ht = -1;
+        if (number(find(atts, "ht"), ht) && ht >= 0 && ht < 410) m_row->SetHeight(ht * 1.33);
+        if (truthyOf(find(atts, "customFormat"))) {
+            const char* s = find(atts, "s");
+            if (s != nullptr && *s != '\0') m_row->SetStyleIndex(unsignedOf(s));
+        }
+        m_nextColumn = 0;
+    }
+
+    void startCell(const char** atts) {
+        unsigned columnIndex = m_nextColumn, refRow = m_rowIndex;
+        if (const char* ref = find(atts, "r")) {
+            if (!parseRef(ref, columnIndex, refRow)) {
+                fail(eEx_BadException, "Corrupted file.");
+                return;
+            }
+        }
+        if (columnIndex >= ExcelSheet::kMaxColumns) return;
+        m_nextColumn = columnIndex + 1;
+        m_column = columnIndex;
+        m_style = unsignedOf(find(atts, "s"));
+        const char* t = find(atts, "t");
+        m_type.assign(t != nullptr ? t : "");
+        m_hasType = t != nullptr;
+        m_inline = m_hasType && m_type == "inlineStr";
+        m_inCell = true;
+        m_cellDepth = m_depth;
+        m_inIs = m_inRun = m_haveValue = m_haveDirect = false;
+        m_value.clear();
+        m_runs.clear();
+        m_raw.clear();
+    }
+
+    void end(const char* name) {
+        if (m_inCell) {
+            if (m_depth == m_cellDepth) {
+                m_inCell = false;
+                std::wstring value;
+                if (m_inline) value = m_haveDirect ? m_value : m_runs;
+                else value = m_value;
+                sheet->addCell(m_row, m_column, m_style, m_hasType ? m_type.c_str() : nullptr, m_inline ? std::string() : m_raw, value);
+            } else if (m_text == eValue && std::strcmp(name, "v") == 0) {
+                m_haveValue = true;
+                m_text = eNone;
+            } else if (m_text == eInlineDirect && std::strcmp(name, "t") == 0) {
+                m_haveDirect = true;
+                m_text = eNone;
+            } else if (m_text == eInlineRun && std::strcmp(name, "t") == 0) {
+                m_text = eNone;
+            } else if (m_inRun && m_depth == m_cellDepth + 2) {
+                m_inRun = false;
+            } else if (m_inIs && m_depth == m_cellDepth + 1) {
+                m_inIs = false;
+            }
+        } else if (m_inSheetData && m_depth == 2) {
+            m_inSheetData = false;
+        } else if (m_inSheetData && m_depth == 3) {
+            m_row = nullptr;
+        } else if (m_depth == 2) {
+            m_section.clear();
+        }
+        --m_depth;
+    }
+
+    XML_Parser m_parser = nullptr;
+    bool m_failed = false;
+    int m_depth = 0;
+    std::string m_section;
+    bool m_sawView = false;
+    bool m_inSheetData = false, m_rowsDone = false;
+    DataRow* m_row = nullptr;
+    unsigned m_rowIndex = 0, m_nextRow = 0, m_nextColumn = 0, m_column = 0, m_style = 0;
+    bool m_inCell = false, m_inIs = false, m_inRun = false, m_inline = false, m_hasType = false;
+    bool m_haveValue = false, m_haveDirect = false;
+    int m_cellDepth = 0;
+    Text m_text = eNone;
+    std::string m_type;
+    std::wstring m_value, m_runs;
+    std::string m_raw;  // a value's UTF-8 text
+};
+
 void ExcelSheet::read(const std::wstring& path) {
-    expatc::DOMDocument* doc = m_workbook->part(path);
-    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
-    if (root == nullptr) {
-        ::common::raise(eEx_ExcelReaderException, "Corrupted sheet data.");
+    // The part is parsed as it is inflated: it is never held whole.
+    SheetParser parser(this);
+    bool ok = !path.empty() && m_workbook->IsExist(path) && parser.begin();
+    ok = ok && m_workbook->ReadByKey(path, [&parser](const char* bytes, std::size_t size) {
+        return parser.feed(bytes, size, false);
+    });
+    ok = ok && parser.feed("", 0, true);
+    if (!ok) {
+        if (!::common::errorPending()) ::common::raise(eEx_ExcelReaderException, "Corrupted sheet data.");
         return;
     }
     const Relations rels = m_workbook->Relationships(path);
-    std::wstring drawingId, legacyId;
-    for (DOMNode* c = root->getFirstChild(); c != nullptr && !::common::errorPending(); c = c->getNextSibling()) {
-        if (is(c, "cols")) {
-            for (DOMNode* col = c->getFirstChild(); col != nullptr; col = col->getNextSibling()) {
-                unsigned long min = 0, max = 0;
-                if (!is(col, "col") || !uattr(col, "min", min) || !uattr(col, "max", max)) continue;
-                const double width = dattr(col, "width", GetDefColumnWidth());
-                m_cols.push_back(ColInfo{static_cast<unsigned>(min), static_cast<unsigned>(std::min<unsigned long>(max, kMaxColumns)),
-                                         width >= 0 && width < 256 ? width : GetDefColumnWidth()});
-            }
-        } else if (is(c, "sheetFormatPr")) {
-            const double h = dattr(c, "defaultRowHeight", 0);
-            if (h > 0 && h < 410) m_defRowHeight = h * 1.33;
-        } else if (is(c, "sheetView") || is(c, "sheetViews")) {
-            DOMNode* view = is(c, "sheetViews") ? child(c, "sheetView") : c;
-            if (view != nullptr && attr(view, "showGridLines") != nullptr) m_gridLines = truthy(view, "showGridLines", true);
-        } else if (is(c, "sheetData")) {
-            readRows(c);
-        } else if (is(c, "drawing")) {
-            drawingId = wattr(c, "r:id");
-        } else if (is(c, "legacyDrawing")) {
-            legacyId = wattr(c, "r:id");
-        } else if (is(c, "mergeCells")) {
-            readMerges(c);
-        } else if (is(c, "hyperlinks")) {
-            readHyperlinks(c, rels);
-        }
-    }
+    readHyperlinks(parser.links, rels);
+    const std::wstring& drawingId = parser.drawingId;
+    const std::wstring& legacyId = parser.legacyId;
     if (::common::errorPending()) return;
     const auto drawing = rels.find(drawingId);
     if (!drawingId.empty() && drawing != rels.end() && !drawing->second.second) readDrawing(drawing->second.first);
@@ -618,83 +867,52 @@ void ExcelSheet::read(const std::wstring& path) {
     sizeToPictures();
 }
 
-void ExcelSheet::readRows(DOMNode* sheetData) {
-    unsigned nextRow = 0;
-    for (DOMNode* r = sheetData->getFirstChild(); r != nullptr; r = r->getNextSibling()) {
-        if (!is(r, "row")) continue;
-        unsigned long number = 0;
-        const unsigned rowIndex = uattr(r, "r", number) && number >= 1 ? static_cast<unsigned>(number - 1) : nextRow;
-        if (rowIndex >= kMaxRows) break;
-        nextRow = rowIndex + 1;
-        DataRow* dataRow = row(rowIndex);
-        const double ht = dattr(r, "ht", -1);
-        if (ht >= 0 && ht < 410) dataRow->SetHeight(ht * 1.33);
-        unsigned long rowStyle = 0;
-        if (truthy(r, "customFormat", false) && uattr(r, "s", rowStyle)) dataRow->SetStyleIndex(static_cast<unsigned>(rowStyle));
-        unsigned nextColumn = 0;
-        for (DOMNode* c = r->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
-            if (!is(c, "c")) continue;
-            unsigned columnIndex = nextColumn, refRow = rowIndex;
-            if (const char* ref = attr(c, "r")) {
-                if (!parseRef(ref, columnIndex, refRow)) {
-                    ::common::raise(eEx_BadException, "Corrupted file.");
-                    return;
-                }
-            }
-            if (columnIndex >= kMaxColumns) continue;
-            nextColumn = columnIndex + 1;
-            unsigned long style = 0;
-            uattr(c, "s", style);
-            const char* type = attr(c, "t");
-            std::wstring value;
-            if (type != nullptr && std::strcmp(type, "inlineStr") == 0) {
-                if (DOMNode* is_ = child(c, "is")) value = itemText(is_);
-            } else {
-                value = text(child(c, "v"));
-            }
-            column(columnIndex);
-            DataCell* cell = nullptr;
-            if (type != nullptr && std::strcmp(type, "s") == 0) {
-                unsigned long index = 0;
-                const std::string narrow = ::common::tools::WideToUtf8(value);
-                char* end = nullptr;
-                index = std::strtoul(narrow.c_str(), &end, 10);
-                cell = &dataRow->SetCell(columnIndex, new RefCell(dataRow, dataRow->ColumnFor(columnIndex), static_cast<unsigned>(index), m_workbook));
-            } else {
-                cell = &(*dataRow)[columnIndex];
-                if (type != nullptr && std::strcmp(type, "b") == 0)
-                    value = value.empty() ? value : (value == L"0" ? L"FALSE" : L"TRUE");
-                else if (type == nullptr || std::strcmp(type, "n") == 0)
-                    value = m_workbook->ResolveValueByFormat(value, static_cast<unsigned>(style));
-                if (!value.empty()) cell->SetValue(value);
-            }
-            cell->SetIndexXFormat(static_cast<unsigned>(style));
+void ExcelSheet::addCell(DataRow* dataRow, unsigned columnIndex, unsigned style, const char* type, const std::string& raw,
+                         std::wstring& value) {
+    column(columnIndex);
+    DataCell* cell = nullptr;
+    const bool isNumber = type == nullptr || std::strcmp(type, "n") == 0;
+    if (type != nullptr && std::strcmp(type, "s") == 0) {
+        unsigned long index = 0;
+        for (char ch : raw) {
+            if (ch < '0' || ch > '9' || index > 0xFFFFFFFFul / 10) break;
+            index = index * 10 + static_cast<unsigned long>(ch - '0');
         }
+        cell = &dataRow->SetCell(columnIndex, new RefCell(dataRow, dataRow->ColumnFor(columnIndex), static_cast<unsigned>(index), m_workbook));
+    } else if (isNumber && !raw.empty() && m_workbook->FormatForStyle(style) != nullptr) {
+        char* end = nullptr;
+        const double d = std::strtod(raw.c_str(), &end);
+        if (end != raw.c_str() && *end == '\0' && std::isfinite(d)) {
+            cell = &dataRow->SetCell(columnIndex, new NumberCell(dataRow, dataRow->ColumnFor(columnIndex), d, m_workbook->FormatForStyle(style)));
+        } else {
+            cell = &(*dataRow)[columnIndex];
+            cell->SetValue(::common::tools::Utf8ToWide(raw));  // stored text shows as it is
+        }
+    } else {
+        cell = &(*dataRow)[columnIndex];
+        if (value.empty() && !raw.empty()) value = ::common::tools::Utf8ToWide(raw);
+        if (type != nullptr && std::strcmp(type, "b") == 0)
+            value = value.empty() ? value : (value == L"0" ? L"FALSE" : L"TRUE");
+        if (!value.empty()) cell->SetValue(value);
     }
+    cell->SetIndexXFormat(style);
 }
 
-void ExcelSheet::readMerges(DOMNode* mergeCells) {
-    for (DOMNode* m = mergeCells->getFirstChild(); m != nullptr; m = m->getNextSibling()) {
-        const char* ref = is(m, "mergeCell") ? attr(m, "ref") : nullptr;
-        if (ref == nullptr) continue;
-        const std::string text(ref);
-        const std::string::size_type colon = text.find(':');
-        MergedCell range;
-        if (colon == std::string::npos || !parseRef(text.substr(0, colon), range.c1, range.r1) ||
-            !parseRef(text.substr(colon + 1), range.c2, range.r2) || range.r2 < range.r1 || range.c2 < range.c1 ||
-            range.c2 >= kMaxColumns || range.r2 >= kMaxRows)
-            continue;
-        m_merged.push_back(range);
-    }
+void ExcelSheet::addMerge(const std::string& text) {
+    const std::string::size_type colon = text.find(':');
+    MergedCell range;
+    if (colon == std::string::npos || !parseRef(text.substr(0, colon), range.c1, range.r1) ||
+        !parseRef(text.substr(colon + 1), range.c2, range.r2) || range.r2 < range.r1 || range.c2 < range.c1 ||
+        range.c2 >= kMaxColumns || range.r2 >= kMaxRows)
+        return;
+    m_merged.push_back(range);
 }
 
-void ExcelSheet::readHyperlinks(DOMNode* links, const Relations& rels) {
-    for (DOMNode* h = links->getFirstChild(); h != nullptr; h = h->getNextSibling()) {
-        const char* ref = is(h, "hyperlink") ? attr(h, "ref") : nullptr;
-        const auto rel = rels.find(wattr(h, "r:id"));
-        if (ref == nullptr || rel == rels.end()) continue;
-        std::string first(ref);
-        first = first.substr(0, first.find(':'));
+void ExcelSheet::readHyperlinks(const std::vector<std::pair<std::string, std::wstring>>& links, const Relations& rels) {
+    for (const auto& link : links) {
+        const auto rel = rels.find(link.second);
+        if (rel == rels.end()) continue;
+        const std::string first = link.first.substr(0, link.first.find(':'));
         unsigned c = 0, r = 0;
         if (!parseRef(first, c, r)) continue;
         ::common::data::DataTable::RowIterator it = m_table.FindRow(r);

@@ -102,6 +102,20 @@ private:
     const Workbook* m_workbook;
 };
 
+// A number shown through its cell format when the page asks for it: most
+// cells of a large sheet are never written (pages have a size limit), and
+// formatting them all up front costs more than reading them.
+class NumberCell : public ::common::data::DataCell {
+public:
+    NumberCell(::common::data::DataRow* row, ::common::data::DataColumn* column, double number, const CellFormat* format)
+        : DataCell(row, column), m_number(number), m_format(format) {}
+    std::wstring GetValue() const override;
+
+private:
+    double m_number;
+    const CellFormat* m_format;
+};
+
 class Image : public ::common::IImage {
 public:
     int GetZIndex() const override { return 0; }
@@ -276,9 +290,12 @@ public:
 
 private:
     void read(const std::wstring& path);
-    void readRows(expatc::DOMNode* sheetData);
-    void readMerges(expatc::DOMNode* mergeCells);
-    void readHyperlinks(expatc::DOMNode* links, const Relations& rels);
+    friend struct SheetParser;
+    // One cell as the part gives it: reference, style, type and text.
+    void addCell(::common::data::DataRow* dataRow, unsigned columnIndex, unsigned style, const char* type,
+                 const std::string& raw, std::wstring& value);
+    void addMerge(const std::string& ref);
+    void readHyperlinks(const std::vector<std::pair<std::string, std::wstring>>& links, const Relations& rels);
     void readDrawing(const std::wstring& path);
     void readShape(expatc::DOMNode* shape, const Anchor& anchor);
     void readChart(expatc::DOMNode* anchorNode, expatc::DOMNode* frame, const Relations& rels, const Anchor& anchor);
@@ -336,6 +353,8 @@ public:
     TableIterator BeginTable() const override { return m_tableViews.begin(); }
     TableIterator EndTable() const override { return m_tableViews.end(); }
 
+    // The number format a cell format shows numbers with, or null.
+    const CellFormat* FormatForStyle(unsigned xf) const;
     std::wstring ResolveValueByFormat(const std::wstring& value, unsigned xf) const;
     std::wstring GetSStringAt(unsigned index) const { return index < m_sst.size() ? m_sst[index] : std::wstring(); }
     Relations Relationships(const std::wstring& partPath);
@@ -364,6 +383,9 @@ private:
     std::vector<std::unique_ptr<FontFace>> m_fonts;
     std::vector<std::unique_ptr<Style>> m_styles;
     std::vector<std::unique_ptr<CellFormat>> m_formats;
+    // The number format of each cell format, found once.
+    mutable std::vector<const CellFormat*> m_formatOfStyle;
+    mutable bool m_formatsIndexed = false;
     std::vector<std::unique_ptr<ExcelSheet>> m_sheets;
     std::vector<intermediate::common::ITable*> m_tableViews;
     bool m_date1904 = false;

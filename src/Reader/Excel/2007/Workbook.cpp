@@ -884,6 +884,7 @@ void ExcelSheet::addCell(DataRow* dataRow, unsigned columnIndex, unsigned style,
         const double d = std::strtod(raw.c_str(), &end);
         if (end != raw.c_str() && *end == '\0' && std::isfinite(d)) {
             cell = &dataRow->SetCell(columnIndex, new NumberCell(dataRow, dataRow->ColumnFor(columnIndex), d, m_workbook->FormatForStyle(style)));
+            dataRow->OnCellDataChanged(*cell);  // filled, as stored text would be
         } else {
             cell = &(*dataRow)[columnIndex];
             cell->SetValue(::common::tools::Utf8ToWide(raw));  // stored text shows as it is

@@ -90,11 +90,21 @@ void ExcelSheet::ExtendWorkSpace(unsigned r1, unsigned c1, unsigned r2, unsigned
     }
 }
 
-void ExcelSheet::setNumber(DataCell* cell, unsigned xf, double value, bool onlyWhenEmpty) {
-    if (cell == nullptr) return;
-    if (onlyWhenEmpty && !cell->GetValue().empty()) return;
-    cell->SetValue(m_workbook->RenderNumber(xf, value));
-    cell->SetIndexXFormat(xf);
+void ExcelSheet::setNumber(unsigned row, unsigned column, unsigned xf, double value, bool onlyWhenEmpty) {
+    if (column >= kMaxColumns) return;
+    InsertColumn(column);
+    DataRow* r = InsertRow(row);
+    const DataCell* existing = r->GetCell(column);
+    if (onlyWhenEmpty && existing != nullptr && !existing->GetValue().empty()) return;
+    DataCell& cell = r->SetCell(column, new NumberCell(r, r->ColumnFor(column), value, m_workbook));
+    cell.SetIndexXFormat(xf);
+    // A number its format can show fills the cell, as stored text would.
+    if (m_workbook->HasNumberFormat(xf)) r->OnCellDataChanged(cell);
+}
+
+std::wstring NumberCell::GetValue() const {
+    if (!storedValue().empty()) return storedValue();
+    return m_workbook != nullptr ? m_workbook->RenderNumber(GetIndexXFormat(), m_number) : std::wstring();
 }
 
 void ExcelSheet::Read(std::stringstream& s) {
@@ -126,9 +136,10 @@ void ExcelSheet::Read(std::stringstream& s) {
         common::raise(eEx_NotSupportedSheetException, "Not supported sheet type,");
         return;
     }
+    const std::streamoff size = static_cast<std::streamoff>(StreamSize(s));
     for (;;) {
         const std::streamoff before = static_cast<std::streamoff>(s.tellg());
-        if (!ReadHeader(s, h) || h.end() > static_cast<std::streamoff>(StreamSize(s))) {
+        if (!ReadHeader(s, h) || h.end() > size) {
             common::raise(eEx_ExcelReaderException, "Corrupted file.");
             return;
         }
@@ -309,12 +320,12 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
         }
         case NUMBER: {
             const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
-            setNumber(CreateDataCell(row, column), xf, r.f64(), false);
+            setNumber(row, column, xf, r.f64(), false);
             break;
         }
         case RK: {
             const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
-            setNumber(CreateDataCell(row, column), xf, DecodeRK(r.u32()), false);
+            setNumber(row, column, xf, DecodeRK(r.u32()), false);
             break;
         }
         case MULRK: {
@@ -323,7 +334,7 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             for (std::uint64_t i = 0; i < n; ++i) {
                 const unsigned xf = r.u16();
                 const double v = DecodeRK(r.u32());
-                setNumber(CreateDataCell(row, first + static_cast<unsigned>(i)), xf, v, true);
+                setNumber(row, first + static_cast<unsigned>(i), xf, v, true);
             }
             break;
         }
@@ -413,7 +424,7 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             }
             double v;
             std::memcpy(&v, result, 8);
-            setNumber(cell, xf, v, true);
+            setNumber(row, column, xf, v, true);
             break;
         }
         case ROW: {

@@ -63,11 +63,14 @@ Workbook::Workbook(CCompoundStorage* storage) {
     defaultPalette();
 
     // The whole stream in memory once.
-    std::string bytes(stream->size(), '\0');
-    unsigned long got = 0;
-    if (!bytes.empty()) stream->Read(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<unsigned long>(bytes.size()), &got);
-    bytes.resize(got);
-    std::stringstream s(bytes);
+    std::stringstream s;
+    {
+        std::string bytes(stream->size(), '\0');
+        unsigned long got = 0;
+        if (!bytes.empty()) stream->Read(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<unsigned long>(bytes.size()), &got);
+        bytes.resize(got);
+        s.str(bytes);  // the stream keeps its own copy; this one goes now
+    }
     try {
         parse(s);
     } catch (const ShortRead&) {
@@ -176,10 +179,11 @@ void Workbook::parse(std::stringstream& s) {
     m_version = r.u16();
     skipRecord(s, h);
     // The record loop of the globals substream.
+    const std::streamoff size = static_cast<std::streamoff>(StreamSize(s));
     for (;;) {
         const std::streamoff before = static_cast<std::streamoff>(s.tellg());
         if (!ReadHeader(s, h)) break;  // no EOF: take what was read
-        if (h.end() > static_cast<std::streamoff>(StreamSize(s))) throw ShortRead();
+        if (h.end() > size) throw ShortRead();
         if (h.id == BIFFEOF) break;
         handle(h, s);
         if (common::errorPending()) return;

@@ -115,6 +115,19 @@ private:
     ExcelSheet* m_sheet;
 };
 
+// A number shown through its cell's format when the page asks for it: the
+// pages have a size limit, and most cells of a large sheet are never shown.
+class NumberCell : public common::data::DataCell {
+public:
+    NumberCell(common::data::DataRow* row, common::data::DataColumn* column, double value, const Workbook* workbook)
+        : DataCell(row, column), m_number(value), m_workbook(workbook) {}
+    std::wstring GetValue() const override;
+
+private:
+    double m_number;
+    const Workbook* m_workbook;
+};
+
 // Drawing objects of a sheet, anchored to cells.
 class AnchoredObject {
 public:
@@ -264,7 +277,7 @@ public:
 
 private:
     void handle(const RecordHeader& h, std::stringstream& s);
-    void setNumber(common::data::DataCell* cell, unsigned xf, double value, bool onlyWhenEmpty);
+    void setNumber(unsigned row, unsigned column, unsigned xf, double value, bool onlyWhenEmpty);
     void readObj(std::stringstream& s, const RecordHeader& h);
     void readTxo(std::stringstream& s, const RecordHeader& h);
     void readHLink(BiffReader& r);
@@ -327,6 +340,10 @@ public:
     const reader::escher::BlipImage* GetBlipImage(unsigned index1) const;
     const std::list<std::pair<std::wstring, std::wstring>>& properties() const { return m_properties; }
     std::wstring RenderNumber(unsigned xf, double value) const;
+    bool HasNumberFormat(unsigned xf) const {
+        const BiffFormatEx* x = GetXFormatByIndex(xf);
+        return x != nullptr && GetFormatByIndex(x->formatId) != nullptr;
+    }
 
 private:
     friend class ExcelSheet;

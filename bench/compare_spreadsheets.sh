@@ -2,7 +2,8 @@
 # Times our converter against SheetJS (the npm "xlsx" package, run with node)
 # and, when present, LibreOffice headless:
 #   1. every .xls/.xlsx of the shared corpus, total seconds and the ratio;
-#   2. generated 2007 workbooks of 10k, 100k and 300k rows x 20 cells:
+#   2. generated workbooks of 10k, 100k and 300k rows x 20 cells, in both
+#      formats (the 97-2003 one written by SheetJS, 50,000 rows a sheet):
 #      seconds, cells per second and peak memory per cell.
 # usage: bench/compare_spreadsheets.sh [path/to/tessaro]   (run from the repo)
 # Installs node/npm with apt-get and SheetJS with npm into build/peers when
@@ -48,15 +49,19 @@ echo "failed runs: ours $(grep -c "^timeout 120 $cli " "$work/failed" 2>/dev/nul
 echo "files $n  ours ${ours}s  SheetJS ${theirs}s  ratio ours/SheetJS $(echo "scale=4; $ours / $theirs" | bc)"
 command -v soffice >/dev/null && echo "LibreOffice ${lo}s  ratio ours/LibreOffice $(echo "scale=4; $ours / $lo" | bc)"
 
-echo "== generated workbooks, 20 columns"
-printf "%8s %10s %12s %12s %10s %12s %12s\n" rows ours_s cells/s B/cell sheetjs_s cells/s B/cell
+echo "== generated workbooks, 20 columns (numbers, dates, strings)"
+printf "%6s %8s %10s %12s %10s %10s %12s %10s\n" format rows ours_s cells/s B/cell sheetjs_s cells/s B/cell
 for rows in 10000 100000 300000; do
-  book="$work/big$rows.xlsx"
-  python3 "$here/make_big_xlsx.py" "$rows" "$book"
-  cells=$((rows * 20))
-  rm -rf "$work/o" "$work/s"
-  read -r a am <<<"$(measure "$cli" -q "$book" "$work/o/index.html")"
-  read -r b bm <<<"$(measure node --max-old-space-size=8192 "$here/sheetjs_convert.js" "$book" "$work/s")"
-  printf "%8d %10s %12.0f %12.0f %10s %12.0f %12.0f\n" "$rows" "$a" "$(echo "$cells / $a" | bc -l)" \
-    "$(echo "$am * 1024 / $cells" | bc -l)" "$b" "$(echo "$cells / $b" | bc -l)" "$(echo "$bm * 1024 / $cells" | bc -l)"
+  for format in xlsx xls; do
+    book="$work/big$rows.$format"
+    if [ "$format" = xlsx ]; then python3 "$here/make_big_xlsx.py" "$rows" "$book"
+    else node --max-old-space-size=8192 "$here/make_big_xls.js" "$rows" "$book"; fi
+    cells=$((rows * 20))
+    rm -rf "$work/o" "$work/s"
+    read -r a am <<<"$(measure "$cli" -q "$book" "$work/o/index.html")"
+    read -r b bm <<<"$(measure node --max-old-space-size=8192 "$here/sheetjs_convert.js" "$book" "$work/s")"
+    printf "%6s %8d %10s %12.0f %10.0f %10s %12.0f %10.0f\n" "$format" "$rows" "$a" "$(echo "$cells / $a" | bc -l)" \
+      "$(echo "$am * 1024 / $cells" | bc -l)" "$b" "$(echo "$cells / $b" | bc -l)" "$(echo "$bm * 1024 / $cells" | bc -l)"
+    rm -f "$book"
+  done
 done

@@ -38,7 +38,7 @@ for n, (name, stock, price, date) in enumerate(items, start=3):
 rows.append('<row r="7"><c r="A7" s="7" t="s"><v>10</v></c><c r="B7" s="7"><f>SUM(B3:B6)</f><v>497</v></c>'
             '<c r="C7" s="7"/><c r="D7" s="7"/><c r="E7" s="7"/></row>')
 rows.append('<row r="9"><c r="A9" t="s"><v>11</v></c><c r="C9" t="inlineStr"><is><t>Prices exclude tax</t></is></c></row>')
-sheet = ('<worksheet %s><cols><col min="1" max="1" width="22" customWidth="1"/><col min="2" max="5" width="14" customWidth="1"/>'
+sheet = ('<worksheet %s><sheetFormatPr defaultRowHeight="15"/><cols><col min="1" max="1" width="22" customWidth="1"/><col min="2" max="5" width="14" customWidth="1"/>'
          '</cols><sheetData>%s</sheetData><mergeCells count="1"><mergeCell ref="A1:E1"/></mergeCells>'
          '<hyperlinks><hyperlink ref="A9" r:id="rId2"/></hyperlinks><drawing r:id="rId1"/></worksheet>') % (NS, "".join(rows))
 styles = ('<styleSheet %s><numFmts count="1"><numFmt numFmtId="164" formatCode="&quot;$&quot;#,##0.00"/></numFmts>'

@@ -238,6 +238,8 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) 
     if (!titleText.empty()) GDC_title = &titleText[0];
     GDC_transparent_bg = 0;
     if (kind.stack >= 0) GDC_stack_type = static_cast<GDC_STACK_T>(kind.stack);
+    const char yaxis2 = GDC_yaxis2;
+    GDC_yaxis2 = FALSE;  // no second axis: its room would stay empty
     GDC_hold_img = GDC_EXPOSE_IMAGE;
     GDC_generate_img = FALSE;
     GDC_image = nullptr;
@@ -254,6 +256,7 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) 
     GDC_transparent_bg = 0;
     GDC_stack_type = stack;
     GDC_requested_yinterval = step;
+    GDC_yaxis2 = yaxis2;
     GDC_hold_img = GDC_DESTROY_IMAGE;
     GDC_generate_img = TRUE;
     GDC_image = nullptr;

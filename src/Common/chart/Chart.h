@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace expatc {
@@ -86,11 +87,15 @@ public:
 
     // What the drawing is given, exposed for checking.
     static unsigned PointCount(const CHART_INFO& chart);
-    static std::vector<std::string> XLabels(const CHART_INFO& chart, unsigned n);
+    // At most maxChars characters each (0: no limit), the cut marked with an ellipsis.
+    static std::vector<std::string> XLabels(const CHART_INFO& chart, unsigned n, unsigned maxChars = 0);
     // Series after series, n values each; positions a series does not reach
     // carry the no-value mark (-FLT_MAX).
     static std::vector<float> GraphData(const CHART_INFO& chart, unsigned n);
-    static std::vector<std::string> LegendLabels(const CHART_INFO& chart);
+    static std::vector<std::string> LegendLabels(const CHART_INFO& chart, unsigned maxChars = 0);
+    // The drawing library's chart type and stacking for a record type
+    // (stacking -1: left as it is).
+    static std::pair<int, int> GraphSettings(std::uint32_t type);
     // Document text as the drawing library takes it.
     static std::string ChartText(const std::wstring& text);
     // The TrueType font titles and labels are drawn with, empty when none.

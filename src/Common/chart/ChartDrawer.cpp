@@ -90,14 +90,15 @@ float plottable(float v) {
 // A label step of 1, 2 or 5 times a power of ten giving about eight steps
 // over the data: left to itself the drawing library walks the axis in
 // small steps, which takes ages for far-apart values.
-float axisStep(const std::vector<float>& data, unsigned sets, unsigned n) {
+float axisStep(const std::vector<float>& data, unsigned sets, unsigned n, bool summed) {
     double low = 0, high = 0;
     for (unsigned i = 0; i < n; ++i) {
-        double up = 0, down = 0;  // stacked sums bound every layout
+        double up = 0, down = 0;
         for (unsigned s = 0; s < sets; ++s) {
             const float v = data[static_cast<std::size_t>(s) * n + i];
             if (v == GDC_NOVALUE) continue;
-            (v > 0 ? up : down) += v;
+            if (summed) (v > 0 ? up : down) += v;
+            else up = std::max<double>(up, v), down = std::min<double>(down, v);
         }
         high = std::max(high, up);
         low = std::min(low, down);
@@ -180,9 +181,10 @@ struct GraphKind {
 GraphKind graphKind(std::uint32_t type) {
     switch (type) {
         case CHART_INFO::eBar: return {GDC_BAR, GDC_STACK_BESIDE};
-        case CHART_INFO::eBarStacked: return {GDC_BAR, GDC_STACK_DEPTH};
+        // Stacked bars are summed: drawn behind each other the taller ones would hide the rest.
+        case CHART_INFO::eBarStacked: return {GDC_BAR, GDC_STACK_SUM};
         case CHART_INFO::eBar3D: return {GDC_3DBAR, GDC_STACK_BESIDE};
-        case CHART_INFO::eBar3DStacked: return {GDC_3DBAR, GDC_STACK_DEPTH};
+        case CHART_INFO::eBar3DStacked: return {GDC_3DBAR, GDC_STACK_SUM};
         case CHART_INFO::eArea: return {GDC_AREA, GDC_STACK_BESIDE};
         case CHART_INFO::eArea3D: return {GDC_3DAREA, GDC_STACK_BESIDE};
         case CHART_INFO::eLine: return {GDC_LINE, GDC_STACK_BESIDE};
@@ -215,27 +217,57 @@ void drawLegend(gdImagePtr im, int x, int height, const std::vector<std::string>
     }
 }
 
+// The title, line by line, centred over the whole picture.
+void drawTitle(gdImagePtr im, int width, const std::string& title) {
+    const int black = gdImageColorResolve(im, 0, 0, 0);
+    char* font = const_cast<char*>(CChartDrawer::FontPath().c_str());
+    std::size_t at = 0;
+    int y = 16;
+    while (at <= title.size()) {
+        std::size_t end = title.find('\n', at);
+        if (end == std::string::npos) end = title.size();
+        std::string line = title.substr(at, end - at);
+        int box[8];
+        if (!line.empty() && gdImageStringFT(nullptr, box, black, font, 12.0, 0.0, 0, 0, &line[0]) == nullptr) {
+            const int w = box[2] - box[0];
+            gdImageStringFT(im, box, black, font, 12.0, 0.0, std::max(2, (width - w) / 2), y, &line[0]);
+        }
+        y += 18;
+        at = end + 1;
+    }
+}
+
 bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) {
     const Frame f = frameOf(chart);
     const unsigned sets = static_cast<unsigned>(std::min<std::size_t>(chart.series.size(), CChartDrawer::kMaxSeries));
     if (sets == 0 || n == 0 || f.height <= 0 || f.width < 1) return false;
     std::vector<float> data = CChartDrawer::GraphData(chart, n);
-    const std::vector<std::string> legend = CChartDrawer::LegendLabels(chart);
     ColorPalette palette(sets);
     std::vector<unsigned long> colors(palette.getPalette(), palette.getPalette() + sets);
 
-    // Room for the legend: its longest name, within a third of the picture.
+    // Room for the legend: its longest name, within a third of the picture;
+    // longer names are cut to fit.
     std::size_t longest = 0;
-    for (const std::string& name : legend) longest = std::max(longest, name.size());
+    for (const CHART_SERIES& s : chart.series) longest = std::max(longest, std::max<std::size_t>(s.name.size(), 8));
     const int legendWidth = std::min(f.width / 3, 24 + 7 * static_cast<int>(std::min<std::size_t>(longest, 40)));
     const int graphWidth = f.width - legendWidth;
+    const std::vector<std::string> legend = CChartDrawer::LegendLabels(chart, static_cast<unsigned>(std::max(4, (legendWidth - 24) / 7)));
 
     const GraphKind kind = graphKind(chart.type);
     const GDC_STACK_T stack = GDC_stack_type;
-    std::string titleText = chartText(chart.title);
+    // With a TrueType font the title is drawn here across the whole picture;
+    // the drawing library only keeps room for its lines.
+    const bool ownTitle = !CChartDrawer::FontPath().empty();
+    const std::string titleText = chartText(chart.title);
+    std::string gdcTitle = titleText;
+    if (ownTitle && !gdcTitle.empty()) {
+        gdcTitle = " ";
+        for (char c : titleText)
+            if (c == '\n') gdcTitle += "\n ";
+    }
     GDC_BGColor = ColorPalette::getBackgroundColor();
     GDC_SetColor = colors.data();
-    if (!titleText.empty()) GDC_title = &titleText[0];
+    if (!gdcTitle.empty()) GDC_title = &gdcTitle[0];
     GDC_transparent_bg = 0;
     if (kind.stack >= 0) GDC_stack_type = static_cast<GDC_STACK_T>(kind.stack);
     const char yaxis2 = GDC_yaxis2;
@@ -244,7 +276,7 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) 
     GDC_generate_img = FALSE;
     GDC_image = nullptr;
     const float step = GDC_requested_yinterval;
-    GDC_requested_yinterval = axisStep(data, sets, n);
+    GDC_requested_yinterval = axisStep(data, sets, n, kind.stack == GDC_STACK_SUM);
 
     const int result = GDC_out_graph(static_cast<short>(graphWidth), static_cast<short>(f.height), nullptr, kind.type,
                                      static_cast<int>(n), labels.get(), static_cast<int>(sets), data.data(), nullptr);
@@ -271,6 +303,7 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) 
             gdImageColorAllocate(im, 255, 255, 255);
             gdImageCopy(im, graph, 0, 0, 0, 0, graphWidth, f.height);
             drawLegend(im, graphWidth + 4, f.height, legend, colors);
+            if (ownTitle && !titleText.empty()) drawTitle(im, f.width, titleText);
             gdImagePng(im, file);
             gdImageDestroy(im);
         }
@@ -298,7 +331,10 @@ bool CChartDrawer::Draw(const std::wstring& path, std::shared_ptr<CHART_INFO> so
 
     const unsigned n = PointCount(chart);
     Labels labels;
-    for (std::string& label : XLabels(chart, n)) labels.add(std::move(label));
+    // Graph labels stand upright below the plot: long ones would leave it no room.
+    const bool pie = chart.type == CHART_INFO::ePie || chart.type == CHART_INFO::ePie3D;
+    const unsigned room = pie ? 0 : static_cast<unsigned>(std::max(6, std::min<int>(chart.height, kMaxSide) / 3 / 7));
+    for (std::string& label : XLabels(chart, n, room)) labels.add(std::move(label));
 
     std::string font = FontPath();
     setFonts(font.empty() ? nullptr : &font[0]);
@@ -307,7 +343,6 @@ bool CChartDrawer::Draw(const std::wstring& path, std::shared_ptr<CHART_INFO> so
     static char kPlainNumbers[] = "%.6g";
     GDC_ylabel_fmt = kPlainNumbers;  // numbers as the sheet shows them, not as fractions
 
-    const bool pie = chart.type == CHART_INFO::ePie || chart.type == CHART_INFO::ePie3D;
     const bool ok = pie ? drawPie(chart, file, n, labels) : drawGraph(chart, file, n, labels);
 
     GDC_ylabel_fmt = ylabel;
@@ -320,17 +355,27 @@ bool CChartDrawer::Draw(const std::wstring& path, std::shared_ptr<CHART_INFO> so
     return true;
 }
 
+std::pair<int, int> CChartDrawer::GraphSettings(std::uint32_t type) {
+    const GraphKind k = graphKind(type);
+    return {static_cast<int>(k.type), k.stack};
+}
+
 unsigned CChartDrawer::PointCount(const CHART_INFO& chart) {
     std::size_t longest = 0;
     for (const CHART_SERIES& s : chart.series) longest = std::max(longest, s.values.size());
     return static_cast<unsigned>(std::min<std::size_t>(longest, kMaxPoints));
 }
 
-std::vector<std::string> CChartDrawer::XLabels(const CHART_INFO& chart, unsigned n) {
+std::vector<std::string> CChartDrawer::XLabels(const CHART_INFO& chart, unsigned n, unsigned maxChars) {
     std::vector<std::string> labels;
     for (unsigned i = 0; i < n; ++i) {
-        if (!chart.categories.empty()) labels.push_back(i < chart.categories.size() ? ChartText(chart.categories[i]) : std::string());
-        else labels.push_back(std::to_string(i + 1));
+        if (chart.categories.empty()) {
+            labels.push_back(std::to_string(i + 1));
+            continue;
+        }
+        std::wstring text = i < chart.categories.size() ? chart.categories[i] : std::wstring();
+        if (maxChars > 1 && text.size() > maxChars) text = text.substr(0, maxChars - 1) + L"\u2026";
+        labels.push_back(ChartText(text));
     }
     return labels;
 }
@@ -345,12 +390,13 @@ std::vector<float> CChartDrawer::GraphData(const CHART_INFO& chart, unsigned n) 
     return data;
 }
 
-std::vector<std::string> CChartDrawer::LegendLabels(const CHART_INFO& chart) {
+std::vector<std::string> CChartDrawer::LegendLabels(const CHART_INFO& chart, unsigned maxChars) {
     std::vector<std::string> legend;
     const unsigned sets = static_cast<unsigned>(std::min<std::size_t>(chart.series.size(), kMaxSeries));
     for (unsigned s = 0; s < sets; ++s) {
-        const CHART_SERIES& series = chart.series[s];
-        legend.push_back(series.name.empty() ? "Series" + std::to_string(s + 1) : ChartText(series.name));
+        std::wstring name = chart.series[s].name;
+        if (maxChars > 1 && name.size() > maxChars) name = name.substr(0, maxChars - 1) + L"\u2026";
+        legend.push_back(name.empty() ? "Series" + std::to_string(s + 1) : ChartText(name));
     }
     return legend;
 }

@@ -178,6 +178,30 @@ TEST(ChartDrawer, DrawingInputs) {
     EXPECT_EQ(CChartDrawer::GraphData(c, n)[0], -FLT_MAX);
 }
 
+TEST(ChartDrawer, GraphTypesAndStacking) {
+    // gdchart: LINE 0, AREA 1, BAR 2, 3DBAR 16, 3DAREA 18, 3DLINE 19; stacking: DEPTH 0, SUM 1, BESIDE 2.
+    const int expected[9][2] = {{0, -1}, {2, 2}, {2, 1}, {16, 2}, {16, 1}, {1, 2}, {18, 2}, {0, 2}, {19, 2}};
+    for (std::uint32_t type = 0; type < 9; ++type) {
+        const std::pair<int, int> s = CChartDrawer::GraphSettings(type);
+        EXPECT_EQ(expected[type][0], s.first) << type;
+        EXPECT_EQ(expected[type][1], s.second) << type;  // stacked bars add up
+    }
+}
+
+TEST(ChartDrawer, LongLabelsAreCut) {
+    CHART_INFO c = ragged();
+    c.categories = {L"Average early literacy", L"Short"};
+    c.series[0].name = L"Any graduate education";
+    EXPECT_EQ(CChartDrawer::XLabels(c, 2, 8), (std::vector<std::string>{"Average\xe2\x80\xa6", "Short"}));
+    EXPECT_EQ(CChartDrawer::LegendLabels(c, 5)[0], "Any \xe2\x80\xa6");
+    // Long labels still leave the plot room: the picture is drawn.
+    testsupport::TempDir dir;
+    auto small = std::make_shared<CHART_INFO>(c);
+    small->width = 480, small->height = 320;
+    small->categories.assign(5, std::wstring(60, L'x'));
+    EXPECT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(dir.file("l.png")), small));
+}
+
 TEST(ChartDrawer, DocumentTextKeepsItsCharacters) {
     if (CChartDrawer::FontPath().empty()) GTEST_SKIP() << "no TrueType font installed";
     // UTF-8 for the TrueType font; "&" must not start a character reference.

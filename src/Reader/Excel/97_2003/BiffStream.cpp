@@ -1,7 +1,9 @@
 #include "Reader/Excel/97_2003/BiffStream.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "Common/Assert.h"
 #include "Common/ExceptionContainer.h"
 
 namespace reader {
@@ -20,12 +22,16 @@ void SkipSubstream(std::stringstream& s) {
     }
 }
 
+void IBiffEngine::__OnStreamEnd(bool) { common::raise(eEx_ExcelReaderException, "Corrupted file."); }
+
 void IBiffEngine::__Parse(std::stringstream& s, IBiffEngine* first) {
     IBiffEngine* engine = first;
     RecordHeader h;
+    const std::streamoff size = static_cast<std::streamoff>(StreamSize(s));
     for (;;) {
-        if (!PeekHeader(s, h) || h.end() > static_cast<std::streamoff>(StreamSize(s))) {
-            common::raise(eEx_ExcelReaderException, "Corrupted file.");
+        const bool header = PeekHeader(s, h);
+        if (!header || h.end() > size) {
+            first->__OnStreamEnd(header);
             return;
         }
         const BIFFRECORDTYPE id = static_cast<BIFFRECORDTYPE>(h.id);
@@ -38,6 +44,32 @@ void IBiffEngine::__Parse(std::stringstream& s, IBiffEngine* first) {
         if (engine == nullptr) engine = first;
         if (!first->__IsBiffEnd(id, s)) return;
     }
+}
+
+BiffContinueNavigator::BiffContinueNavigator(std::stringstream& s, unsigned gatherType, unsigned maxContinues)
+    : m_stream(&s) {
+    RecordHeader h;
+    if (!ReadHeader(s, h)) return;
+    for (const _SHOT& shot : GatherContinues(h, s, maxContinues, gatherType != 0 ? gatherType : 0xFFFFFFFFu)) AddShot(shot);
+}
+
+void BiffContinueNavigator::AddShot(const _SHOT& shot) {
+    m_shots.push_back(shot);
+    m_length += static_cast<std::uint64_t>(shot.end - shot.begin);
+    m_largest = std::max(m_largest, shot.end - shot.begin);
+}
+
+void BiffContinueNavigator::ChangeStream(std::stringstream* s) {
+    TSRO_ASSERT(s != nullptr && "stream");
+    m_stream = s;
+}
+
+std::unique_ptr<std::stringstream> BiffContinueNavigator::__GetAvailableStream() {
+    const std::streampos here = m_stream->tellg();
+    std::unique_ptr<std::stringstream> out(new std::stringstream(GatherShots(*m_stream, m_shots)));
+    m_stream->clear();
+    m_stream->seekg(here);
+    return out;
 }
 
 std::uint64_t StreamSize(std::stringstream& s) {

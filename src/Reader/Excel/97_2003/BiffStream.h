@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +90,9 @@ public:
     virtual IBiffEngine* __Handle(const BIFFRECORDTYPE& id, std::stringstream& s) = 0;
     // True while parsing is to go on.
     virtual bool __IsBiffEnd(BIFFRECORDTYPE id, std::stringstream& s) { return id != BIFFEOF && s.good(); }
+    // The stream ends before the substream's EOF: with no further header
+    // (truncated false) or with a record running past the end.
+    virtual void __OnStreamEnd(bool truncated);
     // The record loop over the substream that starts at the stream's position.
     static void __Parse(std::stringstream& s, IBiffEngine* first);
 };
@@ -96,6 +100,35 @@ public:
 bool IsBof(unsigned id);
 // Walks past a substream whose BOF has been read, nested ones included.
 void SkipSubstream(std::stringstream& s);
+
+// A substream nothing is read from: constructed after its BOF, it leaves
+// the stream after the matching EOF.
+class BiffMockBofEof {
+public:
+    explicit BiffMockBofEof(std::stringstream& s) { SkipSubstream(s); }
+};
+
+// The body pieces (shots) of one logical record: the record whose header is
+// at the stream's position and the CONTINUE records after it (and, for a
+// gathering type, further records of that type).
+class BiffContinueNavigator {
+public:
+    // gatherType: a record id taken like CONTINUE (0 for none); at most
+    // maxContinues continuations.
+    BiffContinueNavigator(std::stringstream& s, unsigned gatherType = 0, unsigned maxContinues = 0xFFFF);
+    void AddShot(const _SHOT& shot);
+    void ChangeStream(std::stringstream* s);
+    // All shots' bytes as one stream; the source position is unchanged.
+    std::unique_ptr<std::stringstream> __GetAvailableStream();
+    const std::vector<_SHOT>& shots() const { return m_shots; }
+    std::uint64_t length() const { return m_length; }
+
+private:
+    std::stringstream* m_stream;
+    std::vector<_SHOT> m_shots;
+    std::uint64_t m_length = 0;
+    std::streamoff m_largest = 0;
+};
 
 // Decodes an RK value.
 double DecodeRK(std::uint32_t rk);

@@ -127,7 +127,7 @@ void ExcelSheet::Read(std::stringstream& s) {
     }
     if (type == 0x0040 || type == 0x0006) {
         // Macro sheets and modules: nothing to show.
-        SkipSubstream(s);
+        BiffMockBofEof skip(s);
         return;
     }
     // An unknown substream type in a sheet that the sheet list calls a
@@ -136,25 +136,25 @@ void ExcelSheet::Read(std::stringstream& s) {
         common::raise(eEx_NotSupportedSheetException, "Not supported sheet type,");
         return;
     }
-    const std::streamoff size = static_cast<std::streamoff>(StreamSize(s));
-    for (;;) {
-        const std::streamoff before = static_cast<std::streamoff>(s.tellg());
-        if (!ReadHeader(s, h) || h.end() > size) {
-            common::raise(eEx_ExcelReaderException, "Corrupted file.");
-            return;
-        }
-        if (h.id == BIFFEOF) {
-            s.clear();
-            s.seekg(h.end());
-            return;
-        }
-        handle(h, s);
-        if (common::errorPending()) return;
-        if (static_cast<std::streamoff>(s.tellg()) <= before) {
-            common::raise(eEx_ReaderExceptionCorrupt, nullptr);
-            return;
-        }
+    __Parse(s, this);
+}
+
+bool ExcelSheet::__IsBiffEnd(BIFFRECORDTYPE id, std::stringstream& s) {
+    if (IBiffEngine::__IsBiffEnd(id, s)) return true;
+    if (id != BIFFEOF) common::raise(eEx_ExcelReaderException, "Corrupted file.");
+    return false;
+}
+
+IBiffEngine* ExcelSheet::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
+    RecordHeader h;
+    ReadHeader(s, h);
+    if (id == BIFFEOF) {
+        s.clear();
+        s.seekg(h.end());
+        return this;
     }
+    handle(h, s);
+    return this;
 }
 
 void ExcelSheet::readHLink(BiffReader& r) {
@@ -543,7 +543,7 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
                 s.clear();
                 s.seekg(h.end());
                 if (type != 0x0020) {
-                    SkipSubstream(s);  // nothing else inside a sheet is shown
+                    BiffMockBofEof skip(s);  // nothing else inside a sheet is shown
                     return;
                 }
                 ChartAnchor fallback;  // columns 0-10, rows 0-20

@@ -179,20 +179,26 @@ void Workbook::parse(std::stringstream& s) {
     m_version = r.u16();
     skipRecord(s, h);
     // The record loop of the globals substream.
-    const std::streamoff size = static_cast<std::streamoff>(StreamSize(s));
-    for (;;) {
-        const std::streamoff before = static_cast<std::streamoff>(s.tellg());
-        if (!ReadHeader(s, h)) break;  // no EOF: take what was read
-        if (h.end() > size) throw ShortRead();
-        if (h.id == BIFFEOF) break;
-        handle(h, s);
-        if (common::errorPending()) return;
-        if (static_cast<std::streamoff>(s.tellg()) <= before) {
-            common::raise(eEx_ReaderExceptionCorrupt, nullptr);
-            return;
-        }
-    }
+    __Parse(s, this);
+    if (common::errorPending()) return;
+    s.clear();
     readSheets(s, static_cast<std::streamoff>(s.tellg()));
+}
+
+IBiffEngine* Workbook::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
+    RecordHeader h;
+    ReadHeader(s, h);
+    if (id == BIFFEOF) {
+        skipRecord(s, h);
+        return this;
+    }
+    handle(h, s);
+    return this;
+}
+
+void Workbook::__OnStreamEnd(bool truncated) {
+    // No EOF: what was read is kept; a record past the end is a short read.
+    if (truncated) throw ShortRead();
 }
 
 void Workbook::readSheets(std::stringstream& s, std::streamoff next) {
@@ -413,10 +419,13 @@ void Workbook::handle(const RecordHeader& h, std::stringstream& s) {
             break;
         }
         case MSODRAWINGGROUP: {
-            // The drawing group and whatever continues it, as one stream.
-            const std::vector<_SHOT> shots = GatherContinues(h, s, 0xFFFF, MSODRAWINGGROUP);
-            std::stringstream group(GatherShots(s, shots));
-            m_drawingGroup.__Dispatch(group);
+            // The drawing group and whatever continues it (CONTINUE or a
+            // repeated MSODRAWINGGROUP), as one stream.
+            s.clear();
+            s.seekg(h.start);
+            BiffContinueNavigator group(s, MSODRAWINGGROUP);
+            std::unique_ptr<std::stringstream> bytes = group.__GetAvailableStream();
+            m_drawingGroup.__Dispatch(*bytes);
             return;
         }
         case BOUNDSHEET: {

@@ -228,7 +228,7 @@ private:
     reader::escher::MsofbtClientAnchor m_anchor;
 };
 
-class ExcelSheet {
+class ExcelSheet : public IBiffEngine {
 public:
     // Rows a merged range or an object may add beyond the data: hostile
     // ranges must not cost work out of proportion to the file.
@@ -239,6 +239,8 @@ public:
 
     // Reads the substream whose BOF is at the stream's position.
     void Read(std::stringstream& s);
+    IBiffEngine* __Handle(const BIFFRECORDTYPE& id, std::stringstream& s) override;
+    bool __IsBiffEnd(BIFFRECORDTYPE id, std::stringstream& s) override;
     // Drawings, objects and hyperlinks, once the whole workbook is read.
     void __Commit(std::stringstream& s);
     // Chart labels and values from the cells their series name.
@@ -317,10 +319,12 @@ private:
 };
 
 // A BIFF8 workbook read whole from its compound file.
-class Workbook {
+class Workbook : public IBiffEngine {
 public:
     explicit Workbook(CCompoundStorage* storage);
-    ~Workbook();
+    ~Workbook() override;
+    IBiffEngine* __Handle(const BIFFRECORDTYPE& id, std::stringstream& s) override;
+    void __OnStreamEnd(bool truncated) override;
 
     bool IsValid() const { return m_valid; }
     unsigned GetVersion() const { return m_version; }

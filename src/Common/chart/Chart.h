@@ -80,6 +80,7 @@ class CChartDrawer {
 public:
     // Pictures larger than this are drawn at this size; the page scales them.
     static constexpr int kMaxSide = 2000;
+    static constexpr int kMinWidth = 240, kMinHeight = 160;
     static constexpr unsigned kMaxPoints = 2000;
     static constexpr unsigned kMaxSeries = 64;
 

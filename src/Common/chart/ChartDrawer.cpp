@@ -126,8 +126,11 @@ struct Frame {
     int width, height;
 };
 
+// The drawing library divides by the room it has left: tiny pictures are
+// drawn at a size it can lay out, and the page scales them down.
 Frame frameOf(const CHART_INFO& c) {
-    return {std::min<int>(c.width, CChartDrawer::kMaxSide), std::min<int>(c.height, CChartDrawer::kMaxSide)};
+    auto side = [](int v, int least) { return v <= 0 ? v : std::max(least, std::min(v, CChartDrawer::kMaxSide)); };
+    return {side(c.width, CChartDrawer::kMinWidth), side(c.height, CChartDrawer::kMinHeight)};
 }
 
 bool drawPie(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) {

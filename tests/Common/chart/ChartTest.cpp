@@ -291,6 +291,20 @@ TEST(ChartDrawer, FarApartValuesDraw) {
     }
 }
 
+// The drawing library divided by zero on pictures a few pixels wide.
+TEST(ChartDrawer, TinyChartsAreDrawnAtALeastSize) {
+    testsupport::TempDir dir;
+    for (std::uint32_t type : {1u, 3u, 7u, 9u, 10u}) {
+        auto c = std::make_shared<CHART_INFO>(ragged());
+        c->type = type;
+        c->width = 20, c->height = 7;
+        ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(dir.file("tiny.png")), c)) << type;
+        const Png png = readPng(dir.file("tiny.png"));
+        EXPECT_EQ(png.width, CChartDrawer::kMinWidth);
+        EXPECT_EQ(png.height, CChartDrawer::kMinHeight);
+    }
+}
+
 TEST(ChartDrawer, HugeChartsAreDrawnAtABoundedSize) {
     testsupport::TempDir dir;
     auto c = std::make_shared<CHART_INFO>(ragged());

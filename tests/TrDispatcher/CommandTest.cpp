@@ -85,4 +85,19 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"-q a.docx out/x.html", 1, "", "MESSAGE_ERROR: ", "MESSAGE_LOADING"},
         CommandCase{"--doctype 52 notes.txt out/x.html", 1, "not a spreadsheet package", "MESSAGE_LOADING: ", ""}));
 
+// Charts are drawn with libraries loaded on first use; they find their
+// settings even when the host loaded this library privately.
+TEST(PrivateHostTest, ChartsAreDrawnWhenTheLibraryIsLoadedPrivately) {
+    testsupport::TempDir dir;
+    const std::string cmd = "OFFICE_PLUGINS_RESOURCES='" TESSARO_RESOURCES "/' OFFICE_PLUGINS_DATA='" + dir.path() +
+                            "/' '" TESSARO_PRIVATE_HOST "' '" TESSARO_LIBRARY "' '" TESSARO_SAMPLES "/budget.xls' '" +
+                            dir.file("out/index.html") + "' >'" + dir.file("stdout") + "' 2>&1";
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    EXPECT_NE(std::string::npos, slurp(dir.file("stdout")).find("status 0"));
+    std::ifstream png(dir.file("out/budget_worksheet_1-CHART-0.png"), std::ios::binary);
+    char magic[4] = {0, 0, 0, 0};
+    png.read(magic, 4);
+    EXPECT_EQ(std::string("\x89PNG", 4), std::string(magic, 4));
+}
+
 }  // namespace

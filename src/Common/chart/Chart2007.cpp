@@ -11,23 +11,9 @@ using expatc::DOMNode;
 
 namespace {
 
-// Writers differ in namespace prefixes; elements are matched by local name.
-const char* localPart(const char* name) {
-    if (name == nullptr) return "";
-    const char* colon = std::strchr(name, ':');
-    return colon != nullptr ? colon + 1 : name;
-}
-
-bool is(const DOMNode* node, const char* local) {
-    return node != nullptr && std::strcmp(localPart(node->nameUtf8()), local) == 0;
-}
-
-DOMNode* child(DOMNode* node, const char* local) {
-    if (node == nullptr) return nullptr;
-    for (DOMNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling())
-        if (is(c, local)) return c;
-    return nullptr;
-}
+using reader::common::localPart;
+inline bool is(const DOMNode* node, const char* local) { return reader::common::hasLocalName(node, local); }
+inline DOMNode* child(DOMNode* node, const char* local) { return reader::common::childByLocalName(node, local); }
 
 std::wstring text(DOMNode* node) {
     std::wstring value;

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+
 #include "Common/ColorPalette.h"
+#include "Common/Logger.h"
 #include "Common/FileSystem.h"
 #include "Common/chart/Chart.h"
 #include "Common/xml/Iconv.h"
@@ -26,6 +29,58 @@ extern "C" {
 #undef ABS
 
 namespace {
+
+// The drawing libraries (gdchart and libgd, with libgd's many image codecs)
+// are loaded when the first chart is drawn: loading them with every
+// conversion costs more than converting a small workbook.
+struct ChartLibrary {
+    decltype(&::GDC_out_graph) out_graph = nullptr;
+    decltype(&::GDC_out_pie) out_pie = nullptr;
+    decltype(&::GDC_destroy_image) destroy_image = nullptr;
+    decltype(&::gdImageCreate) imageCreate = nullptr;
+    decltype(&::gdImageColorAllocate) colorAllocate = nullptr;
+    decltype(&::gdImageColorResolve) colorResolve = nullptr;
+    decltype(&::gdImageCopy) copy = nullptr;
+    decltype(&::gdImagePng) png = nullptr;
+    decltype(&::gdImageDestroy) destroy = nullptr;
+    decltype(&::gdImageFilledRectangle) filledRectangle = nullptr;
+    decltype(&::gdImageRectangle) rectangle = nullptr;
+    decltype(&::gdImageStringFT) stringFT = nullptr;
+    decltype(&::gdImageString) string = nullptr;
+    decltype(&::gdFontGetSmall) fontSmall = nullptr;
+    bool ok = false;
+};
+
+template <typename F>
+bool bind(void* library, const char* name, F& out) {
+    out = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+    return out != nullptr;
+}
+
+const ChartLibrary& chartLibrary() {
+    static const ChartLibrary library = [] {
+        ChartLibrary l;
+        // gdchart finds its settings among the process's global symbols: the
+        // library that defines them (this one) is made global first, in case
+        // the host loaded it privately.
+        Dl_info self;
+        if (dladdr(reinterpret_cast<void*>(&GDC_title), &self) != 0 && self.dli_fname != nullptr)
+            dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
+        void* gd = dlopen("libgd.so.3", RTLD_NOW | RTLD_LOCAL);
+        void* gdc = dlopen("libgdc.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (gdc == nullptr) gdc = dlopen("libgdc.so", RTLD_NOW | RTLD_LOCAL);
+        l.ok = bind(gdc, "GDC_out_graph", l.out_graph) && bind(gdc, "GDC_out_pie", l.out_pie) &&
+               bind(gdc, "GDC_destroy_image", l.destroy_image) && bind(gd, "gdImageCreate", l.imageCreate) &&
+               bind(gd, "gdImageColorAllocate", l.colorAllocate) && bind(gd, "gdImageColorResolve", l.colorResolve) &&
+               bind(gd, "gdImageCopy", l.copy) && bind(gd, "gdImagePng", l.png) && bind(gd, "gdImageDestroy", l.destroy) &&
+               bind(gd, "gdImageFilledRectangle", l.filledRectangle) && bind(gd, "gdImageRectangle", l.rectangle) &&
+               bind(gd, "gdImageStringFT", l.stringFT) && bind(gd, "gdImageString", l.string) &&
+               bind(gd, "gdFontGetSmall", l.fontSmall);
+        if (!l.ok) TSRO_LOG_ERROR("Charts are not drawn: %s", dlerror() != nullptr ? "the chart library could not be loaded" : "missing symbols");
+        return l;
+    }();
+    return library;
+}
 
 const char* const kFontCandidates[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -163,7 +218,7 @@ bool drawPie(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) {
     std::string titleText = chartText(title);
     if (!titleText.empty()) GDCPIE_title = &titleText[0];
 
-    GDC_out_pie(static_cast<short>(f.width), static_cast<short>(f.height), file,
+    chartLibrary().out_pie(static_cast<short>(f.width), static_cast<short>(f.height), file,
                 chart.type == CHART_INFO::ePie ? GDC_2DPIE : GDC_3DPIE, static_cast<int>(n), labels.get(), values.data());
 
     GDCPIE_Color = nullptr;
@@ -200,29 +255,29 @@ GraphKind graphKind(std::uint32_t type) {
 // colour boxes and series names drawn here.
 void drawLegend(gdImagePtr im, int x, int height, const std::vector<std::string>& names,
                 const std::vector<unsigned long>& colors) {
-    const int black = gdImageColorResolve(im, 0, 0, 0);
+    const int black = chartLibrary().colorResolve(im, 0, 0, 0);
     const int line = 16;
     int y = std::max(4, (height - static_cast<int>(names.size()) * line) / 2);
     for (std::size_t i = 0; i < names.size() && y + line <= height; ++i, y += line) {
         const unsigned long c = colors[i];
-        const int fill = gdImageColorResolve(im, static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF),
+        const int fill = chartLibrary().colorResolve(im, static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF),
                                              static_cast<int>(c & 0xFF));
-        gdImageFilledRectangle(im, x, y + 3, x + 9, y + 12, fill);
-        gdImageRectangle(im, x, y + 3, x + 9, y + 12, black);
+        chartLibrary().filledRectangle(im, x, y + 3, x + 9, y + 12, fill);
+        chartLibrary().rectangle(im, x, y + 3, x + 9, y + 12, black);
         const std::string& font = CChartDrawer::FontPath();
         if (!font.empty()) {
             int box[8];
-            gdImageStringFT(im, box, black, const_cast<char*>(font.c_str()), 9.0, 0.0, x + 14, y + 12,
+            chartLibrary().stringFT(im, box, black, const_cast<char*>(font.c_str()), 9.0, 0.0, x + 14, y + 12,
                             const_cast<char*>(names[i].c_str()));
         } else {
-            gdImageString(im, gdFontGetSmall(), x + 14, y + 1, reinterpret_cast<unsigned char*>(const_cast<char*>(names[i].c_str())), black);
+            chartLibrary().string(im, chartLibrary().fontSmall(), x + 14, y + 1, reinterpret_cast<unsigned char*>(const_cast<char*>(names[i].c_str())), black);
         }
     }
 }
 
 // The title, line by line, centred over the whole picture.
 void drawTitle(gdImagePtr im, int width, const std::string& title) {
-    const int black = gdImageColorResolve(im, 0, 0, 0);
+    const int black = chartLibrary().colorResolve(im, 0, 0, 0);
     char* font = const_cast<char*>(CChartDrawer::FontPath().c_str());
     std::size_t at = 0;
     int y = 16;
@@ -231,9 +286,9 @@ void drawTitle(gdImagePtr im, int width, const std::string& title) {
         if (end == std::string::npos) end = title.size();
         std::string line = title.substr(at, end - at);
         int box[8];
-        if (!line.empty() && gdImageStringFT(nullptr, box, black, font, 12.0, 0.0, 0, 0, &line[0]) == nullptr) {
+        if (!line.empty() && chartLibrary().stringFT(nullptr, box, black, font, 12.0, 0.0, 0, 0, &line[0]) == nullptr) {
             const int w = box[2] - box[0];
-            gdImageStringFT(im, box, black, font, 12.0, 0.0, std::max(2, (width - w) / 2), y, &line[0]);
+            chartLibrary().stringFT(im, box, black, font, 12.0, 0.0, std::max(2, (width - w) / 2), y, &line[0]);
         }
         y += 18;
         at = end + 1;
@@ -281,7 +336,7 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) 
     const float step = GDC_requested_yinterval;
     GDC_requested_yinterval = axisStep(data, sets, n, kind.stack == GDC_STACK_SUM);
 
-    const int result = GDC_out_graph(static_cast<short>(graphWidth), static_cast<short>(f.height), nullptr, kind.type,
+    const int result = chartLibrary().out_graph(static_cast<short>(graphWidth), static_cast<short>(f.height), nullptr, kind.type,
                                      static_cast<int>(n), labels.get(), static_cast<int>(sets), data.data(), nullptr);
     gdImagePtr graph = static_cast<gdImagePtr>(GDC_image);
 
@@ -299,19 +354,19 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) 
     if (graph == nullptr) return false;
     bool ok = result == 0;
     if (ok) {
-        gdImagePtr im = gdImageCreate(f.width, f.height);
+        gdImagePtr im = chartLibrary().imageCreate(f.width, f.height);
         if (im == nullptr) {
             ok = false;
         } else {
-            gdImageColorAllocate(im, 255, 255, 255);
-            gdImageCopy(im, graph, 0, 0, 0, 0, graphWidth, f.height);
+            chartLibrary().colorAllocate(im, 255, 255, 255);
+            chartLibrary().copy(im, graph, 0, 0, 0, 0, graphWidth, f.height);
             drawLegend(im, graphWidth + 4, f.height, legend, colors);
             if (ownTitle && !titleText.empty()) drawTitle(im, f.width, titleText);
-            gdImagePng(im, file);
-            gdImageDestroy(im);
+            chartLibrary().png(im, file);
+            chartLibrary().destroy(im);
         }
     }
-    GDC_destroy_image(graph);
+    chartLibrary().destroy_image(graph);
     return ok;
 }
 
@@ -327,7 +382,7 @@ const std::string& CChartDrawer::FontPath() {
 }
 
 bool CChartDrawer::Draw(const std::wstring& path, std::shared_ptr<CHART_INFO> source) {
-    if (!source) return false;
+    if (!source || !chartLibrary().ok) return false;
     const CHART_INFO chart = *source;
     FILE* file = FileSystem::fopen(path, "wb");
     if (file == nullptr) return false;

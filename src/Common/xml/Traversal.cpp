@@ -73,6 +73,23 @@ bool ExtractTagValue(expatc::DOMNode* node, const std::wstring& name, std::wstri
     return false;
 }
 
+const char* localPart(const char* name) {
+    if (name == nullptr) return "";
+    const char* colon = std::strchr(name, ':');
+    return colon != nullptr ? colon + 1 : name;
+}
+
+bool hasLocalName(const expatc::DOMNode* node, const char* local) {
+    return node != nullptr && std::strcmp(localPart(node->nameUtf8()), local) == 0;
+}
+
+expatc::DOMNode* childByLocalName(expatc::DOMNode* node, const char* local) {
+    if (node == nullptr) return nullptr;
+    for (expatc::DOMNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling())
+        if (hasLocalName(c, local)) return c;
+    return nullptr;
+}
+
 void AssignTagValue(expatc::DOMNode* node, std::wstring& value) {
     if (node == nullptr || !node->hasValue()) return;
     const wchar_t* text = node->getNodeValue();

@@ -71,6 +71,13 @@ bool GetAttributeValue(const expatc::DOMNamedNodeMap* map, const std::wstring& n
 expatc::DOMNode* FindSubNodeByPath(expatc::DOMNode* node, const std::wstring& path);
 bool ExtractTagValue(expatc::DOMNode* node, const std::wstring& name, std::wstring& value);
 void AssignTagValue(expatc::DOMNode* node, std::wstring& value);
+
+// Writers differ in namespace prefixes ("x:row", "row"): these match
+// elements by the name after the prefix.
+const char* localPart(const char* name);
+bool hasLocalName(const expatc::DOMNode* node, const char* local);
+// The first child with that local name, or null (also for a null node).
+expatc::DOMNode* childByLocalName(expatc::DOMNode* node, const char* local);
 int GetColumnIndex(const std::wstring& letters);
 int ConvertW3CDTF_To_TM(const std::wstring& text, std::tm& t);
 

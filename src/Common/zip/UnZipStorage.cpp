@@ -74,19 +74,13 @@ unsigned long long UnZipStorage::entryCap() {
 }
 
 bool UnZipStorage::unzipToSink(const std::wstring& name, const std::function<bool(const char*, std::size_t)>& sink) {
-    if (m_dir == nullptr) return false;
-    std::string narrow = common::narrowBytes(name);
-    if (!narrow.empty() && narrow[0] == '\\') narrow.erase(0, 1);
-    ZZIP_FILE* file = zzip_file_open(m_dir, narrow.c_str(), 0);
+    std::string narrow;
+    unsigned long long size = 0;
+    ZZIP_FILE* file = openEntry(name, narrow, size);
     if (file == nullptr) return false;
-    ZZIP_STAT stat;
-    bool ok = zzip_file_stat(file, &stat) == 0 && stat.st_size >= 0;
-    // The same refusals as for a whole entry read into memory.
-    if (ok && stat.d_compr == 0 && stat.d_csize != stat.st_size) ok = false;
-    const unsigned long long size = ok ? static_cast<unsigned long long>(stat.st_size) : 0;
-    if (ok && size > entryCap()) ok = false;
     std::vector<char> piece(1u << 18);
     unsigned long long filled = 0;
+    bool ok = true;
     while (ok && filled < size) {
         const zzip_size_t want = static_cast<zzip_size_t>(std::min<unsigned long long>(piece.size(), size - filled));
         const zzip_ssize_t n = zzip_file_read(file, piece.data(), want);
@@ -102,9 +96,9 @@ bool UnZipStorage::unzipToSink(const std::wstring& name, const std::function<boo
     return ok;
 }
 
-_UzpBuffer* UnZipStorage::unzip2Memory(const std::wstring& name) {
+zzip_file* UnZipStorage::openEntry(const std::wstring& name, std::string& narrow, unsigned long long& size) {
     if (m_dir == nullptr) return nullptr;
-    std::string narrow = common::narrowBytes(name);
+    narrow = common::narrowBytes(name);
     if (!narrow.empty() && narrow[0] == '\\') narrow.erase(0, 1);
 
     ZZIP_FILE* file = zzip_file_open(m_dir, narrow.c_str(), 0);
@@ -122,13 +116,21 @@ _UzpBuffer* UnZipStorage::unzip2Memory(const std::wstring& name) {
         return nullptr;
     }
     // The declared size is untrusted: a bomb must not decide what we allocate.
-    const unsigned long long size = static_cast<unsigned long long>(stat.st_size);
+    size = static_cast<unsigned long long>(stat.st_size);
     if (size > entryCap()) {
         TSRO_LOG_WARNING("Entry %s declares %llu bytes, more than the cap of %llu; skipped",
                          narrow.c_str(), size, entryCap());
         zzip_file_close(file);
         return nullptr;
     }
+    return file;
+}
+
+_UzpBuffer* UnZipStorage::unzip2Memory(const std::wstring& name) {
+    std::string narrow;
+    unsigned long long size = 0;
+    ZZIP_FILE* file = openEntry(name, narrow, size);
+    if (file == nullptr) return nullptr;
     _UzpBuffer* buffer = new (std::nothrow) _UzpBuffer;
     unsigned char* data = new (std::nothrow) unsigned char[size + 1];
     if (buffer == nullptr || data == nullptr) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct zzip_dir;
+struct zzip_file;
 
 struct _UzpBuffer {
     unsigned char* strptr;
@@ -63,6 +64,9 @@ public:
 private:
     UnZipStorage(const UnZipStorage&) = delete;
     UnZipStorage& operator=(const UnZipStorage&) = delete;
+    // The entry opened, with its declared size, when it passes the checks
+    // every read makes; null otherwise.
+    zzip_file* openEntry(const std::wstring& name, std::string& narrow, unsigned long long& size);
 
     zzip_dir* m_dir;
     int m_error;

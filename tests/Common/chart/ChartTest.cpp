@@ -1,4 +1,3 @@
-#include <gd.h>
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -7,6 +6,7 @@
 
 #include "Common/FileSystem.h"
 #include "Common/chart/Chart.h"
+#include "support/Png.h"
 #include "support/TempDir.h"
 
 #define HAVE_LIBFREETYPE 1
@@ -209,22 +209,7 @@ TEST(ChartDrawer, DocumentTextKeepsItsCharacters) {
     EXPECT_EQ(CChartDrawer::ChartText(L"a\r\nb\tc"), "a\nb c");
 }
 
-struct Png {
-    int width = 0, height = 0;
-};
-
-Png readPng(const std::string& path) {
-    Png p;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return p;
-    gdImagePtr im = gdImageCreateFromPng(f);
-    std::fclose(f);
-    if (im == nullptr) return p;
-    p.width = gdImageSX(im);
-    p.height = gdImageSY(im);
-    gdImageDestroy(im);
-    return p;
-}
+testsupport::Picture readPng(const std::string& path) { return testsupport::inspectPng(path); }
 
 TEST(ChartDrawer, DrawsEveryTypeAsPng) {
     testsupport::TempDir dir;
@@ -235,7 +220,7 @@ TEST(ChartDrawer, DrawsEveryTypeAsPng) {
         c->categories = {L"Jan", L"Feb", L"M\u00e4r"};
         const std::string path = dir.file("chart" + std::to_string(type) + ".png");
         ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(path), c)) << type;
-        const Png png = readPng(path);
+        const testsupport::Picture png = readPng(path);
         EXPECT_EQ(png.width, 400) << type;
         EXPECT_EQ(png.height, 300) << type;
     }
@@ -299,7 +284,7 @@ TEST(ChartDrawer, TinyChartsAreDrawnAtALeastSize) {
         c->type = type;
         c->width = 20, c->height = 7;
         ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(dir.file("tiny.png")), c)) << type;
-        const Png png = readPng(dir.file("tiny.png"));
+        const testsupport::Picture png = readPng(dir.file("tiny.png"));
         EXPECT_EQ(png.width, CChartDrawer::kMinWidth);
         EXPECT_EQ(png.height, CChartDrawer::kMinHeight);
     }
@@ -311,7 +296,7 @@ TEST(ChartDrawer, HugeChartsAreDrawnAtABoundedSize) {
     c->width = 30000, c->height = 20000;
     c->series[0].values.assign(100000, 1.0f);
     ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(dir.file("big.png")), c));
-    const Png png = readPng(dir.file("big.png"));
+    const testsupport::Picture png = readPng(dir.file("big.png"));
     EXPECT_EQ(png.width, CChartDrawer::kMaxSide);
     EXPECT_EQ(png.height, CChartDrawer::kMaxSide);
 }

@@ -8,38 +8,15 @@
 #include "Common/images/MetafileConverters.h"
 #include "Reader/common/Mso/Escher.h"
 #include "support/EscherBuilder.h"
+#include "support/Png.h"
 #include "support/TempDir.h"
 
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-struct Picture {
-    int width = 0, height = 0, colours = 0;
-};
-
-// Size of a PNG and how many distinct colours a sample of it shows.
-Picture inspect(const std::string& path) {
-    Picture p;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return p;
-    gdImagePtr im = gdImageCreateFromPng(f);
-    std::fclose(f);
-    if (im == nullptr) return p;
-    p.width = gdImageSX(im);
-    p.height = gdImageSY(im);
-    std::vector<int> seen;
-    for (int y = 0; y < p.height; y += 3)
-        for (int x = 0; x < p.width; x += 3) {
-            const int c = gdImageGetTrueColorPixel(im, x, y);
-            bool known = false;
-            for (int s : seen) known = known || s == c;
-            if (!known && seen.size() < 16) seen.push_back(c);
-        }
-    p.colours = static_cast<int>(seen.size());
-    gdImageDestroy(im);
-    return p;
-}
+using testsupport::Picture;
+Picture inspect(const std::string& path) { return testsupport::inspectPng(path); }
 
 TEST(WmfConverterTest, RendersKeepingTheAspectRatio) {
     testsupport::TempDir dir;

@@ -30,21 +30,9 @@ using expatc::DOMNode;
 
 namespace {
 
-// Packages differ in namespace prefixes ("x:row", "row"); elements are matched by local name.
-const char* localPart(const char* name) {
-    if (name == nullptr) return "";
-    const char* colon = std::strchr(name, ':');
-    return colon != nullptr ? colon + 1 : name;
-}
-
-bool is(const DOMNode* node, const char* local) { return std::strcmp(localPart(node->nameUtf8()), local) == 0; }
-
-DOMNode* child(DOMNode* node, const char* local) {
-    if (node == nullptr) return nullptr;
-    for (DOMNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling())
-        if (is(c, local)) return c;
-    return nullptr;
-}
+using reader::common::localPart;
+inline bool is(const DOMNode* node, const char* local) { return reader::common::hasLocalName(node, local); }
+inline DOMNode* child(DOMNode* node, const char* local) { return reader::common::childByLocalName(node, local); }
 
 // Attribute value (UTF-8) by qualified name, else by local name; null when absent.
 const char* attr(DOMNode* node, const char* name) {

@@ -68,7 +68,45 @@ bool CWmfConverter::IsPlausibleWmf(const unsigned char* data, std::size_t size) 
 
 namespace {
 
+// libwmf (with the X11, font and image libraries it needs) is loaded when the
+// first WMF picture is drawn: most conversions have none.
+struct WmfLibrary {
+    decltype(&::wmf_api_create) api_create = nullptr;
+    decltype(&::wmf_api_destroy) api_destroy = nullptr;
+    decltype(&::wmf_mem_open) mem_open = nullptr;
+    decltype(&::wmf_file_open) file_open = nullptr;
+    decltype(&::wmf_status_function) status_function = nullptr;
+    decltype(&::wmf_scan) scan = nullptr;
+    decltype(&::wmf_display_size) display_size = nullptr;
+    decltype(&::wmf_play) play = nullptr;
+    decltype(&::wmf_gd_function) gd_function = nullptr;
+    bool ok = false;
+};
+
+template <typename F>
+bool bindWmf(void* library, const char* name, F& out) {
+    out = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+    return out != nullptr;
+}
+
+const WmfLibrary& wmfLibrary() {
+    static const WmfLibrary library = [] {
+        WmfLibrary l;
+        void* wmf = dlopen("libwmf-0.2.so.7", RTLD_NOW | RTLD_LOCAL);
+        l.ok = bindWmf(wmf, "wmf_api_create", l.api_create) && bindWmf(wmf, "wmf_api_destroy", l.api_destroy) &&
+               bindWmf(wmf, "wmf_mem_open", l.mem_open) && bindWmf(wmf, "wmf_file_open", l.file_open) &&
+               bindWmf(wmf, "wmf_status_function", l.status_function) && bindWmf(wmf, "wmf_scan", l.scan) &&
+               bindWmf(wmf, "wmf_display_size", l.display_size) && bindWmf(wmf, "wmf_play", l.play) &&
+               bindWmf(wmf, "wmf_gd_function", l.gd_function);
+        if (!l.ok) TSRO_LOG_ERROR("WMF pictures are not drawn: libwmf could not be loaded");
+        return l;
+    }();
+    return library;
+}
+
 bool renderWmf(const unsigned char* data, std::size_t size, const char* wmfPath, const char* pngPath) {
+    const WmfLibrary& wmf = wmfLibrary();
+    if (!wmf.ok) return false;
     FILE* out = std::fopen(pngPath, "wb");
     if (out == nullptr) {
         TSRO_LOG_ERROR("unable to write to %s. Skipping...", pngPath);
@@ -84,15 +122,15 @@ bool renderWmf(const unsigned char* data, std::size_t size, const char* wmfPath,
 
     wmfAPI_Options options;
     std::memset(&options, 0, sizeof options);
-    options.function = wmf_gd_function;
+    options.function = wmf.gd_function;
     options.argc = static_cast<int>(argv.size() - 1);
     options.argv = argv.data();
     wmfAPI* api = nullptr;
     const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_ARGS | WMF_OPT_IGNORE_NONFATAL;
     bool ok = false;
-    if (wmf_api_create(&api, flags, &options) != wmf_E_None || api == nullptr) {
+    if (wmf.api_create(&api, flags, &options) != wmf_E_None || api == nullptr) {
         TSRO_LOG_ERROR("wmf2gd: libwmf could not start");
-        if (api != nullptr) wmf_api_destroy(api);
+        if (api != nullptr) wmf.api_destroy(api);
         std::fclose(out);
         std::remove(pngPath);
         return false;
@@ -102,13 +140,13 @@ bool renderWmf(const unsigned char* data, std::size_t size, const char* wmfPath,
     unsigned int width = 0, height = 0;
     if ((device->flags & WMF_GD_SUPPORTS_PNG) == 0) {
         TSRO_LOG_ERROR("wmf2gd: libwmf does not support PNG conversion");
-    } else if ((data != nullptr ? wmf_mem_open(api, const_cast<unsigned char*>(data), static_cast<long>(size))
-                                : wmf_file_open(api, wmfPath)) != wmf_E_None) {
+    } else if ((data != nullptr ? wmf.mem_open(api, const_cast<unsigned char*>(data), static_cast<long>(size))
+                                : wmf.file_open(api, wmfPath)) != wmf_E_None) {
         TSRO_LOG_ERROR("wmf2gd: cannot open the metafile");
     } else {
-        wmf_status_function(api, nullptr, status);
-        if (wmf_scan(api, 0, &bbox) == wmf_E_None &&
-            wmf_display_size(api, &width, &height, 72, 72) == wmf_E_None) {
+        wmf.status_function(api, nullptr, status);
+        if (wmf.scan(api, 0, &bbox) == wmf_E_None &&
+            wmf.display_size(api, &width, &height, 72, 72) == wmf_E_None) {
             if (width == 0 || height == 0) {
                 TSRO_LOG_ERROR("Bad image size");
             } else {
@@ -120,11 +158,11 @@ bool renderWmf(const unsigned char* data, std::size_t size, const char* wmfPath,
                 device->bbox = bbox;
                 device->width = w;
                 device->height = h;
-                ok = wmf_play(api, 0, &bbox) == wmf_E_None;
+                ok = wmf.play(api, 0, &bbox) == wmf_E_None;
             }
         }
     }
-    const bool destroyed = wmf_api_destroy(api) == wmf_E_None;
+    const bool destroyed = wmf.api_destroy(api) == wmf_E_None;
     std::fclose(out);
     if (!ok || !destroyed) std::remove(pngPath);
     return ok && destroyed;

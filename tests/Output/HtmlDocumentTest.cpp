@@ -79,6 +79,8 @@ protected:
     static void SetUpTestSuite() {
         resources = new testsupport::TempDir;
         setenv("OFFICE_PLUGINS_RESOURCES", resources->path().c_str(), 1);
+    }
+    void SetUp() override {
         if (std::string(COfficeParamsBase::getInstance().getValue(eResourcesFolder)) != resources->path() + "/")
             GTEST_SKIP() << "parameters were read before this test";
     }

@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include "Common/ColorPalette.h"
+#include "Common/DynamicSymbol.h"
 #include "Common/Logger.h"
 #include "Common/FileSystem.h"
 #include "Common/chart/Chart.h"
@@ -51,11 +52,7 @@ struct ChartLibrary {
     bool ok = false;
 };
 
-template <typename F>
-bool bind(void* library, const char* name, F& out) {
-    out = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-    return out != nullptr;
-}
+using common::BindSymbol;
 
 const ChartLibrary& chartLibrary() {
     static const ChartLibrary library = [] {
@@ -69,13 +66,13 @@ const ChartLibrary& chartLibrary() {
         void* gd = dlopen("libgd.so.3", RTLD_NOW | RTLD_LOCAL);
         void* gdc = dlopen("libgdc.so.0", RTLD_NOW | RTLD_LOCAL);
         if (gdc == nullptr) gdc = dlopen("libgdc.so", RTLD_NOW | RTLD_LOCAL);
-        l.ok = bind(gdc, "GDC_out_graph", l.out_graph) && bind(gdc, "GDC_out_pie", l.out_pie) &&
-               bind(gdc, "GDC_destroy_image", l.destroy_image) && bind(gd, "gdImageCreate", l.imageCreate) &&
-               bind(gd, "gdImageColorAllocate", l.colorAllocate) && bind(gd, "gdImageColorResolve", l.colorResolve) &&
-               bind(gd, "gdImageCopy", l.copy) && bind(gd, "gdImagePng", l.png) && bind(gd, "gdImageDestroy", l.destroy) &&
-               bind(gd, "gdImageFilledRectangle", l.filledRectangle) && bind(gd, "gdImageRectangle", l.rectangle) &&
-               bind(gd, "gdImageStringFT", l.stringFT) && bind(gd, "gdImageString", l.string) &&
-               bind(gd, "gdFontGetSmall", l.fontSmall);
+        l.ok = BindSymbol(gdc, "GDC_out_graph", l.out_graph) && BindSymbol(gdc, "GDC_out_pie", l.out_pie) &&
+               BindSymbol(gdc, "GDC_destroy_image", l.destroy_image) && BindSymbol(gd, "gdImageCreate", l.imageCreate) &&
+               BindSymbol(gd, "gdImageColorAllocate", l.colorAllocate) && BindSymbol(gd, "gdImageColorResolve", l.colorResolve) &&
+               BindSymbol(gd, "gdImageCopy", l.copy) && BindSymbol(gd, "gdImagePng", l.png) && BindSymbol(gd, "gdImageDestroy", l.destroy) &&
+               BindSymbol(gd, "gdImageFilledRectangle", l.filledRectangle) && BindSymbol(gd, "gdImageRectangle", l.rectangle) &&
+               BindSymbol(gd, "gdImageStringFT", l.stringFT) && BindSymbol(gd, "gdImageString", l.string) &&
+               BindSymbol(gd, "gdFontGetSmall", l.fontSmall);
         if (!l.ok) TSRO_LOG_ERROR("Charts are not drawn: %s", dlerror() != nullptr ? "the chart library could not be loaded" : "missing symbols");
         return l;
     }();
@@ -91,7 +88,6 @@ const char* const kFontCandidates[] = {
 // Text for the drawing library: UTF-8 for the TrueType font, which also
 // decodes "&#...;" references, so "&" itself is given as one. Without a
 // TrueType font only Latin-1 can be shown; the rest becomes "?".
-std::string chartText(const std::wstring& text) { return CChartDrawer::ChartText(text); }
 
 }  // namespace
 
@@ -215,7 +211,7 @@ bool drawPie(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) {
     }
     std::wstring title = chart.title;
     if (title.empty() && chart.hasTitle) title = chart.series.front().name;
-    std::string titleText = chartText(title);
+    std::string titleText = CChartDrawer::ChartText(title);
     if (!titleText.empty()) GDCPIE_title = &titleText[0];
 
     chartLibrary().out_pie(static_cast<short>(f.width), static_cast<short>(f.height), file,
@@ -316,7 +312,7 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) 
     // With a TrueType font the title is drawn here across the whole picture;
     // the drawing library only keeps room for its lines.
     const bool ownTitle = !CChartDrawer::FontPath().empty();
-    const std::string titleText = chartText(chart.title);
+    const std::string titleText = CChartDrawer::ChartText(chart.title);
     std::string gdcTitle = titleText;
     if (ownTitle && !gdcTitle.empty()) {
         gdcTitle = " ";

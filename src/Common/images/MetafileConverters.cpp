@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/DynamicSymbol.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
 #include "TrDispatcher/OfficeParams.h"
@@ -83,21 +84,15 @@ struct WmfLibrary {
     bool ok = false;
 };
 
-template <typename F>
-bool bindWmf(void* library, const char* name, F& out) {
-    out = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-    return out != nullptr;
-}
-
 const WmfLibrary& wmfLibrary() {
     static const WmfLibrary library = [] {
         WmfLibrary l;
         void* wmf = dlopen("libwmf-0.2.so.7", RTLD_NOW | RTLD_LOCAL);
-        l.ok = bindWmf(wmf, "wmf_api_create", l.api_create) && bindWmf(wmf, "wmf_api_destroy", l.api_destroy) &&
-               bindWmf(wmf, "wmf_mem_open", l.mem_open) && bindWmf(wmf, "wmf_file_open", l.file_open) &&
-               bindWmf(wmf, "wmf_status_function", l.status_function) && bindWmf(wmf, "wmf_scan", l.scan) &&
-               bindWmf(wmf, "wmf_display_size", l.display_size) && bindWmf(wmf, "wmf_play", l.play) &&
-               bindWmf(wmf, "wmf_gd_function", l.gd_function);
+        l.ok = common::BindSymbol(wmf, "wmf_api_create", l.api_create) && common::BindSymbol(wmf, "wmf_api_destroy", l.api_destroy) &&
+               common::BindSymbol(wmf, "wmf_mem_open", l.mem_open) && common::BindSymbol(wmf, "wmf_file_open", l.file_open) &&
+               common::BindSymbol(wmf, "wmf_status_function", l.status_function) && common::BindSymbol(wmf, "wmf_scan", l.scan) &&
+               common::BindSymbol(wmf, "wmf_display_size", l.display_size) && common::BindSymbol(wmf, "wmf_play", l.play) &&
+               common::BindSymbol(wmf, "wmf_gd_function", l.gd_function);
         if (!l.ok) TSRO_LOG_ERROR("WMF pictures are not drawn: libwmf could not be loaded");
         return l;
     }();

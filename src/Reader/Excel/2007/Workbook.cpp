@@ -608,10 +608,7 @@ struct SheetParser {
 private:
     enum Text { eNone, eValue, eInlineDirect, eInlineRun };
 
-    static const char* local(const char* name) {
-        const char* colon = std::strchr(name, ':');
-        return colon != nullptr ? colon + 1 : name;
-    }
+    static const char* local(const char* name) { return localPart(name); }
     static const char* find(const char** atts, const char* name) {
         for (; atts[0] != nullptr; atts += 2)
             if (std::strcmp(atts[0], name) == 0 || std::strcmp(local(atts[0]), local(name)) == 0) return atts[1];

@@ -31,6 +31,8 @@ void IBiffEngine::__Parse(std::stringstream& s, IBiffEngine* first) {
     for (;;) {
         const bool header = PeekHeader(s, h);
         if (!header || h.end() > size) {
+            if (engine != first) engine->__Flush(s);
+            if (common::errorPending()) return;
             first->__OnStreamEnd(header);
             return;
         }

@@ -82,17 +82,29 @@ bool PeekHeader(std::stringstream& s, RecordHeader& h);
 bool ReadHeader(std::stringstream& s, RecordHeader& h);
 std::uint64_t StreamSize(std::stringstream& s);
 
+class IBiffEngine;
+
+// Anything that owns records: a record that ends a collection is handed to
+// it, and it names the engine that receives the next one.
+class IBiffObject {
+public:
+    virtual ~IBiffObject() {}
+    virtual IBiffEngine* __Handle(const BIFFRECORDTYPE& id, std::stringstream& s) = 0;
+};
+
 // A record consumer of the parse loop: each handler consumes at least its
 // own record and names the engine that receives the next one.
-class IBiffEngine {
+class IBiffEngine : public IBiffObject {
 public:
-    virtual ~IBiffEngine() {}
-    virtual IBiffEngine* __Handle(const BIFFRECORDTYPE& id, std::stringstream& s) = 0;
+    ~IBiffEngine() override {}
     // True while parsing is to go on.
     virtual bool __IsBiffEnd(BIFFRECORDTYPE id, std::stringstream& s) { return id != BIFFEOF && s.good(); }
     // The stream ends before the substream's EOF: with no further header
     // (truncated false) or with a record running past the end.
     virtual void __OnStreamEnd(bool truncated);
+    // The stream ended while this engine was collecting: finish with what
+    // it has.
+    virtual void __Flush(std::stringstream&) {}
     // The record loop over the substream that starts at the stream's position.
     static void __Parse(std::stringstream& s, IBiffEngine* first);
 };
@@ -115,7 +127,9 @@ class BiffContinueNavigator {
 public:
     // gatherType: a record id taken like CONTINUE (0 for none); at most
     // maxContinues continuations.
-    BiffContinueNavigator(std::stringstream& s, unsigned gatherType = 0, unsigned maxContinues = 0xFFFF);
+    BiffContinueNavigator(std::stringstream& s, unsigned gatherType, unsigned maxContinues = 0xFFFF);
+    // No shots yet: the owner adds them.
+    explicit BiffContinueNavigator(std::stringstream* s) : m_stream(s) {}
     void AddShot(const _SHOT& shot);
     void ChangeStream(std::stringstream* s);
     // All shots' bytes as one stream; the source position is unchanged.

@@ -31,8 +31,6 @@ const wchar_t* errorText(unsigned code) {
     }
 }
 
-struct BadCheckBox {};
-
 }  // namespace
 
 ExcelSheet::ExcelSheet(Workbook* workbook, const std::wstring& name, unsigned index, unsigned version)
@@ -153,8 +151,17 @@ IBiffEngine* ExcelSheet::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s
         s.seekg(h.end());
         return this;
     }
-    handle(h, s);
-    return this;
+    // A string result comes right after its formula, or after the shared
+    // formula, array or table record that follows it.
+    if (id != STRING && id != SHRFMLA && id != 0x0221 && id != 0x0236) m_pendingString.active = false;
+    return handle(h, s);
+}
+
+void ExcelSheet::takeFormulaString(const std::wstring& text) {
+    if (!m_pendingString.active) return;
+    m_pendingString.active = false;
+    DataCell* cell = CreateDataCell(m_pendingString.row, m_pendingString.column);
+    if (cell != nullptr && !text.empty() && cell->GetValue().empty()) cell->SetValue(text);
 }
 
 void ExcelSheet::readHLink(BiffReader& r) {
@@ -206,110 +213,7 @@ void ExcelSheet::readHLink(BiffReader& r) {
     m_links.push_back(link);
 }
 
-void ExcelSheet::readObj(std::stringstream& s, const RecordHeader& h) {
-    const std::vector<_SHOT> shots = GatherContinues(h, s, 0xFFFF);
-    const std::streamoff resume = static_cast<std::streamoff>(s.tellg());
-    std::stringstream body(GatherShots(s, shots));
-    BiffReader r(body, static_cast<std::streamoff>(StreamSize(body)));
-    BiffObj obj;
-    try {
-        while (r.left() >= 4) {
-            const unsigned ft = r.u16(), size = r.u16();
-            if (ft == 0x00) break;
-            if (ft == 0x15 && size >= 4) {  // FtCmo
-                obj.hasCmo = true;
-                obj.objectType = r.u16();
-                obj.objectId = r.u16();
-                if (size >= 6) {
-                    obj.uiObject = (r.u16() & 0x0100) != 0;
-                    r.skip(std::min<std::uint64_t>(size - 6, r.left()));
-                } else {
-                    r.skip(std::min<std::uint64_t>(size - 4, r.left()));
-                }
-            } else if (ft == 0x12 && size >= 2) {  // FtCblsData: the check box's state
-                const unsigned state = r.u16();
-                if (state > 2) throw BadCheckBox();
-                r.skip(std::min<std::uint64_t>(size - 2, r.left()));
-            } else if (ft == 0x13) {  // FtLbsData: its length is not the size field
-                FtLbsData& d = obj.lbs;
-                const unsigned formulaSize = r.u16();
-                if (formulaSize != 0) {
-                    r.skip(7);
-                    unsigned char ref[9];
-                    r.bytes(ref, 9);
-                    d.firstRow = ref[0] | (ref[1] << 8);
-                    d.lastRow = ref[2] | (ref[3] << 8);
-                    d.sourceColumn = ref[8];
-                    if (formulaSize > 16) r.skip(std::min<std::uint64_t>(formulaSize - 16, r.left()));
-                }
-                d.count = r.u16();
-                d.selected = r.u16();
-                const unsigned options = r.u8();
-                d.selType = options == 0x08 ? 0 : options == 0x18 ? 1 : options == 0x28 ? 2 : 3;
-                if (d.selType == 1 || d.selType == 2) {
-                    for (unsigned i = 0; i < d.count && r.left() > 0; ++i)
-                        if (r.u8() == 1) d.selectedItems.push_back(i);
-                }
-                d.present = true;
-                break;  // the rest of the record follows no sizes
-            } else {
-                r.skip(std::min<std::uint64_t>(size, r.left()));
-            }
-        }
-    } catch (const ShortRead&) {
-        // A short object keeps what it had.
-    } catch (const BadCheckBox&) {
-        common::raise(eEx_ExcelReaderException, "Corrupted file.");
-        s.clear();
-        s.seekg(resume);
-        return;
-    }
-    m_objs.push_back(obj);
-    s.clear();
-    s.seekg(resume);
-}
-
-void ExcelSheet::readTxo(std::stringstream& s, const RecordHeader& h) {
-    const std::vector<_SHOT> shots = GatherContinues(h, s, 2);
-    const std::streamoff resume = static_cast<std::streamoff>(s.tellg());
-    BiffTxo txo;
-    try {
-        BiffReader r(s, shots[0].end);
-        s.clear();
-        s.seekg(shots[0].begin);
-        r.u16();
-        txo.rotation = r.u16();
-        r.skip(6);
-        const unsigned length = r.u16();
-        const unsigned runBytes = r.u16();
-        if (shots.size() > 1 && length > 0) {
-            s.clear();
-            s.seekg(shots[1].begin);
-            BiffReader t(s, shots[1].end);
-            const bool wide = (t.u8() & 0x01) != 0;
-            for (unsigned i = 0; i < length && t.left() >= (wide ? 2u : 1u); ++i)
-                txo.text.push_back(static_cast<wchar_t>(wide ? t.u16() : t.u8()));
-        }
-        if (shots.size() > 2 && runBytes > 0) {
-            s.clear();
-            s.seekg(shots[2].begin);
-            BiffReader f(s, shots[2].end);
-            while (f.left() >= 8) {
-                TBFormat run;
-                run.firstChar = f.u16();
-                run.fontIndex = f.u16();
-                f.skip(4);
-                txo.runs.push_back(run);
-            }
-        }
-    } catch (const ShortRead&) {
-    }
-    m_txos.push_back(txo);
-    s.clear();
-    s.seekg(resume);
-}
-
-void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
+IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
     BiffReader r(s, h.end());
     const bool biff8 = m_version >= 0x0600;
     switch (h.id) {
@@ -392,24 +296,11 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             if (result[6] == 0xFF && result[7] == 0xFF) {
                 // A string result follows in a STRING record; others show as the format says.
                 if (result[0] == 0x00) {
-                    s.clear();
-                    s.seekg(h.end());
-                    RecordHeader next;
-                    while (PeekHeader(s, next) && (next.id == SHRFMLA || next.id == 0x0221 || next.id == 0x0236)) {
-                        ReadHeader(s, next);
-                        s.seekg(next.end());
-                    }
-                    if (PeekHeader(s, next) && next.id == STRING) {
-                        ReadHeader(s, next);
-                        BiffReader t(s, next.end());
-                        const unsigned count = t.u16();
-                        const std::wstring text = t.chars(count, biff8);
-                        if (cell != nullptr && !text.empty() && cell->GetValue().empty()) cell->SetValue(text);
-                        s.clear();
-                        s.seekg(next.end());
-                    }
+                    m_pendingString.active = true;
+                    m_pendingString.row = row;
+                    m_pendingString.column = column;
                     if (cell != nullptr) cell->SetIndexXFormat(xf);
-                    return;
+                    break;
                 }
                 if (result[0] == 0x01 && cell != nullptr && cell->GetValue().empty()) {
                     cell->SetValue(result[2] ? L"TRUE" : L"FALSE");
@@ -499,17 +390,31 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             if (LastClientAnchor(GatherShots(s, shots), m_lastAnchor)) m_haveAnchor = true;
             s.clear();
             s.seekg(here);
-            return;
+            return this;
         }
         case OBJ:
-            // Older object records are gathered with their continuations
-            // but make no objects.
+            // The object collects its continuations. Older object records
+            // make no objects.
+            s.clear();
+            s.seekg(h.start);
             if (m_version != 0x0600) {
-                GatherContinues(h, s, 0xFFFF, IMDATA);
-                return;
+                m_biff7Objs.emplace_back(new Biff7Obj(s, this));
+                return m_biff7Objs.back().get();
             }
-            readObj(s, h);
-            return;
+            m_objs.emplace_back(new BiffObj(s, this));
+            return m_objs.back().get();
+        case SHRFMLA:
+            s.clear();
+            s.seekg(h.start);
+            m_previousSharedFormula = std::move(m_sharedFormula);
+            m_sharedFormula.reset(new BiffSHFMLA(s, this, this, biff8));
+            return m_sharedFormula.get();
+        case STRING:
+            if (m_pendingString.active) {
+                const unsigned count = r.u16();
+                takeFormulaString(r.chars(count, biff8));
+            }
+            break;
         case FORMULA_OLD: {
             const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
             s.clear();
@@ -517,7 +422,7 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             RecordHeader next;
             if (!PeekHeader(s, next) || next.id != STRING) {
                 common::raise(eEx_ExcelReaderException, "Corrupted file.");
-                return;
+                return this;
             }
             ReadHeader(s, next);
             BiffReader t(s, next.end());
@@ -530,11 +435,13 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             }
             s.clear();
             s.seekg(next.end());
-            return;
+            return this;
         }
         case TXO:
-            readTxo(s, h);
-            return;
+            s.clear();
+            s.seekg(h.start);
+            m_txos.emplace_back(new BiffTxo(s, this));
+            return m_txos.back().get();
         default:
             if (IsBof(h.id)) {
                 BiffReader bof(s, h.end());
@@ -544,18 +451,19 @@ void ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
                 s.seekg(h.end());
                 if (type != 0x0020) {
                     BiffMockBofEof skip(s);  // nothing else inside a sheet is shown
-                    return;
+                    return this;
                 }
                 ChartAnchor fallback;  // columns 0-10, rows 0-20
                 fallback.v[4] = 10;
                 fallback.v[6] = 20;
                 readChart(s, m_haveAnchor ? &m_lastAnchor : &fallback);
-                return;
+                return this;
             }
             break;
     }
     s.clear();
     s.seekg(h.end());
+    return this;
 }
 
 void ExcelSheet::readChart(std::stringstream& s, const ChartAnchor* anchor) {
@@ -582,15 +490,15 @@ void ExcelSheet::__Commit(std::stringstream& s) {
             if (shape != dg.End()) ++shape;  // the drawing's group shape
             static const reader::escher::MsofbtClientAnchor kZero;
             for (; obj < m_objs.size() && shape != dg.End(); ++obj, ++shape) {
-                const BiffObj& o = m_objs[obj];
+                const ObjData& o = m_objs[obj]->data();
                 const reader::escher::MsofbtSpContainer& sp = **shape;
                 const reader::escher::MsofbtClientAnchor* a = sp.GetClientAnchor();
                 // Objects anywhere on the sheet's grid keep their place; the
                 // rows they make exist are bounded by ExtendWorkSpace.
                 const bool inRange = a != nullptr && a->left < kMaxColumns && a->right < kMaxColumns &&
                                      a->top < 65536 && a->bottom < 65536;
-                const BiffTxo none;
-                const BiffTxo& text = txo < m_txos.size() ? m_txos[txo] : none;
+                const TxoData none;
+                const TxoData& text = txo < m_txos.size() ? m_txos[txo]->data() : none;
                 // Objects the application draws for itself (the arrows of an
                 // autofilter) are not part of the sheet's content.
                 if (o.hasCmo && !o.uiObject) {

@@ -136,9 +136,12 @@ const BiffFormat* Workbook::GetFormatByIndex(unsigned id) const {
 }
 
 bool Workbook::GetStringFromTable(unsigned index, std::wstring& out) const {
-    if (index >= m_sst.size()) return false;
-    out = m_sst[index];
-    return true;
+    // A second table (damaged files have them) continues the numbering.
+    for (const std::unique_ptr<BiffSST>& table : m_sst) {
+        if (index < table->size()) return table->GetString(index, out);
+        index -= static_cast<unsigned>(table->size());
+    }
+    return false;
 }
 
 const reader::escher::BlipImage* Workbook::GetBlipImage(unsigned index1) const {
@@ -192,8 +195,7 @@ IBiffEngine* Workbook::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) 
         skipRecord(s, h);
         return this;
     }
-    handle(h, s);
-    return this;
+    return handle(h, s);
 }
 
 void Workbook::__OnStreamEnd(bool truncated) {
@@ -236,70 +238,13 @@ void Workbook::readSheets(std::stringstream& s, std::streamoff next) {
     }
 }
 
-void Workbook::readSST(std::stringstream& s, const RecordHeader& h) {
-    // The table and its CONTINUE pieces; a string that crosses into the next
-    // piece restarts there with a fresh flags byte.
-    const std::vector<_SHOT> shots = GatherContinues(h, s, 0xFFFF);
-    const std::streamoff resume = static_cast<std::streamoff>(s.tellg());
-    std::size_t shot = 0;
-    s.seekg(shots[0].begin);
-    auto reader = [&]() { return BiffReader(s, shots[shot].end); };
-    auto nextShot = [&]() {
-        if (++shot >= shots.size()) throw ShortRead();
-        s.clear();
-        s.seekg(shots[shot].begin);
-    };
-    BiffReader head = reader();
-    head.u32();
-    const std::uint32_t unique = head.u32();
-    m_sst.reserve(std::min<std::uint32_t>(unique, 1u << 20));
-    try {
-        for (std::uint32_t i = 0; i < unique; ++i) {
-            if (reader().left() == 0) nextShot();
-            BiffReader r = reader();
-            const unsigned count = r.u16();
-            std::uint8_t flags = r.u8();
-            unsigned runs = 0;
-            std::uint32_t extension = 0;
-            if (flags & 0x08) runs = r.u16();
-            if (flags & 0x04) extension = r.u32();
-            std::wstring text;
-            text.reserve(count);
-            while (text.size() < count) {
-                BiffReader piece = reader();
-                if (piece.left() == 0) {
-                    nextShot();
-                    flags = reader().u8();  // the continuation's own flags byte
-                    continue;
-                }
-                text.push_back(static_cast<wchar_t>((flags & 0x01) ? piece.u16() : piece.u8()));
-            }
-            // Runs and extension data may cross pieces too.
-            std::uint64_t skipBytes = static_cast<std::uint64_t>(runs) * 4 + extension;
-            while (skipBytes > 0) {
-                BiffReader piece = reader();
-                const std::uint64_t n = std::min<std::uint64_t>(skipBytes, piece.left());
-                piece.skip(n);
-                skipBytes -= n;
-                if (skipBytes > 0) nextShot();
-            }
-            m_sst.push_back(text);
-        }
-    } catch (const ShortRead&) {
-        // A table shorter than it claims keeps the strings it has.
-        TSRO_LOG_WARNING("Shared-string table ends after %zu strings", m_sst.size());
-    }
-    s.clear();
-    s.seekg(resume);
-}
-
-void Workbook::handle(const RecordHeader& h, std::stringstream& s) {
+IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
     BiffReader r(s, h.end());
     const bool biff8 = m_version >= 0x0600;
     switch (h.id) {
         case FILEPASS:
             common::raise(eEx_ReaderEncrypted, "Encrypted Spreadsheet");
-            return;
+            return this;
         case DATEMODE:
             m_date1904 = r.u16() != 0;
             break;
@@ -397,8 +342,11 @@ void Workbook::handle(const RecordHeader& h, std::stringstream& s) {
             break;
         }
         case SST:
-            readSST(s, h);
-            return;
+            // The table collects its CONTINUE records.
+            s.clear();
+            s.seekg(h.start);
+            m_sst.emplace_back(new BiffSST(s, this));
+            return m_sst.back().get();
         case EXTERNSHEET: {
             if (!biff8) break;
             const unsigned count = r.u16();
@@ -426,7 +374,7 @@ void Workbook::handle(const RecordHeader& h, std::stringstream& s) {
             BiffContinueNavigator group(s, MSODRAWINGGROUP);
             std::unique_ptr<std::stringstream> bytes = group.__GetAvailableStream();
             m_drawingGroup.__Dispatch(*bytes);
-            return;
+            return this;
         }
         case BOUNDSHEET: {
             // Sheets are read once the globals are complete: formats, the
@@ -451,11 +399,12 @@ void Workbook::handle(const RecordHeader& h, std::stringstream& s) {
                     if (inner.id == BIFFEOF) --depth;
                     skipRecord(s, inner);
                 }
-                return;
+                return this;
             }
             break;
     }
     skipRecord(s, h);
+    return this;
 }
 
 }  // namespace excel97_2003

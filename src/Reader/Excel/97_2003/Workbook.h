@@ -12,6 +12,7 @@
 #include "Common/CompoundStorage.h"
 #include "Common/data/DataTable.h"
 #include "Intermediate/src/common/SpreadsheetInterfaces.h"
+#include "Reader/Excel/97_2003/BiffRecord.h"
 #include "Reader/Excel/97_2003/BiffStream.h"
 #include "Reader/Excel/97_2003/ChartObject.h"
 #include "Reader/Excel/common/NumberFormat.h"
@@ -71,32 +72,6 @@ struct BiffColumnDescription {
     unsigned first = 0, last = 0;
     unsigned width = 0;  // 1/256 character
     unsigned xf = 0;
-};
-
-struct FtLbsData {
-    bool present = false;
-    unsigned sourceColumn = 0, firstRow = 0, lastRow = 0;
-    unsigned count = 0, selType = 3, selected = 0;
-    std::vector<unsigned> selectedItems;
-};
-
-struct BiffObj {
-    bool hasCmo = false;
-    unsigned objectType = 0;
-    unsigned objectId = 0;
-    bool uiObject = false;  // made by the application itself (autofilter arrows)
-    FtLbsData lbs;
-};
-
-struct TBFormat {
-    unsigned firstChar = 0;
-    unsigned fontIndex = 0;
-};
-
-struct BiffTxo {
-    unsigned rotation = 0;
-    std::wstring text;
-    std::vector<TBFormat> runs;
 };
 
 // A cell whose text lives in the shared-string table: fetched when read.
@@ -162,13 +137,13 @@ public:
 class TextControl : public AnchoredDrawObject<::common::ITableTextDrawObject> {
 public:
     enum Kind { eButton, eCheckBox, eGroupBox };
-    TextControl(Kind kind, const BiffTxo& txo, const reader::escher::MsofbtClientAnchor& a)
+    TextControl(Kind kind, const TxoData& txo, const reader::escher::MsofbtClientAnchor& a)
         : AnchoredDrawObject(a), kind(kind), m_txo(txo) {}
     std::wstring GetText() const override { return m_txo.text; }
     const Kind kind;
 
 private:
-    BiffTxo m_txo;
+    TxoData m_txo;
 };
 
 // Combo boxes and list boxes.
@@ -206,7 +181,7 @@ private:
 
 class TextBlock : public ::common::ITextBox {
 public:
-    TextBlock(const BiffTxo& txo, const reader::escher::MsofbtClientAnchor& a) : m_txo(txo), m_anchor(a) {}
+    TextBlock(const TxoData& txo, const reader::escher::MsofbtClientAnchor& a) : m_txo(txo), m_anchor(a) {}
     std::wstring GetText() const override { return m_txo.text; }
     unsigned GetRowLeft() const override { return m_anchor.left; }
     unsigned GetColTop() const override { return m_anchor.top; }
@@ -224,11 +199,11 @@ public:
     }
 
 private:
-    BiffTxo m_txo;
+    TxoData m_txo;
     reader::escher::MsofbtClientAnchor m_anchor;
 };
 
-class ExcelSheet : public IBiffEngine {
+class ExcelSheet : public IBiffEngine, public IFormulaStringSink {
 public:
     // Rows a merged range or an object may add beyond the data: hostile
     // ranges must not cost work out of proportion to the file.
@@ -241,6 +216,7 @@ public:
     void Read(std::stringstream& s);
     IBiffEngine* __Handle(const BIFFRECORDTYPE& id, std::stringstream& s) override;
     bool __IsBiffEnd(BIFFRECORDTYPE id, std::stringstream& s) override;
+    void takeFormulaString(const std::wstring& text) override;
     // Drawings, objects and hyperlinks, once the whole workbook is read.
     void __Commit(std::stringstream& s);
     // Chart labels and values from the cells their series name.
@@ -278,10 +254,8 @@ public:
     void ExtendWorkSpace(unsigned r1, unsigned c1, unsigned r2, unsigned c2);
 
 private:
-    void handle(const RecordHeader& h, std::stringstream& s);
+    IBiffEngine* handle(const RecordHeader& h, std::stringstream& s);
     void setNumber(unsigned row, unsigned column, unsigned xf, double value, bool onlyWhenEmpty);
-    void readObj(std::stringstream& s, const RecordHeader& h);
-    void readTxo(std::stringstream& s, const RecordHeader& h);
     void readHLink(BiffReader& r);
     void readChart(std::stringstream& s, const ChartAnchor* anchor);
 
@@ -302,8 +276,16 @@ private:
     std::vector<BiffRowDescription> m_rowDescriptions;
     std::vector<BiffColumnDescription> m_columnDescriptions;
     std::vector<_SHOT> m_drawingShots;
-    std::vector<BiffObj> m_objs;
-    std::vector<BiffTxo> m_txos;
+    std::vector<std::unique_ptr<BiffObj>> m_objs;
+    std::vector<std::unique_ptr<Biff7Obj>> m_biff7Objs;
+    std::vector<std::unique_ptr<BiffTxo>> m_txos;
+    // The previous one may be the record handing its successor to the sheet.
+    std::unique_ptr<BiffSHFMLA> m_sharedFormula, m_previousSharedFormula;
+    // The formula cell whose string result is still to come.
+    struct PendingString {
+        bool active = false;
+        unsigned row = 0, column = 0;
+    } m_pendingString;
     std::vector<std::unique_ptr<AnchoredObject>> m_objects;
     std::vector<std::unique_ptr<TextBlock>> m_textBlocks;
     std::vector<::common::IImage*> m_imageViews;
@@ -352,9 +334,8 @@ public:
 private:
     friend class ExcelSheet;
     void parse(std::stringstream& s);
-    void handle(const RecordHeader& h, std::stringstream& s);
+    IBiffEngine* handle(const RecordHeader& h, std::stringstream& s);
     void defaultPalette();
-    void readSST(std::stringstream& s, const RecordHeader& h);
     void readSheets(std::stringstream& s, std::streamoff next);
 
     struct PendingSheet {
@@ -372,7 +353,7 @@ private:
     std::vector<std::unique_ptr<BiffFormat>> m_formats;
     std::vector<BiffFormatEx> m_xfs;
     std::map<unsigned, unsigned> m_palette;
-    std::vector<std::wstring> m_sst;
+    std::vector<std::unique_ptr<BiffSST>> m_sst;
     std::vector<std::unique_ptr<ExcelSheet>> m_sheets;
     std::vector<ExcelSheet*> m_boundSheets;
     std::vector<std::uint32_t> m_sheetPositions;

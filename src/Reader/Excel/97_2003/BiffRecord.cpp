@@ -1,0 +1,328 @@
+#include "Reader/Excel/97_2003/BiffRecord.h"
+
+#include <algorithm>
+
+#include "Common/ExceptionContainer.h"
+#include "Common/Logger.h"
+
+namespace reader {
+namespace excel97_2003 {
+
+// ---------------------------------------------------------------- BiffRecord
+
+BiffRecord::BiffRecord(std::stringstream& s, IBiffObject* owner) : m_navigator(&s), m_owner(owner) {
+    RecordHeader h;
+    if (!ReadHeader(s, h)) throw ShortRead();
+    m_start = h.start;
+    m_id = h.id;
+    m_size = static_cast<std::uint16_t>(h.size);
+}
+
+IBiffEngine* BiffRecord::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
+    if (!m_resolved) {
+        m_resolved = true;
+        __Resolve(s);
+    }
+    if (common::errorPending() || m_owner == nullptr) {
+        // Nobody takes the record: it is passed over.
+        RecordHeader h;
+        if (ReadHeader(s, h)) {
+            s.clear();
+            s.seekg(h.end());
+        }
+        return nullptr;
+    }
+    return m_owner->__Handle(id, s);
+}
+
+void BiffRecord::__Flush(std::stringstream& s) {
+    if (m_resolved) return;
+    m_resolved = true;
+    const std::streampos here = s.tellg();
+    __Resolve(s);
+    s.clear();
+    s.seekg(here);
+}
+
+std::uint64_t BiffRecord::GetAvailableSize(std::stringstream& s) {
+    const std::streamoff here = static_cast<std::streamoff>(s.tellg());
+    return here < 0 || here >= bodyEnd() ? 0 : static_cast<std::uint64_t>(bodyEnd() - here);
+}
+
+void BiffRecord::__CheckBufferStatus(std::stringstream& s, unsigned need) {
+    if (IsRequiredBufferAvailable(s, need)) return;
+    common::raise(eEx_ExcelReaderException, "Buffer not available.");
+    TSRO_LOG_ERROR("Record 0x%04X: %u bytes needed, %llu left", m_id, need,
+                   static_cast<unsigned long long>(GetAvailableSize(s)));
+}
+
+void BiffRecord::_AddBodyShot(std::stringstream& s) {
+    const std::streamoff here = static_cast<std::streamoff>(s.tellg());
+    const std::streamoff begin = here < m_start + 4 ? m_start + 4 : std::min(here, bodyEnd());
+    m_navigator.AddShot({begin, bodyEnd()});
+    s.clear();
+    s.seekg(bodyEnd());
+}
+
+void BiffRecord::_AddContinueRecord(std::stringstream& s) {
+    RecordHeader h;
+    if (!ReadHeader(s, h)) throw ShortRead();
+    m_navigator.AddShot({h.body(), h.end()});
+    s.clear();
+    s.seekg(h.end());
+}
+
+// ---------------------------------------------------------------- BiffSST
+
+BiffSST::BiffSST(std::stringstream& s, IBiffObject* owner) : BiffRecord(s, owner) {
+    BiffReader r(s, bodyEnd());
+    r.u32();  // total count: not needed
+    m_unique = r.u32();
+    _AddBodyShot(s);
+}
+
+IBiffEngine* BiffSST::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
+    if (id == CONTINUE && !m_resolved) {
+        _AddContinueRecord(s);
+        return this;
+    }
+    return BiffRecord::__Handle(id, s);
+}
+
+bool BiffSST::GetString(unsigned i, std::wstring& out) const {
+    if (i >= m_strings.size()) return false;
+    out = m_strings[i];
+    return true;
+}
+
+void BiffSST::__Resolve(std::stringstream& s) {
+    // The pieces are read where they lie in the stream, not copied.
+    const std::vector<_SHOT>& shots = m_navigator.shots();
+    const std::streampos resume = s.tellg();
+    std::size_t shot = 0;
+    auto reader = [&]() { return BiffReader(s, shots[shot].end); };
+    auto nextShot = [&]() {
+        if (++shot >= shots.size()) throw ShortRead();
+        s.clear();
+        s.seekg(shots[shot].begin);
+    };
+    m_strings.reserve(std::min<std::uint32_t>(m_unique, 1u << 20));
+    try {
+        if (shots.empty()) throw ShortRead();
+        s.clear();
+        s.seekg(shots[0].begin);
+        for (std::uint32_t i = 0; i < m_unique; ++i) {
+            if (reader().left() == 0) nextShot();
+            BiffReader r = reader();
+            const unsigned count = r.u16();
+            std::uint8_t flags = r.u8();
+            unsigned runs = 0;
+            std::uint32_t extension = 0;
+            if (flags & 0x08) runs = r.u16();
+            if (flags & 0x04) extension = r.u32();
+            std::wstring text;
+            text.reserve(count);
+            while (text.size() < count) {
+                BiffReader piece = reader();
+                if (piece.left() == 0) {
+                    nextShot();
+                    flags = reader().u8();  // the continuation's own flags byte
+                    continue;
+                }
+                text.push_back(static_cast<wchar_t>((flags & 0x01) ? piece.u16() : piece.u8()));
+            }
+            // Runs and extension data may cross pieces too.
+            std::uint64_t skipBytes = static_cast<std::uint64_t>(runs) * 4 + extension;
+            while (skipBytes > 0) {
+                BiffReader piece = reader();
+                const std::uint64_t n = std::min<std::uint64_t>(skipBytes, piece.left());
+                piece.skip(n);
+                skipBytes -= n;
+                if (skipBytes > 0) nextShot();
+            }
+            m_strings.push_back(std::move(text));
+        }
+    } catch (const ShortRead&) {
+        // A table shorter than it claims keeps the strings it has.
+        TSRO_LOG_WARNING("Shared-string table ends after %zu strings", m_strings.size());
+    }
+    s.clear();
+    s.seekg(resume);
+}
+
+// ---------------------------------------------------------------- BiffObj
+
+namespace {
+
+struct BadCheckBox {};
+
+}  // namespace
+
+BiffObj::BiffObj(std::stringstream& s, IBiffObject* owner) : BiffRecord(s, owner) { _AddBodyShot(s); }
+
+IBiffEngine* BiffObj::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
+    if (id == CONTINUE && !m_resolved) {
+        _AddContinueRecord(s);
+        return this;
+    }
+    return BiffRecord::__Handle(id, s);
+}
+
+void BiffObj::__Resolve(std::stringstream&) {
+    // Sub-records may cross into the continuations: read them as one.
+    std::unique_ptr<std::stringstream> body = m_navigator.__GetAvailableStream();
+    BiffReader r(*body, static_cast<std::streamoff>(m_navigator.length()));
+    ObjData& obj = m_data;
+    try {
+        while (r.left() >= 4) {
+            const unsigned ft = r.u16(), size = r.u16();
+            if (ft == 0x00) break;
+            if (ft == 0x15 && size >= 4) {  // FtCmo
+                obj.hasCmo = true;
+                obj.objectType = r.u16();
+                obj.objectId = r.u16();
+                if (size >= 6) {
+                    obj.uiObject = (r.u16() & 0x0100) != 0;
+                    r.skip(std::min<std::uint64_t>(size - 6, r.left()));
+                } else {
+                    r.skip(std::min<std::uint64_t>(size - 4, r.left()));
+                }
+            } else if (ft == 0x12 && size >= 2) {  // FtCblsData: the check box's state
+                const unsigned state = r.u16();
+                if (state > 2) throw BadCheckBox();
+                r.skip(std::min<std::uint64_t>(size - 2, r.left()));
+            } else if (ft == 0x13) {  // FtLbsData: its length is not the size field
+                FtLbsData& d = obj.lbs;
+                const unsigned formulaSize = r.u16();
+                if (formulaSize != 0) {
+                    r.skip(7);
+                    unsigned char ref[9];
+                    r.bytes(ref, 9);
+                    d.firstRow = ref[0] | (ref[1] << 8);
+                    d.lastRow = ref[2] | (ref[3] << 8);
+                    d.sourceColumn = ref[8];
+                    if (formulaSize > 16) r.skip(std::min<std::uint64_t>(formulaSize - 16, r.left()));
+                }
+                d.count = r.u16();
+                d.selected = r.u16();
+                const unsigned options = r.u8();
+                d.selType = options == 0x08 ? 0 : options == 0x18 ? 1 : options == 0x28 ? 2 : 3;
+                if (d.selType == 1 || d.selType == 2) {
+                    for (unsigned i = 0; i < d.count && r.left() > 0; ++i)
+                        if (r.u8() == 1) d.selectedItems.push_back(i);
+                }
+                d.present = true;
+                break;  // the rest of the record follows no sizes
+            } else {
+                r.skip(std::min<std::uint64_t>(size, r.left()));
+            }
+        }
+    } catch (const ShortRead&) {
+        // A short object keeps what it had.
+    } catch (const BadCheckBox&) {
+        common::raise(eEx_ExcelReaderException, "Corrupted file.");
+    }
+}
+
+// ---------------------------------------------------------------- Biff7Obj
+
+Biff7Obj::Biff7Obj(std::stringstream& s, IBiffObject* owner) : BiffRecord(s, owner) { _AddBodyShot(s); }
+
+IBiffEngine* Biff7Obj::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
+    if ((id == CONTINUE || id == IMDATA) && !m_resolved) {
+        _AddContinueRecord(s);
+        return this;
+    }
+    return BiffRecord::__Handle(id, s);
+}
+
+// ---------------------------------------------------------------- BiffTxo
+
+BiffTxo::BiffTxo(std::stringstream& s, IBiffObject* owner) : BiffRecord(s, owner) {
+    try {
+        BiffReader r(s, bodyEnd());
+        r.u16();
+        m_data.rotation = r.u16();
+        r.skip(6);
+        m_length = r.u16();
+        m_runBytes = r.u16();
+    } catch (const ShortRead&) {
+        // A short record is an object without text.
+    }
+    _AddBodyShot(s);
+}
+
+IBiffEngine* BiffTxo::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
+    // The text and the formatting runs; a third continuation is not ours.
+    if (id == CONTINUE && !m_resolved && m_navigator.shots().size() < 3) {
+        _AddContinueRecord(s);
+        return this;
+    }
+    return BiffRecord::__Handle(id, s);
+}
+
+void BiffTxo::__Resolve(std::stringstream& s) {
+    const std::vector<_SHOT>& shots = m_navigator.shots();
+    const std::streampos resume = s.tellg();
+    try {
+        if (shots.size() > 1 && m_length > 0) {
+            s.clear();
+            s.seekg(shots[1].begin);
+            BiffReader t(s, shots[1].end);
+            const bool wide = (t.u8() & 0x01) != 0;
+            for (unsigned i = 0; i < m_length && t.left() >= (wide ? 2u : 1u); ++i)
+                m_data.text.push_back(static_cast<wchar_t>(wide ? t.u16() : t.u8()));
+        }
+        if (shots.size() > 2 && m_runBytes > 0) {
+            s.clear();
+            s.seekg(shots[2].begin);
+            BiffReader f(s, shots[2].end);
+            while (f.left() >= 8) {
+                TBFormat run;
+                run.firstChar = f.u16();
+                run.fontIndex = f.u16();
+                f.skip(4);
+                m_data.runs.push_back(run);
+            }
+        }
+    } catch (const ShortRead&) {
+    }
+    s.clear();
+    s.seekg(resume);
+}
+
+// ---------------------------------------------------------------- BiffSHFMLA
+
+BiffSHFMLA::BiffSHFMLA(std::stringstream& s, IBiffObject* owner, IFormulaStringSink* sink, bool biff8)
+    : BiffRecord(s, owner), m_sink(sink), m_biff8(biff8) {
+    BiffReader r(s, bodyEnd());
+    firstRow = r.u16();
+    lastRow = r.u16();
+    firstColumn = r.u8();
+    lastColumn = r.u8();
+    _AddBodyShot(s);
+}
+
+IBiffEngine* BiffSHFMLA::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
+    if (id == STRING && !m_resolved && !m_hasText) {
+        RecordHeader h;
+        ReadHeader(s, h);
+        BiffReader t(s, h.end());
+        const unsigned count = t.u16();
+        m_text = t.chars(count, m_biff8);
+        m_hasText = true;
+        s.clear();
+        s.seekg(h.end());
+        return this;
+    }
+    return BiffRecord::__Handle(id, s);
+}
+
+void BiffSHFMLA::__Resolve(std::stringstream&) {
+    // The text belongs to the formula cell before this record; the other
+    // cells of the range have results of their own.
+    if (m_hasText && m_sink != nullptr) m_sink->takeFormulaString(m_text);
+}
+
+}  // namespace excel97_2003
+}  // namespace reader

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Common/ExceptionContainer.h"
+#include "Reader/Excel/97_2003/BiffRecord.h"
+#include "support/BiffBuilder.h"
+
+namespace {
+
+using namespace reader::excel97_2003;
+using testsupport::BiffBuilder;
+typedef BiffBuilder::Body Body;
+
+std::stringstream streamOf(const BiffBuilder& b) {
+    return std::stringstream(std::string(b.bytes().begin(), b.bytes().end()));
+}
+
+class BiffRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override { common::clearError(); }
+    void TearDown() override { common::clearError(); }
+};
+
+TEST_F(BiffRecordTest, HeaderSizesAndBufferChecks) {
+    BiffBuilder b;
+    b.record(0x1234, Body().u16(1).u32(2));
+    b.record(0x000A, BiffBuilder::Bytes());
+    std::stringstream s = streamOf(b);
+    BiffRecord r(s, nullptr);
+    EXPECT_EQ(0x1234u, r.GetID());
+    EXPECT_EQ(6u, r.GetRecordSize());
+    EXPECT_EQ(10u, r.GetSize());
+    EXPECT_EQ(4, static_cast<int>(s.tellg()));  // at the first body byte
+    EXPECT_TRUE(r.IsRequiredBufferAvailable(s, 6));
+    EXPECT_FALSE(r.IsRequiredBufferAvailable(s, 7));
+    s.seekg(6);
+    EXPECT_EQ(4u, r.GetAvailableSize(s));
+    r.__CheckBufferStatus(s, 4);
+    EXPECT_FALSE(common::errorPending());
+    s.seekg(12);  // inside the next record
+    EXPECT_EQ(0u, r.GetAvailableSize(s));
+    ::testing::internal::CaptureStdout();
+    r.__CheckBufferStatus(s, 1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(eEx_ExcelReaderException, g_my_ex.type());
+    EXPECT_STREQ("Buffer not available.", g_my_ex.message());
+}
+
+// The first engine of the loop: records the ids it is handed, starts a
+// collecting record for the ids the case names and keeps it.
+class Owner : public IBiffEngine {
+public:
+    std::vector<unsigned> seen;
+    std::vector<std::size_t> stringsWhenSeen;  // strings of the table when each id arrived
+    std::vector<std::wstring> formulaTexts;
+    // Every record made is kept: the one that hands a record on is still
+    // running when its owner makes the next.
+    std::vector<std::unique_ptr<BiffRecord>> made;
+    BiffSST* sst = nullptr;
+    BiffTxo* txo = nullptr;
+    BiffObj* obj = nullptr;
+    BiffSHFMLA* shared = nullptr;
+
+    struct Sink : IFormulaStringSink {
+        std::vector<std::wstring>* out;
+        void takeFormulaString(const std::wstring& text) override { out->push_back(text); }
+    } sink;
+
+    bool older = false;
+
+    Owner() { sink.out = &formulaTexts; }
+
+    IBiffEngine* __Handle(const BIFFRECORDTYPE& id, std::stringstream& s) override {
+        seen.push_back(id);
+        stringsWhenSeen.push_back(sst ? sst->size() : 0);
+        switch (id) {
+            case SST: return keep(sst = new BiffSST(s, this));
+            case TXO: return keep(txo = new BiffTxo(s, this));
+            case OBJ:
+                if (older) return keep(new Biff7Obj(s, this));
+                return keep(obj = new BiffObj(s, this));
+            case SHRFMLA: return keep(shared = new BiffSHFMLA(s, this, &sink, true));
+            default: {
+                RecordHeader h;
+                ReadHeader(s, h);
+                s.seekg(h.end());
+                return this;
+            }
+        }
+    }
+    void __OnStreamEnd(bool) override {}
+
+private:
+    BiffRecord* keep(BiffRecord* r) {
+        made.emplace_back(r);
+        return r;
+    }
+};
+
+struct RoutingCase {
+    const char* what;
+    std::vector<std::pair<unsigned, BiffBuilder::Bytes>> records;
+    bool older;
+    std::vector<unsigned> ownerSees;
+};
+
+class RoutingTest : public BiffRecordTest, public ::testing::WithParamInterface<RoutingCase> {};
+
+BiffBuilder::Bytes bytesOf(const Body& b) { return b.b; }
+
+const BiffBuilder::Bytes kNone;
+const BiffBuilder::Bytes kNumber = bytesOf(Body().u16(0).u16(0).u16(0).f64(1));
+const BiffBuilder::Bytes kTxo = bytesOf(Body().u16(0).u16(0).u32(0).u16(0).u16(3).u16(16).u32(0));
+
+TEST_P(RoutingTest, OwnerSeesOnlyWhatEndsTheCollection) {
+    const RoutingCase& c = GetParam();
+    BiffBuilder b;
+    for (const auto& r : c.records) b.record(r.first, r.second);
+    std::stringstream s = streamOf(b);
+    Owner owner;
+    owner.older = c.older;
+    IBiffEngine::__Parse(s, &owner);
+    EXPECT_FALSE(common::errorPending()) << c.what;
+    EXPECT_EQ(c.ownerSees, owner.seen) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RoutingTest,
+    ::testing::Values(
+        RoutingCase{"SST with two continuations",
+                    {{SST, bytesOf(Body().u32(1).u32(1).u16(2).u8(0).u8('a'))}, {CONTINUE, bytesOf(Body().u8(0).u8('b'))},
+                     {CONTINUE, kNone}, {NUMBER, kNumber}, {BIFFEOF, kNone}},
+                    false,
+                    {SST, NUMBER, BIFFEOF}},
+        RoutingCase{"TXO takes two continuations, not three",
+                    {{TXO, kTxo}, {CONTINUE, bytesOf(Body().u8(0).u8('x').u8('y').u8('z'))},
+                     {CONTINUE, bytesOf(Body().u16(0).u16(0).u32(0).u16(3).u16(0).u32(0))}, {CONTINUE, bytesOf(Body().u8(0))},
+                     {BIFFEOF, kNone}},
+                    false,
+                    {TXO, CONTINUE, BIFFEOF}},
+        RoutingCase{"OBJ, then another OBJ",
+                    {{OBJ, bytesOf(Body().u16(0x15).u16(18).u16(8).u16(1).u16(0).raw(BiffBuilder::Bytes(12, 0)))},
+                     {CONTINUE, bytesOf(Body().u16(0).u16(0))}, {OBJ, bytesOf(Body().u16(0).u16(0))}, {BIFFEOF, kNone}},
+                    false,
+                    {OBJ, OBJ, BIFFEOF}},
+        RoutingCase{"older OBJ takes CONTINUE and IMDATA",
+                    {{OBJ, bytesOf(Body().u32(0))}, {IMDATA, bytesOf(Body().u32(0))}, {CONTINUE, bytesOf(Body().u32(0))},
+                     {NUMBER, kNumber}, {BIFFEOF, kNone}},
+                    true,
+                    {OBJ, NUMBER, BIFFEOF}},
+        RoutingCase{"BIFF8 OBJ leaves IMDATA to its owner",
+                    {{OBJ, bytesOf(Body().u32(0))}, {IMDATA, bytesOf(Body().u32(0))}, {BIFFEOF, kNone}},
+                    false,
+                    {OBJ, IMDATA, BIFFEOF}},
+        RoutingCase{"SHRFMLA takes one STRING",
+                    {{SHRFMLA, bytesOf(Body().u16(0).u16(3).u8(0).u8(0).u16(0).u16(0))}, {STRING, bytesOf(Body().str16(L"r"))},
+                     {STRING, bytesOf(Body().str16(L"s"))}, {BIFFEOF, kNone}},
+                    false,
+                    {SHRFMLA, STRING, BIFFEOF}}));
+
+TEST_F(BiffRecordTest, CollectedRecordsAreResolvedBeforeTheirOwnerMovesOn) {
+    // A string that crosses into the continuation restarts with its own flags
+    // byte (UTF-16 there); the table is complete when NUMBER arrives.
+    BiffBuilder b;
+    b.record(SST, Body().u32(2).u32(2).u16(4).u8(0).u8('a').u8('b'));
+    b.record(CONTINUE, Body().u8(1).u16(0x3B1).u16('d').str16(L"next"));
+    b.record(NUMBER, kNumber);
+    b.record(SHRFMLA, Body().u16(0).u16(3).u8(0).u8(0).u16(0).u16(0));
+    b.record(STRING, Body().str16(L"result"));
+    b.record(BIFFEOF, kNone);
+    std::stringstream s = streamOf(b);
+    Owner owner;
+    IBiffEngine::__Parse(s, &owner);
+    ASSERT_EQ((std::vector<unsigned>{SST, NUMBER, SHRFMLA, BIFFEOF}), owner.seen);
+    EXPECT_EQ((std::vector<std::size_t>{0, 2, 2, 2}), owner.stringsWhenSeen);
+    std::wstring text;
+    ASSERT_TRUE(owner.sst->GetString(0, text));
+    EXPECT_EQ(std::wstring(L"ab") + wchar_t(0x3B1) + L"d", text);
+    ASSERT_TRUE(owner.sst->GetString(1, text));
+    EXPECT_EQ(L"next", text);
+    EXPECT_FALSE(owner.sst->GetString(2, text));
+    EXPECT_EQ(2u, owner.sst->navigator().shots().size());
+    EXPECT_EQ((std::vector<std::wstring>{L"result"}), owner.formulaTexts);
+    EXPECT_EQ(3u, owner.shared->lastRow);
+}
+
+TEST_F(BiffRecordTest, StreamEndingWhileCollectingKeepsWhatWasGathered) {
+    BiffBuilder b;
+    b.record(TXO, kTxo);
+    b.record(CONTINUE, Body().u8(0).u8('x').u8('y').u8('z'));
+    std::stringstream s = streamOf(b);
+    Owner owner;
+    IBiffEngine::__Parse(s, &owner);
+    ASSERT_TRUE(owner.txo);
+    EXPECT_EQ(L"xyz", owner.txo->data().text);
+}
+
+TEST_F(BiffRecordTest, ObjectSubrecordsAcrossContinuation) {
+    // The FtCmo starts in the record and ends in its continuation; a check
+    // box state above 2 is damage.
+    struct Case {
+        unsigned checkState;
+        bool damaged;
+    };
+    for (const Case& c : {Case{1, false}, Case{7, true}}) {
+        common::clearError();
+        BiffBuilder b;
+        b.record(OBJ, Body().u16(0x15).u16(18).u16(11));
+        b.record(CONTINUE, Body().u16(42).u16(0).raw(BiffBuilder::Bytes(12, 0)).u16(0x12).u16(2).u16(c.checkState).u32(0));
+        b.record(BIFFEOF, kNone);
+        std::stringstream s = streamOf(b);
+        Owner owner;
+        IBiffEngine::__Parse(s, &owner);
+        ASSERT_TRUE(owner.obj);
+        EXPECT_TRUE(owner.obj->data().hasCmo);
+        EXPECT_EQ(11u, owner.obj->data().objectType);
+        EXPECT_EQ(42u, owner.obj->data().objectId);
+        EXPECT_EQ(c.damaged, common::errorPending()) << c.checkState;
+        if (c.damaged) {
+            EXPECT_STREQ("Corrupted file.", g_my_ex.message());
+        }
+    }
+}
+
+}  // namespace

@@ -219,7 +219,11 @@ Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(pat
         ::common::raise(eEx_ExcelReaderException, "Corrupted sheet data.");
         return;
     }
-    if (DOMNode* pr = child(root, "workbookPr")) m_date1904 = truthy(pr, "date1904", false);
+    if (DOMNode* pr = child(root, "workbookPr")) {
+        m_date1904 = truthy(pr, "date1904", false);
+        // The built-in formats were made before the date mode was known.
+        for (const std::unique_ptr<CellFormat>& f : m_formats) f->resolver()->SetDate1904(m_date1904);
+    }
     struct Listed {
         std::wstring name, path;
     };

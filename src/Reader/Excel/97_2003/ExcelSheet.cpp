@@ -123,11 +123,12 @@ void ExcelSheet::Read(std::stringstream& s) {
         readChart(s, nullptr);
         return;
     }
-    if (type == 0x0040 || type == 0x0006) {
-        // Macro sheets and modules: nothing to show.
+    if (type == 0x0006) {
+        // A module holds code, not cells.
         BiffMockBofEof skip(s);
         return;
     }
+    // Macro sheets hold cells like worksheets and are shown as they are.
     // An unknown substream type in a sheet that the sheet list calls a
     // worksheet is read as one: one odd sheet must not fail the workbook.
     if (type == 0x0005) {

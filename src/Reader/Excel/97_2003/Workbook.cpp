@@ -247,6 +247,8 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
             return this;
         case DATEMODE:
             m_date1904 = r.u16() != 0;
+            // The built-in formats were made before the date mode was known.
+            for (const std::unique_ptr<BiffFormat>& f : m_formats) f->resolver()->SetDate1904(m_date1904);
             break;
         case CODEPAGE:
             m_codePage = r.u16();

@@ -39,6 +39,8 @@ class IBiffFmtDataResolver {
 public:
     virtual ~IBiffFmtDataResolver() {}
     virtual std::wstring Resolve(double value) = 0;
+    // Dates count from 1904-01-01 (only date formats care).
+    virtual void SetDate1904(bool) {}
 };
 
 // General: ten significant digits, scientific form for very large and very
@@ -66,7 +68,7 @@ public:
     // Text cells under this format ("@" sections).
     std::wstring ResolveText(const std::wstring& text) const;
     bool IsDate() const;
-    void SetDate1904(bool on) { m_date1904 = on; }
+    void SetDate1904(bool on) override { m_date1904 = on; }
     const std::wstring& code() const { return m_code; }
 
     std::wstring DoubleToFormattedString(const std::wstring& code, double value);
@@ -83,7 +85,7 @@ public:
     DateMDYYResolver();
     ~DateMDYYResolver() override;
     std::wstring Resolve(double value) override;
-    void SetDate1904(bool on) { m_date1904 = on; }
+    void SetDate1904(bool on) override { m_date1904 = on; }
 
 protected:
     explicit DateMDYYResolver(bool withTime);

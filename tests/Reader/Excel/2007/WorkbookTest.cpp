@@ -93,6 +93,26 @@ TEST(Workbook2007Test, CellValuesAsDisplayed) {
     for (const auto& c : cases) EXPECT_EQ(c.shown, r.value(0, c.column)) << "column " << c.column;
 }
 
+TEST(Workbook2007Test, DateSystemOf1904ReachesBuiltInFormats) {
+    // Serial 1 is 1904-01-02 in the 1904 system, 1900-01-01 otherwise.
+    for (const bool date1904 : {false, true}) {
+        XlsxBuilder b;
+        b.part("xl/workbook.xml",
+               std::string("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                           "<workbookPr date1904=\"") + (date1904 ? "1" : "0") +
+                   "\"/><sheets><sheet name=\"First\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
+            .styles("<numFmts count=\"1\"><numFmt numFmtId=\"170\" formatCode=\"yyyy-mm-dd\"/></numFmts>"
+                    "<fonts count=\"1\"><font/></fonts><fills count=\"1\"><fill/></fills><borders count=\"1\"><border/></borders>"
+                    "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"15\"/><xf numFmtId=\"170\"/></cellXfs>")
+            .sheet("<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\" s=\"2\"><v>1</v></c></row></sheetData>");
+        Read r(b.build());
+        ASSERT_FALSE(r.failed) << r.message;
+        EXPECT_EQ(date1904 ? L"2-Jan-04" : L"1-Jan-00", r.value(0, 0));
+        EXPECT_EQ(date1904 ? L"1904-01-02" : L"1900-01-01", r.value(0, 1));
+    }
+}
+
 TEST(Workbook2007Test, GridGeometry) {
     XlsxBuilder b;
     b.sheet("<cols><col min=\"2\" max=\"3\" width=\"20.5\" customWidth=\"1\"/></cols>"

@@ -27,7 +27,7 @@ struct Book {
     std::size_t sheetPositionAt = 0;
 
     Book(const std::vector<std::wstring>& sst, const std::function<void(BiffBuilder&)>& globalsExtra,
-         const std::function<void(BiffBuilder&)>& sheet) {
+         const std::function<void(BiffBuilder&)>& sheet, unsigned sheetType = 0x0010) {
         b.bof(0x0005);
         globalsExtra(b);
         for (int i = 0; i < 5; ++i)
@@ -45,7 +45,7 @@ struct Book {
         b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Sheet1"));
         b.eof();
         b.patch32(sheetPositionAt, static_cast<std::uint32_t>(b.size()));
-        b.bof(0x0010);
+        b.bof(sheetType);
         sheet(b);
         b.eof();
     }
@@ -476,6 +476,35 @@ TEST_F(WorkbookTest, StringFormulaResultAfterSharedFormula) {
     ASSERT_TRUE(wb && wb->IsValid()) << log;
     EXPECT_EQ(L"first", wb->sheets()[0]->getCellValue(0, 0));
     EXPECT_EQ(L"7", wb->sheets()[0]->getCellValue(1, 0));
+}
+
+TEST_F(WorkbookTest, MacroSheetsShowTheirCellsModulesNothing) {
+    struct Case {
+        unsigned type;
+        const wchar_t* shown;
+    };
+    for (const Case& c : {Case{0x0040, L"Auto_Open"}, Case{0x0006, L""}}) {
+        Book book({}, [](BiffBuilder&) {}, [](BiffBuilder& b) { b.record(0x0204, Body().u16(0).u16(0).u16(0).str16(L"Auto_Open")); },
+                  c.type);
+        std::unique_ptr<Workbook> wb = read(book.b);
+        ASSERT_TRUE(wb && wb->IsValid()) << log;
+        ASSERT_EQ(1u, wb->sheets().size());
+        EXPECT_EQ(c.shown, wb->sheets()[0]->getCellValue(0, 0)) << c.type;
+    }
+}
+
+TEST_F(WorkbookTest, DateSystemOf1904ReachesBuiltInFormats) {
+    // Serial 1 is 1904-01-02 in the 1904 system, 1900-01-01 otherwise.
+    for (const bool date1904 : {false, true}) {
+        Book book({}, [date1904](BiffBuilder& b) {
+            b.record(0x0022, Body().u16(date1904 ? 1 : 0));
+            // XF 0: the built-in format 15 (d-mmm-yy).
+            b.record(0x00E0, Body().u16(0).u16(15).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+        }, [](BiffBuilder& b) { b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(1)); });
+        std::unique_ptr<Workbook> wb = read(book.b);
+        ASSERT_TRUE(wb && wb->IsValid()) << log;
+        EXPECT_EQ(date1904 ? L"2-Jan-04" : L"1-Jan-00", wb->sheets()[0]->getCellValue(0, 0));
+    }
 }
 
 TEST_F(WorkbookTest, BooleansAndErrorsShowTheirText) {

@@ -25,6 +25,11 @@ bool TruncationStream::full() const {
     return m_position < 0 || !m_target || static_cast<unsigned long long>(m_position) >= m_limit;
 }
 
+unsigned long long TruncationStream::room() const {
+    if (full()) return 0;
+    return m_limit - static_cast<unsigned long long>(m_position);
+}
+
 TruncationStream& TruncationStream::operator<<(const char* text) {
     return text != nullptr ? write(text, std::strlen(text)) : *this;
 }

@@ -20,6 +20,8 @@ public:
     TruncationStream& operator<<(unsigned int value);
     // Whether anything more would be dropped.
     bool full() const;
+    // Bytes that can still be written.
+    unsigned long long room() const;
 
 private:
     std::ostream& m_target;
@@ -42,6 +44,7 @@ public:
     HtmlDocument& operator<<(const char* text);
     HtmlDocument& operator<<(unsigned int value);
     bool full() const { return !mStream || mStream->full(); }
+    unsigned long long room() const { return mStream ? mStream->room() : 0; }
     void close();
 
 private:

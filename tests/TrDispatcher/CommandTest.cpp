@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/BiffBuilder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -98,6 +99,42 @@ TEST(PrivateHostTest, ChartsAreDrawnWhenTheLibraryIsLoadedPrivately) {
     char magic[4] = {0, 0, 0, 0};
     png.read(magic, 4);
     EXPECT_EQ(std::string("\x89PNG", 4), std::string(magic, 4));
+}
+
+// A sheet larger than the page limit: the page ends after a whole row and
+// closes its table, body and document; no tag is cut.
+TEST(PageLimitTest, LargeSheetEndsWithWholeRows) {
+    typedef testsupport::BiffBuilder::Body Body;
+    testsupport::BiffBuilder b;
+    b.bof(0x0005);
+    for (int i = 0; i < 5; ++i) b.record(0x0031, Body().u16(200).u16(0).u16(8).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).str8(L"Arial"));
+    b.record(0x00E0, Body().u16(0).u16(0).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+    const std::size_t at = b.size() + 4;
+    b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Big"));
+    b.eof();
+    b.patch32(at, static_cast<std::uint32_t>(b.size()));
+    b.bof(0x0010);
+    for (unsigned row = 0; row < 12000; row += 2)  // a gap row between rows
+        for (unsigned col = 0; col < 3; ++col)
+            b.record(0x0204, Body().u16(row).u16(col).u16(0).str16(L"row " + std::to_wstring(row) + L" <&> some text to fill"));
+    b.eof();
+    testsupport::TempDir dir;
+    dir.write("big.xls", b.compound());
+    const std::string cmd = "cd '" + dir.path() + "' && OFFICE_PLUGINS_FILE_SIZE_LIMIT=1 '" TESSARO_CLI "' big.xls out/index.html >'" +
+                            dir.file("stdout") + "' 2>&1";
+    ASSERT_EQ(0, std::system(cmd.c_str())) << slurp(dir.file("stdout"));
+    const std::string page = slurp(dir.file("out/big_worksheet_1.html"));
+    EXPECT_LE(page.size(), 1048576u);
+    EXPECT_GT(page.size(), 1000000u);  // filled, not stopped early
+    const std::string end = "</tr>\n</table>\n</div>\r\n\n</body>\n</html>\n";
+    ASSERT_GE(page.size(), end.size());
+    EXPECT_EQ(end, page.substr(page.size() - end.size()));
+    std::size_t open = 0, close = 0;
+    for (std::size_t p = page.find("<tr"); p != std::string::npos; p = page.find("<tr", p + 1)) ++open;
+    for (std::size_t p = page.find("</tr>"); p != std::string::npos; p = page.find("</tr>", p + 1)) ++close;
+    EXPECT_EQ(open, close);
+    EXPECT_NE(std::string::npos, page.find("row 0 &lt;&amp;&gt; some text"));
+    EXPECT_EQ(std::string::npos, page.find("row 11998 "));
 }
 
 }  // namespace

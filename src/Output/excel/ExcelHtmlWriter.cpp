@@ -508,18 +508,25 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
     std::vector<intermediate::common::IMergedCell*> active;
     std::size_t nextMerge = 0;
 
+    // Whole rows only: a page at its size limit ends after its last complete
+    // row, with its closing tags, never inside a tag.
+    const std::size_t tail = std::strlen("</table>\n</div>\r\n\n</body>\n") + EndDocumentText().size();
+    auto fits = [&doc, tail](std::size_t n) { return doc.room() >= n + tail; };
+    static const std::string kGapRow = "<tr>\n<td class=\"cstlNone\">&nbsp;</td>\n</tr>\n";
+    std::string line;
     long previousRow = -1;
     for (ITable::RowIterator it = table->BeginRow(); it != table->EndRow(); ++it) {
-        if (doc.full()) break;  // nothing more would reach the page
         common::data::DataRow* row = *it;
         const unsigned r = row->GetIndex();
+        line.clear();
         if (r == 0 && headings) {
-            doc << "<tr>\n<td class=\"HEADING\">&nbsp;</td>\n";
-            for (common::data::DataColumn* c : columns) doc << "<td class=\"HEADING\">" << narrow(ColumnName(c->GetIndex())) << "</td>\n";
-            doc << "</tr>\n";
+            line += "<tr>\n<td class=\"HEADING\">&nbsp;</td>\n";
+            for (common::data::DataColumn* c : columns) line += "<td class=\"HEADING\">" + narrow(ColumnName(c->GetIndex())) + "</td>\n";
+            line += "</tr>\n";
         }
-        for (long gap = previousRow + 1; gap < static_cast<long>(r) && !doc.full(); ++gap)
-            doc << "<tr>\n<td class=\"cstlNone\">&nbsp;</td>\n</tr>\n";
+        bool room = true;
+        for (long gap = previousRow + 1; gap < static_cast<long>(r) && (room = fits(kGapRow.size())); ++gap) doc << kGapRow;
+        if (!room) break;
         previousRow = r;
         active.erase(std::remove_if(active.begin(), active.end(),
                                     [r](intermediate::common::IMergedCell* m) { return m->GetRowEnd() < r; }),
@@ -531,14 +538,14 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
             added = true;
         }
         if (added) std::stable_sort(active.begin(), active.end(), byFirstCell);
-        doc << "<tr style=\"height:" << std::to_string(static_cast<long>(std::floor(row->GetHeight()))) << "px\">\n";
-        if (headings) doc << "<td class=\"HEADING\">" << std::to_string(r + 1) << "</td>\n";
+        line += "<tr style=\"height:" + std::to_string(static_cast<long>(std::floor(row->GetHeight()))) + "px\">\n";
+        if (headings) line += "<td class=\"HEADING\">" + std::to_string(r + 1) + "</td>\n";
         unsigned previousColumn = 0;
         for (common::data::DataColumn* c : columns) {
             const unsigned col = c->GetIndex();
             const std::string rowClass = row->GetStyleIndex() != 0xFFFFFFFFu ? GenerateHtmlStyle(row->GetStyleIndex()) : "cstlNone";
             for (unsigned gap = previousColumn; gap < col && gap < 256; ++gap)
-                doc << "<td class=\"" << rowClass << "\" width=\"" << defaultWidth << "\">\n";
+                line += "<td class=\"" + rowClass + "\" width=\"" + defaultWidth + "\">\n";
             previousColumn = col + 1;
             const common::data::DataCell* cell = row->GetCell(col);
             unsigned xf = cell != nullptr ? cell->GetIndexXFormat() : 0xFFFFFFFFu;
@@ -572,9 +579,11 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
                     attributes += std::string(" align=\"") + align + "\"";
                 }
             }
-            doc << "<td" << attributes << ">" << cellContent(cell, style) << "</td>\n";
+            line += "<td" + attributes + ">" + cellContent(cell, style) + "</td>\n";
         }
-        doc << "</tr>\n";
+        line += "</tr>\n";
+        if (!fits(line.size())) break;
+        doc << line;
     }
     doc << "</table>\n";
 }

@@ -1,7 +1,12 @@
 #include <gd.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +119,67 @@ TEST(EmfConverterTest, RefusesMalformedEmf) {
                                                              L"/tmp/y.png");
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(0, result);
+}
+
+// A 200 x 100 EMF: a header, one filled rectangle, the end record.
+Bytes smallEmf() {
+    testsupport::Records r;
+    r.u32(1).u32(108).u32(0).u32(0).u32(199).u32(99);  // header: bounds
+    r.u32(0).u32(0).u32(5292).u32(2646);                // frame, 0.01 mm
+    r.u32(0x464D4520).u32(0x10000).u32(108 + 24 + 20).u32(3).u16(1).u16(0).u32(0).u32(0).u32(0);
+    r.u32(1024).u32(768).u32(270).u32(203);             // device pixels and millimetres
+    r.u32(0).u32(0).u32(0).u32(270000).u32(203000);
+    r.u32(43).u32(24).u32(10).u32(10).u32(190).u32(90);  // rectangle
+    r.u32(14).u32(20).u32(0).u32(16).u32(20);            // end
+    return r.bytes;
+}
+
+// The process ids of this process's children.
+std::vector<pid_t> children() {
+    std::vector<pid_t> out;
+    std::ifstream f("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    pid_t pid;
+    while (f >> pid) out.push_back(pid);
+    return out;
+}
+
+// One helper program serves several pictures; when it dies, the next
+// picture gets a new one.
+TEST(EmfConverterTest, ConvertsInTurnAndSurvivesTheHelperDying) {
+    using common::images::CEmfConverter;
+    testsupport::TempDir dir;
+    const Bytes emf = smallEmf();
+    ASSERT_TRUE(CEmfConverter::IsPlausibleEmf(emf.data(), emf.size()));
+    auto convert = [&](const std::string& name) {
+        const std::string path = dir.file(name);
+        ::testing::internal::CaptureStdout();
+        const int result = CEmfConverter::convertToPngFromMemory(reinterpret_cast<const char*>(emf.data()),
+                                                                 static_cast<unsigned>(emf.size()), path,
+                                                                 std::wstring(path.begin(), path.end()));
+        ::testing::internal::GetCapturedStdout();
+        return result;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".png";
+        ASSERT_EQ(1, convert(name)) << i;
+        const Picture p = inspect(dir.file(name));
+        EXPECT_EQ(768, p.width);
+        EXPECT_NEAR(384, p.height, 4);  // the drawing is about twice as wide as high
+        EXPECT_GE(p.colours, 2);
+    }
+    const std::vector<pid_t> helpers = children();
+    if (helpers.size() != 1) GTEST_SKIP() << "cannot see the helper program";
+    kill(helpers[0], SIGKILL);
+    // Gone (a zombie until the library collects it) before the next picture.
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(helpers[0]) + "/stat");
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        if (state == "Z") break;
+        usleep(10000);
+    }
+    EXPECT_EQ(1, convert("after.png"));
+    EXPECT_EQ(768, inspect(dir.file("after.png")).width);
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 #include <emf2svg.h>
 #include <librsvg/rsvg.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -144,9 +149,53 @@ int RenderEmfToPng(const char* emfPath, const char* pngPath) {
     return result;
 }
 
+namespace {
+
+// Requests on standard input: the EMF path and the PNG path, each ending in
+// a NUL byte; each answered with one byte, '1' or '0'. The libraries are
+// loaded once for all the pictures of a conversion. Ends at end of input or
+// after a while without requests.
+int serve() {
+    const int idleMs = 10000;
+    const std::size_t maxRequest = 1 << 16;
+    // What the libraries print must not mix with the answers.
+    const int answers = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (answers < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0) return 1;
+    close(null);
+    std::string pending;
+    std::vector<std::string> fields;
+    char buffer[4096];
+    for (;;) {
+        while (fields.size() < 2) {
+            const std::size_t nul = pending.find('\0');
+            if (nul != std::string::npos) {
+                fields.push_back(pending.substr(0, nul));
+                pending.erase(0, nul + 1);
+                continue;
+            }
+            if (pending.size() > maxRequest) return 1;
+            struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+            const int ready = poll(&in, 1, idleMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return 0;
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return 0;
+            pending.append(buffer, static_cast<std::size_t>(n));
+        }
+        const char answer = RenderEmfToPng(fields[0].c_str(), fields[1].c_str()) == 1 ? '1' : '0';
+        fields.clear();
+        if (write(answers, &answer, 1) != 1) return 1;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--serve") return serve();
     if (argc != 3) {
-        std::fprintf(stderr, "usage: tessaro-emf2png INPUT.emf OUTPUT.png\n");
+        std::fprintf(stderr, "usage: tessaro-emf2png INPUT.emf OUTPUT.png\n       tessaro-emf2png --serve\n");
         return 64;
     }
     return RenderEmfToPng(argv[1], argv[2]) == 1 ? 0 : 1;

@@ -105,14 +105,14 @@ bool ReadHeader(std::stringstream& s, RecordHeader& h) {
 }
 
 std::uint64_t BiffReader::left() {
-    const std::streamoff here = tell();
-    return here < 0 || here >= m_limit ? 0 : static_cast<std::uint64_t>(m_limit - here);
+    return m_pos < 0 || m_pos >= m_limit ? 0 : static_cast<std::uint64_t>(m_limit - m_pos);
 }
 
 void BiffReader::bytes(void* out, std::size_t n) {
     if (left() < n) throw ShortRead();
     m_s.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
     if (static_cast<std::size_t>(m_s.gcount()) != n) throw ShortRead();
+    m_pos += static_cast<std::streamoff>(n);
 }
 
 std::uint8_t BiffReader::u8() {
@@ -145,7 +145,8 @@ double BiffReader::f64() {
 
 void BiffReader::skip(std::uint64_t n) {
     if (left() < n) throw ShortRead();
-    m_s.seekg(static_cast<std::streamoff>(n), std::ios::cur);
+    m_pos += static_cast<std::streamoff>(n);
+    m_s.seekg(m_pos);
 }
 
 std::wstring BiffReader::chars(unsigned count, bool hasFlags) {

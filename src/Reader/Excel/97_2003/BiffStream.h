@@ -48,7 +48,11 @@ struct _SHOT {
 // what the record (or the stream) holds.
 class BiffReader {
 public:
-    BiffReader(std::stringstream& s, std::streamoff limit) : m_s(s), m_limit(limit) {}
+    // Reads from the stream's position; the position is counted here (asking
+    // the stream costs a call per field). Whoever moves the stream makes a
+    // new reader.
+    BiffReader(std::stringstream& s, std::streamoff limit)
+        : m_s(s), m_limit(limit), m_pos(static_cast<std::streamoff>(s.tellg())) {}
 
     std::uint8_t u8();
     std::uint16_t u16();
@@ -56,7 +60,7 @@ public:
     double f64();
     void skip(std::uint64_t n);
     std::uint64_t left();
-    std::streamoff tell() { return static_cast<std::streamoff>(m_s.tellg()); }
+    std::streamoff tell() const { return m_pos; }
     void bytes(void* out, std::size_t n);
 
     // "count, flags byte, characters" without the count: UTF-16 or 8-bit.
@@ -65,6 +69,7 @@ public:
 private:
     std::stringstream& m_s;
     std::streamoff m_limit;
+    std::streamoff m_pos;
 };
 
 // The body of the record whose header is h and of the CONTINUE records (and

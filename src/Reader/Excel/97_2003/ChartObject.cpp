@@ -126,8 +126,8 @@ void ChartObject::readChartFormat(std::stringstream& s) {
     const bool haveKind = PeekHeader(s, kind);
     std::uint16_t flags = 0;
     if (haveKind && kind.id == BAR && kind.size >= 6) {
-        BiffReader r(s, kind.end());
         s.seekg(kind.body());
+        BiffReader r(s, kind.end());
         r.u16();
         r.u16();
         flags = r.u16();

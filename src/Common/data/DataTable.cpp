@@ -19,13 +19,13 @@ DataColumn::DataColumn(DataTable* table, unsigned int index, double width, const
 // ---- DataCell
 
 DataCell::DataCell(DataRow* row, DataColumn* column)
-    : m_column(column), m_indexXFormat(kNoStyle), m_row(row) {
+    : m_column(column), m_row(row), m_indexXFormat(kNoStyle) {
     TSRO_ASSERT(0 != column);
     TSRO_ASSERT(0 != row);
 }
 
 DataCell::DataCell(DataRow* row, DataColumn* column, const std::wstring& value)
-    : m_column(column), m_value(value), m_indexXFormat(kNoStyle), m_row(row) {
+    : m_column(column), m_row(row), m_value(value.empty() ? nullptr : new std::wstring(value)), m_indexXFormat(kNoStyle) {
     TSRO_ASSERT(0 != column);
     TSRO_ASSERT(0 != row);
 }
@@ -34,9 +34,16 @@ bool DataCell::is_that_type(const char* type) const {
     return type != nullptr && std::string("common__data__DataCell") == type;
 }
 
+const std::wstring& DataCell::noText() {
+    static const std::wstring kEmpty;
+    return kEmpty;
+}
+
 void DataCell::SetValue(const std::wstring& value) {
-    if (value == m_value) return;
-    m_value = value;
+    if (value == storedValue()) return;
+    if (value.empty()) m_value.reset();
+    else if (m_value) *m_value = value;
+    else m_value.reset(new std::wstring(value));
     m_row->OnCellDataChanged(*this);
 }
 

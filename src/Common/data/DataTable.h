@@ -51,10 +51,10 @@ public:
     // Cells come by the million: they are carved from shared blocks.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size);
-    virtual std::wstring GetValue() const { return m_value; }
+    virtual std::wstring GetValue() const { return storedValue(); }
     // Does nothing for an unchanged value; otherwise stores it and tells the row.
     virtual void SetValue(const std::wstring& value);
-    virtual const wchar_t* getCValue() const { return m_value.c_str(); }
+    virtual const wchar_t* getCValue() const { return m_value ? m_value->c_str() : L""; }
     virtual bool IsStoredValue() const { return true; }
 
     unsigned int GetIndexXFormat() const { return m_indexXFormat; }
@@ -65,15 +65,19 @@ public:
     DataRow* GetRow() const { return m_row; }
 
 protected:
-    const std::wstring& storedValue() const { return m_value; }
+    const std::wstring& storedValue() const { return m_value ? *m_value : noText(); }
 
 private:
     friend class DataTable;
+    static const std::wstring& noText();
+    // Most cells of a large sheet are numbers or shared strings: text and
+    // links are held apart, only by the cells that have them. A derived
+    // cell's first 4-byte field takes the padding after the style index.
     DataColumn* m_column;
-    std::wstring m_value;
-    unsigned int m_indexXFormat;
-    std::unique_ptr<std::wstring> m_hyperlink;  // few cells have one
     DataRow* m_row;
+    std::unique_ptr<std::wstring> m_value;
+    std::unique_ptr<std::wstring> m_hyperlink;
+    unsigned int m_indexXFormat;
 };
 
 class DataRow : public ICellDataChanged {

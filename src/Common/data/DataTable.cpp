@@ -163,15 +163,23 @@ void DataCell::operator delete(void* p, std::size_t size) {
     cellPool().release(p, size);
 }
 
+void DataRow::grow(unsigned int column) {
+    const std::size_t need = static_cast<std::size_t>(column) + 1;
+    if (m_cells.size() >= need) return;
+    // Rows fill left to right: one step at a time would reallocate often.
+    if (m_cells.capacity() < need) m_cells.reserve(std::max<std::size_t>(std::max<std::size_t>(need, 8), 2 * m_cells.capacity()));
+    m_cells.resize(need, nullptr);
+}
+
 DataCell& DataRow::operator[](unsigned int column) {
-    if (m_cells.size() < static_cast<std::size_t>(column) + 1) m_cells.resize(static_cast<std::size_t>(column) + 1, nullptr);
+    grow(column);
     if (m_cells[column] == nullptr) m_cells[column] = new DataCell(this, ColumnFor(column));
     return *m_cells[column];
 }
 
 DataCell& DataRow::SetCell(unsigned int column, DataCell* cell) {
     TSRO_ASSERT(0 != cell);
-    if (m_cells.size() < static_cast<std::size_t>(column) + 1) m_cells.resize(static_cast<std::size_t>(column) + 1, nullptr);
+    grow(column);
     delete m_cells[column];
     m_cells[column] = cell;
     return *cell;
@@ -190,7 +198,14 @@ DataTable::DataTable(const std::wstring& name, unsigned int /*rows*/, unsigned i
     for (unsigned int c = 0; c < columns; ++c) {
         m_columns.push_back(new DataColumn(this, c, 0.0));
         m_columnIndex[c] = std::prev(m_columns.end());
+        rememberColumn(c, std::prev(m_columns.end()));
     }
+}
+
+void DataTable::rememberColumn(unsigned int index, ColumnIterator it) {
+    if (index >= kFastColumns) return;
+    if (m_columnFast.size() <= index) m_columnFast.resize(index + 1, m_columns.end());
+    m_columnFast[index] = it;
 }
 
 DataTable::~DataTable() {
@@ -218,7 +233,8 @@ DataTable::RowIterator DataTable::FindRow(unsigned int index) {
 }
 
 DataTable::ColumnIterator DataTable::FindColumn(unsigned int index) {
-    if (m_columns.empty()) return m_columns.end();
+    if (index < m_columnFast.size()) return m_columnFast[index];
+    if (index < kFastColumns || m_columns.empty()) return m_columns.end();
     if (m_columns.back()->GetIndex() == index) return std::prev(m_columns.end());
     if (index > m_columns.back()->GetIndex()) return m_columns.end();
     const std::map<unsigned int, ColumnIterator>::const_iterator it = m_columnIndex.find(index);
@@ -249,6 +265,7 @@ void DataTable::InsertDataRow(RowIterator position, DataRow* row) {
 void DataTable::InsertDataColumn(ColumnIterator position, DataColumn* column) {
     TSRO_ASSERT(column);
     m_columnIndex[column->GetIndex()] = m_columns.insert(position, column);
+    rememberColumn(column->GetIndex(), m_columnIndex[column->GetIndex()]);
 }
 
 namespace {
@@ -288,6 +305,7 @@ void DataTable::InsertDataColumnByIndex(DataColumn* col) {
         }
     }
     insertSorted(m_columns, m_columnIndex, col);
+    rememberColumn(col->GetIndex(), m_columnIndex[col->GetIndex()]);
     if (col->GetIndex() + 1 > m_filledColumns) m_filledColumns = col->GetIndex() + 1;
 }
 

@@ -111,6 +111,7 @@ public:
     DataColumn* ColumnFor(unsigned int column);
 
 private:
+    void grow(unsigned int column);
     DataRow(const DataRow&) = delete;
     DataRow& operator=(const DataRow&) = delete;
 
@@ -168,6 +169,11 @@ private:
     // logarithmic however rows arrive.
     std::map<unsigned int, RowIterator> m_rowIndex;
     std::map<unsigned int, ColumnIterator> m_columnIndex;
+    // The columns of the usual width found without the map; end() where
+    // there is none.
+    static const unsigned int kFastColumns = 1024;
+    std::vector<ColumnIterator> m_columnFast;
+    void rememberColumn(unsigned int index, ColumnIterator it);
     unsigned int m_filledRows;
     unsigned int m_filledColumns;
 };

@@ -56,6 +56,10 @@ public:
     virtual void SetValue(const std::wstring& value);
     virtual const wchar_t* getCValue() const { return m_value ? m_value->c_str() : L""; }
     virtual bool IsStoredValue() const { return true; }
+    // The text colour the cell's number format gives its value (0xRRGGBB),
+    // or kNoColor.
+    static constexpr unsigned int kNoColor = 0xFFFFFFFFu;
+    virtual unsigned int GetTextColor() const { return kNoColor; }
 
     unsigned int GetIndexXFormat() const { return m_indexXFormat; }
     void SetIndexXFormat(unsigned int index) { m_indexXFormat = index; }

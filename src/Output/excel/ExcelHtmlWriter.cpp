@@ -571,6 +571,13 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
                 attributes += " class=\"cstlNone\" style=\"font-size:" + std::to_string(static_cast<long>(row->GetHeight() - 2.0)) + "px\"";
             } else {
                 attributes += " class=\"" + GenerateHtmlStyle(xf) + "\"";
+                // A colour of the number format ([Red] for negatives) wins over the font's.
+                const unsigned color = cell != nullptr ? cell->GetTextColor() : common::data::DataCell::kNoColor;
+                if (color != common::data::DataCell::kNoColor) {
+                    char css[32];
+                    std::snprintf(css, sizeof css, " style=\"color:#%06X\"", color & 0xFFFFFFu);
+                    attributes += css;
+                }
                 if (style != nullptr && cell != nullptr) {
                     const unsigned h = style->GetHAlignment();
                     // General alignment: text left, numbers right, as the spreadsheet shows them.

@@ -204,6 +204,33 @@ TEST(ExcelHtmlWriter2007Test, RangesBeyondOldSheetWidthMerge) {
     EXPECT_NE(std::string::npos, page.find(">5<"));
 }
 
+// A number format's colour section colours the value; text stays as it is.
+TEST(ExcelHtmlWriter2007Test, NumberFormatColours) {
+    testsupport::TempDir dir;
+    testsupport::XlsxBuilder b;
+    b.styles("<numFmts count=\"1\"><numFmt numFmtId=\"170\" formatCode=\"#,##0.00_);[Red]\\(#,##0.00\\)\"/></numFmts>"
+             "<fonts count=\"1\"><font/></fonts><fills count=\"1\"><fill/></fills><borders count=\"1\"><border/></borders>"
+             "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"170\"/></cellXfs>")
+        .sheet("<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>-125.5</v></c><c r=\"B1\" s=\"1\"><v>7</v></c>"
+               "<c r=\"C1\" s=\"1\" t=\"str\"><v>text</v></c></row></sheetData>");
+    const std::string path = dir.write("red.xlsx", b.build());
+    common::clearError();
+    ::testing::internal::CaptureStdout();
+    std::unique_ptr<intermediate::common::IDocumentPackages> book(
+        new reader::excel2007::Workbook(std::wstring(path.begin(), path.end())));
+    ExcelHtmlWriter writer(std::move(book), nullptr, L"");
+    const std::string out = dir.file("out.html");
+    writer.m_options.reset(new CEngineOptions(L"/x/red.xlsx", (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end())).c_str()));
+    writer.__convert();
+    ::testing::internal::GetCapturedStdout();
+    const std::string page = slurp(dir.file("red_worksheet_1.html"));
+    EXPECT_NE(std::string::npos, page.find("class=\"cstl01\" style=\"color:#FF0000\" align=\"right\">(125.50)</td>"));
+    EXPECT_NE(std::string::npos, page.find("class=\"cstl01\" align=\"right\">7.00 </td>"));
+    std::size_t colours = 0;
+    for (std::size_t p = page.find("color:#"); p != std::string::npos; p = page.find("color:#", p + 1)) ++colours;
+    EXPECT_EQ(1u, colours);
+}
+
 // Charts: a sheet with only a chart is listed; a chart that cannot be drawn
 // is left out; the title never becomes markup.
 TEST(ExcelHtmlWriter2007Test, ChartsArePicturesBesideTheGrid) {

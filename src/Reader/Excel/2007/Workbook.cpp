@@ -554,6 +554,10 @@ std::wstring NumberCell::GetValue() const {
     return m_format != nullptr ? m_format->ValueToString(m_number) : std::wstring();
 }
 
+unsigned int NumberCell::GetTextColor() const {
+    return storedValue().empty() && m_format != nullptr ? m_format->ColorFor(m_number) : kNoColor;
+}
+
 // ---- ExcelSheet
 
 ExcelSheet::ExcelSheet(Workbook* workbook, const std::wstring& name, const std::wstring& path)

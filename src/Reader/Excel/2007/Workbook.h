@@ -110,6 +110,7 @@ public:
     NumberCell(::common::data::DataRow* row, ::common::data::DataColumn* column, double number, const CellFormat* format)
         : DataCell(row, column), m_number(number), m_format(format) {}
     std::wstring GetValue() const override;
+    unsigned int GetTextColor() const override;
 
 private:
     double m_number;

@@ -105,6 +105,11 @@ std::wstring NumberCell::GetValue() const {
     return m_workbook != nullptr ? m_workbook->RenderNumber(GetIndexXFormat(), m_number) : std::wstring();
 }
 
+unsigned int NumberCell::GetTextColor() const {
+    if (!storedValue().empty() || m_workbook == nullptr) return kNoColor;
+    return m_workbook->NumberColor(GetIndexXFormat(), std::isnan(m_number) ? 0 : m_number);
+}
+
 void ExcelSheet::Read(std::stringstream& s) {
     RecordHeader h;
     if (!ReadHeader(s, h)) throw ShortRead();

@@ -159,6 +159,12 @@ std::wstring Workbook::RenderNumber(unsigned xf, double value) const {
     return f->ValueToString(value);
 }
 
+unsigned Workbook::NumberColor(unsigned xf, double value) const {
+    const BiffFormatEx* x = GetXFormatByIndex(xf);
+    const BiffFormat* f = x != nullptr ? GetFormatByIndex(x->formatId) : nullptr;
+    return f != nullptr ? f->ColorFor(value) : reader::excel_common::kNoColor;
+}
+
 bool Workbook::isLocalSheetReference(unsigned ixti) const {
     if (ixti >= m_xti.size()) return false;
     const unsigned book = m_xti[ixti][0], sheet = m_xti[ixti][1];

@@ -97,6 +97,7 @@ public:
     NumberCell(common::data::DataRow* row, common::data::DataColumn* column, double value, const Workbook* workbook)
         : DataCell(row, column), m_number(value), m_workbook(workbook) {}
     std::wstring GetValue() const override;
+    unsigned int GetTextColor() const override;
 
 private:
     double m_number;
@@ -326,6 +327,8 @@ public:
     const reader::escher::BlipImage* GetBlipImage(unsigned index1) const;
     const std::list<std::pair<std::wstring, std::wstring>>& properties() const { return m_properties; }
     std::wstring RenderNumber(unsigned xf, double value) const;
+    // The colour the cell format's number format gives the value.
+    unsigned NumberColor(unsigned xf, double value) const;
     bool HasNumberFormat(unsigned xf) const {
         const BiffFormatEx* x = GetXFormatByIndex(xf);
         return x != nullptr && GetFormatByIndex(x->formatId) != nullptr;

@@ -11,6 +11,7 @@
 #include <cwctype>
 
 #include "Common/xml/Iconv.h"
+#include "Reader/Excel/common/Palette.h"
 
 namespace reader {
 namespace excel_common {
@@ -319,6 +320,7 @@ struct Section {
     int condOp = 0;  // 1 <, 2 <=, 3 >, 4 >=, 5 =, 6 <>
     double condValue = 0;
     bool isDate = false, isText = false, hasNumber = false;
+    unsigned color = kNoColor;  // 0xRRGGBB from [Red], [Color10], ...
 };
 
 class FormatCode {
@@ -326,6 +328,7 @@ public:
     explicit FormatCode(const std::wstring& code);
     std::wstring format(double v, bool date1904) const;
     std::wstring formatText(const std::wstring& text) const;
+    unsigned colorFor(double v) const;
     bool isDate() const {
         for (const Section& s : m_sections)
             if (s.isDate) return true;
@@ -335,6 +338,9 @@ public:
 private:
     static Section parse(const std::wstring& s);
     static bool matches(const Section& s, double v);
+    // The section that shows v (null: General); showSign false when the
+    // section frames negative numbers itself.
+    const Section* choose(double v, bool& showSign) const;
     std::wstring formatNumber(const Section& s, double v, bool showSign) const;
     std::wstring formatDate(const Section& s, double v, bool date1904) const;
 
@@ -342,6 +348,32 @@ private:
 };
 
 namespace {
+
+const unsigned kColorMark = 0x1000000;
+
+// The eight colour names of format codes and [ColorN] (1-56, the standard
+// palette), with kColorMark set so that black is not 0; 0 when the text
+// names no colour.
+unsigned colorByName(const std::wstring& in) {
+    std::wstring lower;
+    for (wchar_t c : in) lower.push_back(static_cast<wchar_t>(std::towlower(c)));
+    static const struct {
+        const wchar_t* name;
+        unsigned rgb;
+    } kNames[] = {{L"black", 0x000000}, {L"white", 0xFFFFFF}, {L"red", 0xFF0000}, {L"green", 0x00FF00},
+                  {L"blue", 0x0000FF}, {L"yellow", 0xFFFF00}, {L"magenta", 0xFF00FF}, {L"cyan", 0x00FFFF}};
+    for (const auto& n : kNames)
+        if (lower == n.name) return n.rgb | kColorMark;
+    if (lower.compare(0, 5, L"color") == 0 && lower.size() > 5 && lower.size() <= 7) {
+        unsigned n = 0;
+        for (std::size_t k = 5; k < lower.size(); ++k) {
+            if (lower[k] < L'0' || lower[k] > L'9') return 0;
+            n = n * 10 + static_cast<unsigned>(lower[k] - L'0');
+        }
+        if (n >= 1 && n <= 56) return kStandardPalette[n - 1] | kColorMark;
+    }
+    return 0;
+}
 
 bool startsWithNoCase(const std::wstring& s, std::size_t at, const wchar_t* word) {
     for (std::size_t k = 0; word[k] != L'\0'; ++k)
@@ -405,7 +437,8 @@ Section FormatCode::parse(const std::wstring& s) {
                 if (same && first == L'h') t.push_back(Token{tElapsedH, L"", 0, width, false});
                 else if (same && first == L'm') t.push_back(Token{tElapsedM, L"", 0, width, false});
                 else if (same && first == L's') t.push_back(Token{tElapsedS, L"", 0, width, false});
-                // Colours, locales and other switches show nothing.
+                else if (const unsigned named = colorByName(in)) sec.color = named & ~kColorMark;
+                // Locales and other switches show nothing.
             }
         } else if (startsWithNoCase(s, i, L"General")) {
             t.push_back(Token{tGeneral, L"", 0, 0, false});
@@ -536,42 +569,51 @@ bool FormatCode::matches(const Section& s, double v) {
     return true;
 }
 
-std::wstring FormatCode::format(double v, bool date1904) const {
-    if (std::isnan(v) || std::isinf(v)) return std::wstring();
+const Section* FormatCode::choose(double v, bool& showSign) const {
     // A fourth section, or an "@"-only section, is for text: not for numbers.
     std::vector<const Section*> numeric;
     for (std::size_t i = 0; i < m_sections.size() && i < 3; ++i) numeric.push_back(&m_sections[i]);
     while (numeric.size() > 1 && numeric.back()->isText && !numeric.back()->hasNumber) numeric.pop_back();
+    showSign = true;
+    if (numeric.empty()) return nullptr;
 
-    const Section* chosen = nullptr;
-    bool showSign = true;
     bool anyCondition = false;
     for (const Section* s : numeric) anyCondition = anyCondition || s->hasCondition;
     if (anyCondition) {
         for (const Section* s : numeric) {
             if (s->hasCondition ? matches(*s, v) : true) {
-                chosen = s;
-                break;
+                // A section meant for negative numbers frames them without a sign.
+                if (s->hasCondition && (s->condOp == 1 || s->condOp == 2) && s->condValue <= 0) showSign = false;
+                return s;
             }
         }
-        if (chosen == nullptr) return GeneralFmtResolver::Format(v);
-        // A section meant for negative numbers frames them without a sign.
-        if (chosen->hasCondition && (chosen->condOp == 1 || chosen->condOp == 2) && chosen->condValue <= 0)
-            showSign = false;
-    } else if (numeric.size() == 1 || v > 0 || (v == 0 && numeric.size() == 2)) {
-        chosen = numeric[0];
-    } else if (v < 0) {
-        chosen = numeric[1];
-        showSign = false;
-    } else {
-        chosen = numeric.size() >= 3 ? numeric[2] : numeric[0];
+        return nullptr;
     }
+    if (numeric.size() == 1 || v > 0 || (v == 0 && numeric.size() == 2)) return numeric[0];
+    if (v < 0) {
+        showSign = false;
+        return numeric[1];
+    }
+    return numeric.size() >= 3 ? numeric[2] : numeric[0];
+}
 
+std::wstring FormatCode::format(double v, bool date1904) const {
+    if (std::isnan(v) || std::isinf(v)) return std::wstring();
+    bool showSign = true;
+    const Section* chosen = choose(v, showSign);
+    if (chosen == nullptr) return GeneralFmtResolver::Format(v);
     if (chosen->isDate) return formatDate(*chosen, v, date1904);
     // An empty code, or a text-only one, shows numbers as General.
     if ((m_sections.size() == 1 && chosen->tokens.empty()) || (chosen->isText && !chosen->hasNumber))
         return GeneralFmtResolver::Format(v);
     return formatNumber(*chosen, v, showSign);
+}
+
+unsigned FormatCode::colorFor(double v) const {
+    if (std::isnan(v) || std::isinf(v)) return kNoColor;
+    bool showSign = true;
+    const Section* chosen = choose(v, showSign);
+    return chosen != nullptr ? chosen->color : kNoColor;
 }
 
 std::wstring FormatCode::formatText(const std::wstring& text) const {
@@ -960,6 +1002,8 @@ std::wstring DynamicResolver::Resolve(double value) {
 }
 
 std::wstring DynamicResolver::ResolveText(const std::wstring& text) const { return m_compiled->formatText(text); }
+
+unsigned DynamicResolver::ColorFor(double value) const { return m_compiled->colorFor(value); }
 
 bool DynamicResolver::IsDate() const { return m_compiled->isDate(); }
 

@@ -35,10 +35,15 @@ struct NumberLocale {
 // serial 0 is 1904-01-01. False when the serial has no date.
 bool SerialToTm(double serial, bool date1904, std::tm& out, double* fractionOfSecond = nullptr);
 
+// No colour asked for.
+const unsigned kNoColor = 0xFFFFFFFFu;
+
 class IBiffFmtDataResolver {
 public:
     virtual ~IBiffFmtDataResolver() {}
     virtual std::wstring Resolve(double value) = 0;
+    // The colour the format gives the value (0xRRGGBB), or kNoColor.
+    virtual unsigned ColorFor(double) const { return kNoColor; }
     // Dates count from 1904-01-01 (only date formats care).
     virtual void SetDate1904(bool) {}
 };
@@ -67,6 +72,7 @@ public:
     std::wstring Resolve(double value) override;
     // Text cells under this format ("@" sections).
     std::wstring ResolveText(const std::wstring& text) const;
+    unsigned ColorFor(double value) const override;
     bool IsDate() const;
     void SetDate1904(bool on) override { m_date1904 = on; }
     const std::wstring& code() const { return m_code; }
@@ -113,6 +119,7 @@ public:
     Id GetId() const { return m_id; }
     const std::wstring& GetCode() const { return m_code; }
     std::wstring ValueToString(double value) const { return m_prefix + m_resolver->Resolve(value) + m_suffix; }
+    unsigned ColorFor(double value) const { return m_resolver->ColorFor(value); }
     IBiffFmtDataResolver* resolver() const { return m_resolver.get(); }
 
 private:

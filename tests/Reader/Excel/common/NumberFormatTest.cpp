@@ -159,6 +159,29 @@ TEST_F(NumberFormatTest, BuiltInFormats) {
     EXPECT_EQ(1u, BuiltInFormats()[0].id);  // the order the readers add them in
 }
 
+TEST_F(NumberFormatTest, SectionColours) {
+    struct Case {
+        const wchar_t* code;
+        double value;
+        unsigned color;
+    };
+    const Case cases[] = {
+        {L"#,##0_);[Red](#,##0)", -5, 0xFF0000},   {L"#,##0_);[Red](#,##0)", 5, kNoColor},
+        {L"#,##0_);[Red](#,##0)", 0, kNoColor},    {L"[Blue]0;[Black]-0;[Green]0", 0, 0x00FF00},
+        {L"[Blue]0;[Black]-0;[Green]0", -1, 0x000000}, {L"[Blue]0;[Black]-0;[Green]0", 2, 0x0000FF},
+        {L"[COLOR10]0.0", 1, 0x008000},            {L"[Color57]0", 1, kNoColor},  // beyond the palette
+        {L"[Red][<100]0;[Blue]0", 50, 0xFF0000},  {L"[Red][<100]0;[Blue]0", 150, 0x0000FF},
+        {L"General", -1, kNoColor},                {L"[Red]0", NAN, kNoColor},
+    };
+    for (const Case& c : cases) {
+        DynamicResolver r(c.code);
+        EXPECT_EQ(c.color, r.ColorFor(c.value)) << ::testing::PrintToString(std::wstring(c.code)) << " " << c.value;
+    }
+    // The colour switch shows no text.
+    EXPECT_EQ(L"(5)", DynamicResolver(L"#,##0_);[Red](#,##0)").Resolve(-5));
+    EXPECT_EQ(kNoColor, GeneralFmtResolver().ColorFor(-1));
+}
+
 TEST_F(NumberFormatTest, PrefixAndSuffixFrameTheResolver) {
     NumberFormat<unsigned> fmt(200, L"0", std::unique_ptr<IBiffFmtDataResolver>(new DynamicResolver(L"0")), L"<", L">");
     EXPECT_EQ(L"<7>", fmt.ValueToString(7));

@@ -763,9 +763,28 @@ private:
         m_nextColumn = 0;
     }
 
+    // A style index: digits only, as the format writes it.
+    static unsigned styleOf(const char* v) {
+        if (v == nullptr) return 0;
+        unsigned long long n = 0;
+        const char* p = v;
+        for (; *p >= '0' && *p <= '9' && n <= 4294967295ull; ++p) n = n * 10 + static_cast<unsigned>(*p - '0');
+        if (*p != '\0' || p == v || n > 4294967295ull) return unsignedOf(v);  // anything else, as before
+        return static_cast<unsigned>(n);
+    }
+
     void startCell(const char** atts) {
+        // Cells come by the million: their three attributes in one pass.
+        const char *ref = nullptr, *style = nullptr, *t = nullptr;
+        for (const char** a = atts; a[0] != nullptr; a += 2) {
+            const char* n = local(a[0]);
+            if (n[0] == '\0' || n[1] != '\0') continue;
+            if (n[0] == 'r' && ref == nullptr) ref = a[1];
+            else if (n[0] == 's' && style == nullptr) style = a[1];
+            else if (n[0] == 't' && t == nullptr) t = a[1];
+        }
         unsigned columnIndex = m_nextColumn, refRow = m_rowIndex;
-        if (const char* ref = find(atts, "r")) {
+        if (ref != nullptr) {
             if (!parseRef(ref, columnIndex, refRow)) {
                 fail(eEx_BadException, "Corrupted file.");
                 return;
@@ -774,8 +793,7 @@ private:
         if (columnIndex >= ExcelSheet::kMaxColumns) return;
         m_nextColumn = columnIndex + 1;
         m_column = columnIndex;
-        m_style = unsignedOf(find(atts, "s"));
-        const char* t = find(atts, "t");
+        m_style = styleOf(style);
         m_type.assign(t != nullptr ? t : "");
         m_hasType = t != nullptr;
         m_inline = m_hasType && m_type == "inlineStr";
@@ -794,7 +812,8 @@ private:
                 std::wstring value;
                 if (m_inline) value = m_haveDirect ? m_value : m_runs;
                 else value = m_value;
-                sheet->addCell(m_row, m_column, m_style, m_hasType ? m_type.c_str() : nullptr, m_inline ? std::string() : m_raw, value);
+                static const std::string kNoRaw;
+                sheet->addCell(m_row, m_column, m_style, m_hasType ? m_type.c_str() : nullptr, m_inline ? kNoRaw : m_raw, value);
             } else if (m_text == eValue && std::strcmp(name, "v") == 0) {
                 m_haveValue = true;
                 m_text = eNone;

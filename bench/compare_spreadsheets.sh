@@ -7,8 +7,10 @@
 #      seconds, cells per second and peak memory per cell.
 # usage: bench/compare_spreadsheets.sh [path/to/tessaro]   (run from the repo)
 # Installs node/npm with apt-get and SheetJS with npm into build/peers when
-# they are missing; LibreOffice is used only if `soffice` is already there.
+# they are missing; LibreOffice is used only if `soffice` is already there
+# (and TESSARO_COMPARE_LIBREOFFICE is not 0: it takes some twenty minutes).
 set -u
+soffice_on() { [ "${TESSARO_COMPARE_LIBREOFFICE:-1}" != 0 ] && command -v soffice >/dev/null; }
 cli=$(readlink -f "${1:-build/tessaro}")
 here=$(cd "$(dirname "$0")" && pwd)
 corpus="$here/../../shared/corpus"
@@ -40,14 +42,14 @@ for f in "$corpus"/xls/* "$corpus"/xlsx/*; do
   a=$(measure timeout 120 "$cli" -q "$f" "$work/o/index.html" | cut -d' ' -f1)
   b=$(measure timeout 120 node "$here/sheetjs_convert.js" "$f" "$work/s" | cut -d' ' -f1)
   ours=$(echo "$ours + $a" | bc); theirs=$(echo "$theirs + $b" | bc); n=$((n + 1))
-  if command -v soffice >/dev/null; then
+  if soffice_on; then
     c=$(measure timeout 120 soffice --headless --convert-to html --outdir "$work/l" "$f" | cut -d' ' -f1)
     lo=$(echo "$lo + $c" | bc)
   fi
 done
 echo "failed runs: ours $(grep -c "^timeout 120 $cli " "$work/failed" 2>/dev/null), SheetJS $(grep -c "^timeout 120 node " "$work/failed" 2>/dev/null) (damaged and encrypted files fail for both)"
 echo "files $n  ours ${ours}s  SheetJS ${theirs}s  ratio ours/SheetJS $(echo "scale=4; $ours / $theirs" | bc)"
-command -v soffice >/dev/null && echo "LibreOffice ${lo}s  ratio ours/LibreOffice $(echo "scale=4; $ours / $lo" | bc)"
+soffice_on && echo "LibreOffice ${lo}s  ratio ours/LibreOffice $(echo "scale=4; $ours / $lo" | bc)"
 
 echo "== generated workbooks, 20 columns (numbers, dates, strings)"
 printf "%6s %8s %10s %12s %10s %10s %12s %10s\n" format rows ours_s cells/s B/cell sheetjs_s cells/s B/cell

@@ -176,6 +176,28 @@ TEST(ExcelHtmlWriterNamesTest, ColumnsLinksAndFileNames) {
 
 namespace {
 
+// Writes the 2007 workbook the builder makes as "<name>.xlsx" into dir and
+// returns the text of its first sheet page; the files announced go to files.
+std::string convert2007(testsupport::TempDir& dir, const testsupport::XlsxBuilder& b, const std::string& name,
+                        std::vector<std::wstring>* files = nullptr) {
+    const std::string path = dir.write(name + ".xlsx", b.build());
+    common::clearError();
+    ::testing::internal::CaptureStdout();
+    std::unique_ptr<intermediate::common::IDocumentPackages> book(
+        new reader::excel2007::Workbook(std::wstring(path.begin(), path.end())));
+    EXPECT_FALSE(common::errorPending());
+    Recorded* events = new Recorded;
+    ExcelHtmlWriter writer(std::move(book), std::unique_ptr<INewFileEvent>(events), L"");
+    const std::string out = dir.file("out.html");
+    const std::wstring source = L"/x/" + std::wstring(name.begin(), name.end()) + L".xlsx";
+    writer.m_options.reset(new CEngineOptions(source.c_str(), (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end())).c_str()));
+    writer.__convert();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(common::errorPending());
+    if (files != nullptr) *files = events->files;
+    return slurp(dir.file(name + "_worksheet_1.html"));
+}
+
 // A 2007 sheet wider than any 97-2003 one: ranges far right still merge.
 TEST(ExcelHtmlWriter2007Test, RangesBeyondOldSheetWidthMerge) {
     testsupport::TempDir dir;
@@ -183,19 +205,7 @@ TEST(ExcelHtmlWriter2007Test, RangesBeyondOldSheetWidthMerge) {
     b.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"KO1\"><v>2</v></c><c r=\"KP1\"><v>3</v></c></row>"
             "<row r=\"2\"><c r=\"KO2\"><v>4</v></c><c r=\"KQ2\"><v>5</v></c></row></sheetData>"
             "<mergeCells count=\"2\"><mergeCell ref=\"KO1:KP2\"/><mergeCell ref=\"A1:A2\"/></mergeCells>");
-    const std::string path = dir.write("wide.xlsx", b.build());
-    common::clearError();
-    ::testing::internal::CaptureStdout();
-    std::unique_ptr<intermediate::common::IDocumentPackages> book(
-        new reader::excel2007::Workbook(std::wstring(path.begin(), path.end())));
-    ASSERT_FALSE(common::errorPending());
-    ExcelHtmlWriter writer(std::move(book), nullptr, L"");
-    const std::string out = dir.file("out.html");
-    writer.m_options.reset(new CEngineOptions(L"/x/wide.xlsx", (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end())).c_str()));
-    writer.__convert();
-    ::testing::internal::GetCapturedStdout();
-    ASSERT_FALSE(common::errorPending());
-    const std::string page = slurp(dir.file("wide_worksheet_1.html"));
+    const std::string page = convert2007(dir, b, "wide");
     EXPECT_NE(std::string::npos, page.find(" rowspan=\"2\" colspan=\"2\""));
     EXPECT_NE(std::string::npos, page.find(" rowspan=\"2\""));
     // The covered cells' values are not written; the one beside the range is.
@@ -213,17 +223,7 @@ TEST(ExcelHtmlWriter2007Test, NumberFormatColours) {
              "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"170\"/></cellXfs>")
         .sheet("<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>-125.5</v></c><c r=\"B1\" s=\"1\"><v>7</v></c>"
                "<c r=\"C1\" s=\"1\" t=\"str\"><v>text</v></c></row></sheetData>");
-    const std::string path = dir.write("red.xlsx", b.build());
-    common::clearError();
-    ::testing::internal::CaptureStdout();
-    std::unique_ptr<intermediate::common::IDocumentPackages> book(
-        new reader::excel2007::Workbook(std::wstring(path.begin(), path.end())));
-    ExcelHtmlWriter writer(std::move(book), nullptr, L"");
-    const std::string out = dir.file("out.html");
-    writer.m_options.reset(new CEngineOptions(L"/x/red.xlsx", (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end())).c_str()));
-    writer.__convert();
-    ::testing::internal::GetCapturedStdout();
-    const std::string page = slurp(dir.file("red_worksheet_1.html"));
+    const std::string page = convert2007(dir, b, "red");
     EXPECT_NE(std::string::npos, page.find("class=\"cstl01\" style=\"color:#FF0000\" align=\"right\">(125.50)</td>"));
     EXPECT_NE(std::string::npos, page.find("class=\"cstl01\" align=\"right\">7.00 </td>"));
     std::size_t colours = 0;
@@ -257,20 +257,8 @@ TEST(ExcelHtmlWriter2007Test, ChartsArePicturesBesideTheGrid) {
                                              "<Relationship Id=\"rId2\" Type=\"c\" Target=\"../charts/chart2.xml\"/>"))
         .part("xl/charts/chart1.xml", chart("<c:barChart>" + series + "</c:barChart>", "&lt;b&gt;Sales&quot; &amp; more"))
         .part("xl/charts/chart2.xml", chart("<c:lineChart/>", "Nothing to draw"));
-    const std::string path = dir.write("charts.xlsx", b.build());
-    common::clearError();
-    ::testing::internal::CaptureStdout();
-    std::unique_ptr<intermediate::common::IDocumentPackages> book(
-        new reader::excel2007::Workbook(std::wstring(path.begin(), path.end())));
-    ASSERT_FALSE(common::errorPending());
-    Recorded* events = new Recorded;
-    ExcelHtmlWriter writer(std::move(book), std::unique_ptr<INewFileEvent>(events), L"");
-    const std::string out = dir.file("out.html");
-    writer.m_options.reset(new CEngineOptions(L"/x/charts.xlsx", (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end())).c_str()));
-    writer.__convert();
-    ::testing::internal::GetCapturedStdout();
-    ASSERT_FALSE(common::errorPending());
-    const std::string page = slurp(dir.file("charts_worksheet_1.html"));
+    std::vector<std::wstring> files;
+    const std::string page = convert2007(dir, b, "charts", &files);
     EXPECT_NE(std::string::npos, page.find("src=\"charts_worksheet_1-CHART-0.png\" alt=\"&lt;b&gt;Sales&quot; &amp; more\""));
     EXPECT_EQ(std::string::npos, page.find("CHART-1"));
     // 80-pixel default columns and 15-pixel rows: one column and one row in, ten rows high.
@@ -279,7 +267,7 @@ TEST(ExcelHtmlWriter2007Test, ChartsArePicturesBesideTheGrid) {
     EXPECT_FALSE(FileSystem::fileExists(FileSystem::stringToWstring(dir.file("charts_worksheet_1-CHART-1.png"))));
     // A sheet with only a chart is written in full: its style sheet too.
     const std::wstring css = FileSystem::stringToWstring(dir.file("charts_worksheet_1.css"));
-    EXPECT_NE(events->files.end(), std::find(events->files.begin(), events->files.end(), css));
+    EXPECT_NE(files.end(), std::find(files.begin(), files.end(), css));
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ IBiffEngine* ExcelSheet::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s
     }
     // A string result comes right after its formula, or after the shared
     // formula, array or table record that follows it.
-    if (id != STRING && id != SHRFMLA && id != 0x0221 && id != 0x0236) m_pendingString.active = false;
+    if (id != STRING && id != SHRFMLA && id != ARRAY && id != TABLEOP) m_pendingString.active = false;
     return handle(h, s);
 }
 

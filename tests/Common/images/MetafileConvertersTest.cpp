@@ -169,6 +169,12 @@ TEST(EmfConverterTest, ConvertsInTurnAndSurvivesTheHelperDying) {
     }
     const std::vector<pid_t> helpers = children();
     if (helpers.size() != 1) GTEST_SKIP() << "cannot see the helper program";
+    // A host that lets the system collect its children.
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &old);
+    EXPECT_EQ(1, convert("ignored.png"));
+    sigaction(SIGCHLD, &old, nullptr);
     kill(helpers[0], SIGKILL);
     // Gone (a zombie until the library collects it) before the next picture.
     for (int i = 0; i < 200; ++i) {

@@ -171,9 +171,11 @@ private:
 
     void stop(bool kill) {
         closePipes();  // end of input: an idle program ends by itself
-        if (m_pid > 0) {
+        int status;
+        // Signalled only while it is still our running child: an id that was
+        // collected elsewhere may belong to another process by now.
+        if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == 0) {
             if (kill) ::kill(m_pid, SIGKILL);
-            int status;
             for (int waited = 0; waitpid(m_pid, &status, WNOHANG) == 0; ++waited) {
                 if (waited >= 1000) {
                     ::kill(m_pid, SIGKILL);

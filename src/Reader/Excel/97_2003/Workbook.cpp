@@ -62,14 +62,17 @@ Workbook::Workbook(CCompoundStorage* storage) {
                                               reader::excel_common::MakeBuiltInResolver(f.id, f.code)));
     defaultPalette();
 
-    // The whole stream in memory once.
+    // The whole stream in memory once: the string stream reads the buffer
+    // in place where the library allows it, and copies it otherwise.
+    std::string bytes(stream->size(), '\0');
+    unsigned long got = 0;
+    if (!bytes.empty()) stream->Read(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<unsigned long>(bytes.size()), &got);
+    bytes.resize(got);
     std::stringstream s;
-    {
-        std::string bytes(stream->size(), '\0');
-        unsigned long got = 0;
-        if (!bytes.empty()) stream->Read(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<unsigned long>(bytes.size()), &got);
-        bytes.resize(got);
-        s.str(bytes);  // the stream keeps its own copy; this one goes now
+    if (!bytes.empty()) s.rdbuf()->pubsetbuf(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    if (s.rdbuf()->in_avail() != static_cast<std::streamsize>(bytes.size())) {
+        s.str(bytes);
+        std::string().swap(bytes);
     }
     try {
         parse(s);

@@ -4,7 +4,8 @@
 #   1. every .xls/.xlsx of the shared corpus, total seconds and the ratio;
 #   2. generated workbooks of 10k, 100k and 300k rows x 20 cells, in both
 #      formats (the 97-2003 one written by SheetJS, 50,000 rows a sheet):
-#      seconds, cells per second and peak memory per cell.
+#      seconds, cells per second and peak memory per cell (ours: the median
+#      of three runs).
 # usage: bench/compare_spreadsheets.sh [path/to/tessaro]   (run from the repo)
 # Installs node/npm with apt-get and SheetJS with npm into build/peers when
 # they are missing; LibreOffice is used only if `soffice` is already there
@@ -59,8 +60,11 @@ for rows in 10000 100000 300000; do
     if [ "$format" = xlsx ]; then python3 "$here/make_big_xlsx.py" "$rows" "$book"
     else node --max-old-space-size=8192 "$here/make_big_xls.js" "$rows" "$book"; fi
     cells=$((rows * 20))
+    # Ours: the median of three runs (this kind of machine varies by a third
+    # from run to run); SheetJS: one run, it takes ten times as long.
+    for i in 1 2 3; do rm -rf "$work/o"; measure "$cli" -q "$book" "$work/o/index.html"; done | sort -n > "$work/ours"
+    read -r a am < <(sed -n 2p "$work/ours")
     rm -rf "$work/o" "$work/s"
-    read -r a am <<<"$(measure "$cli" -q "$book" "$work/o/index.html")"
     read -r b bm <<<"$(measure node --max-old-space-size=8192 "$here/sheetjs_convert.js" "$book" "$work/s")"
     printf "%6s %8d %10s %12.0f %10.0f %10s %12.0f %10.0f\n" "$format" "$rows" "$a" "$(echo "$cells / $a" | bc -l)" \
       "$(echo "$am * 1024 / $cells" | bc -l)" "$b" "$(echo "$cells / $b" | bc -l)" "$(echo "$bm * 1024 / $cells" | bc -l)"

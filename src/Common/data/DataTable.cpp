@@ -1,6 +1,9 @@
 #include "Common/data/DataTable.h"
 
+#include <sys/mman.h>
+
 #include <mutex>
+#include <new>
 
 #include <algorithm>
 
@@ -99,8 +102,9 @@ namespace {
 // conversion keeps nothing.
 class CellPool {
 public:
-    static const std::size_t kLargest = 256;
-    static const std::size_t kBlock = 1u << 20;
+    static constexpr std::size_t kLargest = 256;
+    static constexpr std::size_t kBlock = 1u << 20;
+    static constexpr std::size_t kFirstBlock = 1u << 16;
 
     void* allocate(std::size_t size) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -113,9 +117,11 @@ public:
             return p;
         }
         if (bin.next == nullptr || bin.next + step > bin.end) {
-            bin.blocks.emplace_back(new char[kBlock]);
-            bin.next = bin.blocks.back().get();
-            bin.end = bin.next + kBlock;
+            // Small first: a small workbook maps little.
+            const std::size_t bytes = std::min<std::size_t>(kBlock, kFirstBlock << std::min<std::size_t>(bin.blocks.size(), 8));
+            bin.blocks.emplace_back(bytes);
+            bin.next = bin.blocks.back().bytes;
+            bin.end = bin.next + bytes;
         }
         void* p = bin.next;
         bin.next += step;
@@ -131,8 +137,25 @@ public:
     }
 
 private:
+    // A block's pages are mapped when it is made: the cells fill it in
+    // order anyway, and one call costs less than a fault per page.
+    struct Block {
+        char* bytes;
+        std::size_t size;
+        explicit Block(std::size_t n) : size(n) {
+            void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            bytes = static_cast<char*>(p);
+        }
+        Block(Block&& other) noexcept : bytes(other.bytes), size(other.size) { other.bytes = nullptr; }
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        ~Block() {
+            if (bytes != nullptr) munmap(bytes, size);
+        }
+    };
     struct Bin {
-        std::vector<std::unique_ptr<char[]>> blocks;
+        std::vector<Block> blocks;
         char* next = nullptr;
         char* end = nullptr;
         void* free = nullptr;

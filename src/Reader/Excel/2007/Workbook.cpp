@@ -891,11 +891,11 @@ void ExcelSheet::addCell(DataRow* dataRow, unsigned columnIndex, unsigned style,
             index = index * 10 + static_cast<unsigned long>(ch - '0');
         }
         cell = &dataRow->SetCell(columnIndex, new RefCell(dataRow, dataRow->ColumnFor(columnIndex), static_cast<unsigned>(index), m_workbook));
-    } else if (isNumber && !raw.empty() && m_workbook->FormatForStyle(style) != nullptr) {
+    } else if (const CellFormat* format = isNumber && !raw.empty() ? m_workbook->FormatForStyle(style) : nullptr) {
         char* end = nullptr;
         const double d = std::strtod(raw.c_str(), &end);
         if (end != raw.c_str() && *end == '\0' && std::isfinite(d)) {
-            cell = &dataRow->SetCell(columnIndex, new NumberCell(dataRow, dataRow->ColumnFor(columnIndex), d, m_workbook->FormatForStyle(style)));
+            cell = &dataRow->SetCell(columnIndex, new NumberCell(dataRow, dataRow->ColumnFor(columnIndex), d, format));
             dataRow->OnCellDataChanged(*cell);  // filled, as stored text would be
         } else {
             cell = &(*dataRow)[columnIndex];

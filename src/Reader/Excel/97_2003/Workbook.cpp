@@ -14,8 +14,6 @@ namespace excel97_2003 {
 
 namespace {
 
-bool isBof(unsigned id) { return id == BOF || id == BOF2 || id == BOF3 || id == BOF4; }
-
 void skipRecord(std::stringstream& s, const RecordHeader& h) {
     s.clear();
     s.seekg(h.end());
@@ -400,16 +398,10 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
             break;
         }
         default:
-            if (isBof(h.id)) {
+            if (IsBof(h.id)) {
                 // A stray substream inside the globals: skip it whole.
-                int depth = 1;
                 skipRecord(s, h);
-                RecordHeader inner;
-                while (depth > 0 && ReadHeader(s, inner)) {
-                    if (isBof(inner.id)) ++depth;
-                    if (inner.id == BIFFEOF) --depth;
-                    skipRecord(s, inner);
-                }
+                BiffMockBofEof skip(s);
                 return this;
             }
             break;

@@ -46,24 +46,28 @@ std::wstring HTMLConvertor::commonValidateText(const wchar_t* text, unsigned int
             out.append(replacement);
             continue;
         }
-        unsigned long code = static_cast<unsigned long>(static_cast<std::uint32_t>(c));
-        if (code >= 32 && code <= 127) {
+        if (c >= 32 && c <= 127) {
             out.push_back(c);
             continue;
         }
-        // 16-bit text of the binary formats arrives one UTF-16 unit per
-        // character: a surrogate pair is one code point, a lone half none.
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < length) {
-            const unsigned long low = static_cast<unsigned long>(static_cast<std::uint32_t>(text[i + 1]));
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
-        appendReference(out, code);
+        AppendReference(out, text, i, length);
     }
     return out;
+}
+
+void HTMLConvertor::AppendReference(std::wstring& out, const wchar_t* text, unsigned& i, unsigned length) {
+    unsigned long code = static_cast<unsigned long>(static_cast<std::uint32_t>(text[i]));
+    // 16-bit text of the binary formats arrives one UTF-16 unit per
+    // character: a surrogate pair is one code point, a lone half none.
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < length) {
+        const unsigned long low = static_cast<unsigned long>(static_cast<std::uint32_t>(text[i + 1]));
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            ++i;
+        }
+    }
+    if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+    appendReference(out, code);
 }
 
 std::wstring HTMLConvertor::ValidateText(const wchar_t* text) {

@@ -17,6 +17,9 @@ public:
     static std::wstring commonValidateText(const wchar_t* text, unsigned int length);
     static std::wstring ValidateText(const wchar_t* text);
     static std::wstring ValidateTextWord(const wchar_t* text);
+    // Appends text[i] (with its low surrogate, when it starts a pair, which
+    // moves i on) as a numeric character reference.
+    static void AppendReference(std::wstring& out, const wchar_t* text, unsigned& i, unsigned length);
 };
 
 }  // namespace common

@@ -15,6 +15,8 @@
 #include "Common/HTMLConvertor.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
+#include "Output/HtmlEscape.h"
+#include "Output/OutputNames.h"
 #include "Output/StylingHelper.h"
 #include "TrDispatcher/OfficeParams.h"
 
@@ -122,14 +124,29 @@ bool ExcelHtmlWriter::SafeLink(const std::wstring& link, std::wstring& href) {
     return !href.empty();
 }
 
-std::wstring ExcelHtmlWriter::SafeFileName(const std::wstring& text) {
-    std::wstring out;
-    for (wchar_t c : text) {
-        const bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'-';
-        out.push_back(ok ? c : L'_');
-        if (out.size() >= 40) break;
+std::wstring ExcelHtmlWriter::SafeFileName(const std::wstring& text) { return output::OutputNames::SafeStem(text); }
+
+std::wstring ExcelHtmlWriter::linkTarget(const std::wstring& link) const {
+    std::wstring href;
+    if (!SafeLink(link, href)) return std::wstring();
+    // A place in the workbook ("Sheet 2!A1", "#'My sheet'!B3") opens the
+    // page of that sheet; a sheet the workbook lacks gets no link at all.
+    std::size_t start = 0;
+    while (start < link.size() && link[start] <= L' ') ++start;
+    const std::wstring place = link.substr(start);
+    const std::size_t bang = place.rfind(L'!');
+    const std::size_t colon = href.find(L':');
+    const bool external = colon != std::wstring::npos && colon < href.find_first_of(L"/#!");
+    if (!external && bang != std::wstring::npos) {
+        std::wstring sheet = place.substr(place[0] == L'#' ? 1 : 0, bang - (place[0] == L'#' ? 1 : 0));
+        if (sheet.size() >= 2 && sheet.front() == L'\'' && sheet.back() == L'\'') {
+            sheet = sheet.substr(1, sheet.size() - 2);
+            for (std::size_t q = sheet.find(L"''"); q != std::wstring::npos; q = sheet.find(L"''", q + 1)) sheet.erase(q, 1);
+        }
+        const std::map<std::wstring, std::wstring>::const_iterator page = m_sheetPages.find(sheet);
+        return page != m_sheetPages.end() ? common::widenBytes(m_pathPrefix) + page->second : std::wstring();
     }
-    return out;
+    return href;
 }
 
 void ExcelHtmlWriter::__writeMeta(const intermediate::common::IMeta* meta) {
@@ -295,21 +312,28 @@ ExcelHtmlWriter::Box ExcelHtmlWriter::place(const ::common::IDrawObject* o) cons
 // ---------------------------------------------------------------- sheets
 
 void ExcelHtmlWriter::__writeContent(intermediate::common::IExcelDocumentContent* content) {
+    m_names.reset(new output::OutputNames(m_options ? m_options->m_srcBaseName : std::wstring(L"sheet")));
+    // Links to a place in another sheet go to that sheet's page.
+    m_sheetPages.clear();
     unsigned k = 1;
+    for (intermediate::common::ISpreadsheet::TableIterator it = content->BeginTable(); it != content->EndTable(); ++it, ++k)
+        m_sheetPages.emplace((*it)->GetName(), m_names->name(output::OutputNames::eSheetPage, k));
+    k = 1;
     for (intermediate::common::ISpreadsheet::TableIterator it = content->BeginTable(); it != content->EndTable(); ++it, ++k) {
         writeSheet(*it, k);
         if (common::errorPending()) return;
     }
     const std::wstring output = m_options ? m_options->m_outputFile : std::wstring();
-    CStylingHelper::SaveMasterSlide(L"excel_master_slide.html", output, L"<!-- %%_PUT_SLIDE_LIST_HERE%% -->", m_optionList);
+    CStylingHelper::SaveMasterSlide(L"excel_master_slide.html", output, L"<!-- %%_PUT_SLIDE_LIST_HERE%% -->",
+                                    common::widenBytes(m_optionList));
     if (FileSystem::fileExists(output)) __onNewFile(output);
 }
 
 void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
-    const std::wstring base = m_options ? m_options->m_srcBaseName : std::wstring(L"sheet");
     const std::wstring folder = m_options ? m_options->m_outputFolder : m_outputFolder;
-    const std::wstring name = base + L"_worksheet_" + std::to_wstring(k);
-    std::string path = common::narrowBytes(folder + name + L".html");
+    const std::wstring pageName = m_names->name(output::OutputNames::eSheetPage, k);
+    const std::wstring styleName = m_names->name(output::OutputNames::eSheetStyle, k);
+    std::string path = common::narrowBytes(folder + pageName);
     output::HtmlDocument doc(COfficeParamsBase::getInstance().getFileSizeLimit());
     if (!doc.open(path)) {
         TSRO_LOG_ERROR("Can't open %s: %s", path.c_str(), std::strerror(errno));
@@ -325,7 +349,7 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
         m_geometry.rowHeight[(*r)->GetIndex()] = std::floor((*r)->GetHeight());
 
     doc << StartDocumentText() << "<head>\r\n" << m_meta;
-    doc << "<link href=\"" << m_pathPrefix << narrow(SafeFileName(name)) << ".css\" rel=\"stylesheet\" type=\"text/css\">\n";
+    doc << "<link href=\"" << output::EscapeAttribute(m_pathPrefix + narrow(styleName)) << "\" rel=\"stylesheet\" type=\"text/css\">\n";
     doc << "</head>\r\n";
     writeBody(doc, table, k);
     doc << EndDocumentText();
@@ -336,15 +360,15 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     if (empty) return;
     __onNewFile(common::widenBytes(path));
     writeStyles();
-    const std::string cssPath = common::narrowBytes(folder + name + L".css");
+    const std::string cssPath = common::narrowBytes(folder + styleName);
     FILE* css = std::fopen(cssPath.c_str(), "wb");
     if (css != nullptr) {
         std::fwrite(m_styleText.data(), 1, m_styleText.size(), css);
         std::fclose(css);
         __onNewFile(common::widenBytes(cssPath));
     }
-    m_optionList += L"<option value=\"" + common::widenBytes(m_pathPrefix) + name + L".html\">" +
-                    common::HTMLConvertor::ValidateText(table->GetName().c_str()) + L"</option>\n";
+    m_optionList += "<option value=\"" + output::EscapeAttribute(m_pathPrefix + narrow(pageName)) + "\">" +
+                    output::EscapeText(table->GetName()) + "</option>\n";
 }
 
 void ExcelHtmlWriter::writeBody(output::HtmlDocument& doc, ITable* table, unsigned k) {
@@ -355,19 +379,18 @@ void ExcelHtmlWriter::writeBody(output::HtmlDocument& doc, ITable* table, unsign
 }
 
 void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, unsigned k) {
-    const std::wstring base = m_options ? m_options->m_srcBaseName : std::wstring(L"sheet");
     unsigned index = 0;
     for (ITable::ImageIterator it = table->BeginImage(); it != table->EndImage(); ++it, ++index) {
         ::common::IImage* image = *it;
         // Names from document text are reduced to safe characters; the
         // sheet number keeps them apart.
-        const std::wstring name = SafeFileName(base) + L"_worksheet_" + std::to_wstring(k) + L"-" + std::to_wstring(index) + L".png";
+        const std::wstring name = m_names->name(output::OutputNames::eSheetPicture, k, index);
         const std::wstring file = GetImageFilename(name);
         if (!image->Save(file)) continue;
         __onNewFile(file);
         const Box b = place(image);
         doc << "<img style=\"position:absolute; top:" << std::to_string(b.y) << "px; left:" << std::to_string(b.x)
-            << "px; height:" << std::to_string(b.h) << "px;\" src=\"" << m_pathPrefix << narrow(name) << "\" alt=\"\">\n";
+            << "px; height:" << std::to_string(b.h) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\"\">\n";
     }
     index = 0;
     for (ITable::ChartIterator it = table->BeginChart(); it != table->EndChart(); ++it, ++index) {
@@ -391,13 +414,13 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
             if (chart->width < 1) chart->width = clamp(w);
             if (chart->height < 1) chart->height = clamp(h);
         }
-        const std::wstring name = SafeFileName(base) + L"_worksheet_" + std::to_wstring(k) + L"-CHART-" + std::to_wstring(index) + L".png";
+        const std::wstring name = m_names->name(output::OutputNames::eSheetChart, k, index);
         const std::wstring file = GetImageFilename(name);
         if (!CChartDrawer::Draw(file, chart)) continue;
         __onNewFile(file);
         doc << "<img style=\"position: absolute; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
-            << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << m_pathPrefix << narrow(name) << "\" alt=\""
-            << (chart->title.empty() ? std::string() : escape(chart->title)) << "\">\n";
+            << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\""
+            << output::EscapeAttribute(chart->title) << "\">\n";
     }
     auto textObjects = [&](ITable::TextObjectIterator begin, ITable::TextObjectIterator end, int kind) {
         for (ITable::TextObjectIterator it = begin; it != end; ++it) {
@@ -473,9 +496,8 @@ std::string ExcelHtmlWriter::cellContent(const common::data::DataCell* cell, con
                deg + "deg); transform: rotate(" + deg + "deg); background-color: transparent" + (right ? " vertical_text_right" : "") + "\">";
         close = "</div>";
     }
-    std::wstring href;
-    if (cell != nullptr && !cell->GetHyperlink().empty() && SafeLink(cell->GetHyperlink(), href))
-        text = "<a href=\"" + escape(href) + "\"  target=\"showframe\">" + text + "</a>";
+    const std::wstring href = cell != nullptr && !cell->GetHyperlink().empty() ? linkTarget(cell->GetHyperlink()) : std::wstring();
+    if (!href.empty()) text = "<a href=\"" + output::EscapeAttribute(href) + "\"  target=\"showframe\">" + text + "</a>";
     return open + text + close;
 }
 

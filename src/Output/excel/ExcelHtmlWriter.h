@@ -8,6 +8,7 @@
 
 #include "Intermediate/src/common/SpreadsheetInterfaces.h"
 #include "Output/HtmlDocument.h"
+#include "Output/OutputNames.h"
 #include "Output/WriterBase.h"
 
 class ExcelDocumentWriter : public WriterBase {
@@ -58,6 +59,8 @@ private:
     void writeBody(output::HtmlDocument& doc, intermediate::common::ITable* table, unsigned k);
     void writeObjects(output::HtmlDocument& doc, intermediate::common::ITable* table, unsigned k);
     void writeTable(output::HtmlDocument& doc, intermediate::common::ITable* table);
+    // The href of a cell's link, unescaped; empty when it gets none.
+    std::wstring linkTarget(const std::wstring& link) const;
     std::string cellContent(const common::data::DataCell* cell, const intermediate::common::IStyle* style);
 
     // Pixel geometry of the sheet being written.
@@ -83,7 +86,9 @@ private:
     std::map<std::string, std::string> m_rules;
     std::string m_styleText;
     std::string m_meta;
-    std::wstring m_optionList;
+    std::string m_optionList;
+    std::unique_ptr<output::OutputNames> m_names;
+    std::map<std::wstring, std::wstring> m_sheetPages;  // sheet name -> page file name
     std::wstring m_outputFolder;
     std::string m_pathPrefix;
     Geometry m_geometry;

@@ -105,7 +105,7 @@ TEST_F(ExcelHtmlWriterTest, DocumentTextNeverBecomesMarkup) {
     EXPECT_EQ(std::string::npos, page.find("javascript:"));
     EXPECT_EQ(std::string::npos, page.find("JavaScript:"));
     EXPECT_NE(std::string::npos, page.find(">evil</td>"));  // the link became plain text
-    EXPECT_NE(std::string::npos, page.find("<a href=\"Sheet2.html\"  target=\"showframe\">jump</a>"));
+    EXPECT_NE(std::string::npos, page.find("<a href=\"evil_worksheet_2.html\"  target=\"showframe\">jump</a>"));
     // The font name cannot close its declaration or the rule.
     EXPECT_EQ(std::string::npos, css.find("}body{"));
     EXPECT_EQ(std::string::npos, css.find("\";"));

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace output {
+
+// Element text as pure ASCII HTML: markup characters as entities, tabs as
+// spaces that do not collapse, line breaks as <br />, the rest of Unicode as
+// numeric references. Empty text stays empty.
+std::string EscapeText(const std::wstring& text);
+
+// A double-quoted attribute value as pure ASCII: every character that could
+// end the value or start markup is a reference, controls included; no
+// &nbsp; and no <br />, which mean nothing inside an attribute.
+std::string EscapeAttribute(const std::wstring& value);
+std::string EscapeAttribute(const std::string& bytes);
+
+}  // namespace output

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Output/HtmlEscape.h"
+#include "Output/OutputNames.h"
+
+namespace {
+
+struct EscapeCase {
+    const wchar_t* in;
+    const char* text;
+    const char* attribute;
+};
+
+TEST(HtmlEscapeTest, TextAndAttributeValues) {
+    const EscapeCase cases[] = {
+        {L"", "", ""},
+        {L"plain", "plain", "plain"},
+        {L"x\"onmouseover=\"alert(1)", "x&quot;onmouseover=&quot;alert(1)", "x&quot;onmouseover=&quot;alert(1)"},
+        {L"a'b", "a'b", "a&#39;b"},
+        {L"<b>&</b>", "&lt;b&gt;&amp;&lt;/b&gt;", "&lt;b&gt;&amp;&lt;/b&gt;"},
+        // Line breaks and tabs mean layout in text, nothing in an attribute.
+        {L"a\nb\tc", "a<br />b&nbsp;&nbsp;&nbsp;c", "a&#xA;b&#x9;c"},
+        {L"\u00DCbersicht \u8868", "&#xDC;bersicht &#x8868;", "&#xDC;bersicht &#x8868;"},
+        // A pair of UTF-16 halves is one character, a lone half none.
+        {L"\xD83D\xDE00 \xD800", "&#x1F600; &#xFFFD;", "&#x1F600; &#xFFFD;"},
+    };
+    for (const EscapeCase& c : cases) {
+        EXPECT_EQ(c.text, output::EscapeText(c.in)) << c.attribute;
+        EXPECT_EQ(c.attribute, output::EscapeAttribute(std::wstring(c.in))) << c.text;
+    }
+}
+
+struct StemCase {
+    const wchar_t* source;
+    const wchar_t* stem;
+};
+
+TEST(OutputNamesTest, StemsAreSafeAndShort) {
+    const StemCase cases[] = {
+        {L"budget", L"budget"},
+        {L"My Budget (final)", L"My_Budget__final_"},
+        {L"\u00DCbersicht 2024", L"_bersicht_2024"},
+        {L"\u8868", L"document"},
+        {L"", L"document"},
+        {L"../../etc/passwd", L"______etc_passwd"},
+        {L"x\"onmouseover=\"alert(1)", L"x_onmouseover__alert_1_"},
+        {L"a name that is much longer than forty characters in all", L"a_name_that_is_much_longer_than_forty_ch"},
+    };
+    for (const StemCase& c : cases) EXPECT_EQ(c.stem, output::OutputNames(c.source).stem()) << c.stem;
+}
+
+TEST(OutputNamesTest, EveryKindOfFile) {
+    const output::OutputNames n(L"My Budget");
+    typedef output::OutputNames N;
+    EXPECT_EQ(L"My_Budget_worksheet_2.html", n.name(N::eSheetPage, 2));
+    EXPECT_EQ(L"My_Budget_worksheet_2.css", n.name(N::eSheetStyle, 2));
+    EXPECT_EQ(L"My_Budget_worksheet_2-0.png", n.name(N::eSheetPicture, 2, 0));
+    EXPECT_EQ(L"My_Budget_worksheet_2-CHART-1.png", n.name(N::eSheetChart, 2, 1));
+    EXPECT_EQ(L"My_Budget_slide_3.html", n.name(N::eSlidePage, 3));
+    EXPECT_EQ(L"My_Budget.css", n.name(N::eSlideStyle));
+    EXPECT_EQ(L"My_Budget_slide_3_res_4.png", n.name(N::eSlidePicture, 3, 4));
+    EXPECT_EQ(L"My_Budget_slide_3_chart_5.png", n.name(N::eSlideChart, 3, 5));
+    EXPECT_EQ(L"My_Budget_res_6.png", n.name(N::eDocumentPicture, 0, 6));
+    EXPECT_EQ(L"My_Budget_chart_7.png", n.name(N::eDocumentChart, 0, 7));
+}
+
+}  // namespace

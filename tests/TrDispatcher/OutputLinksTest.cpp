@@ -1,0 +1,98 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string unescapeAttribute(const std::string& v) {
+    std::string out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v.compare(i, 5, "&amp;") == 0) { out += '&'; i += 4; }
+        else if (v.compare(i, 6, "&quot;") == 0) { out += '"'; i += 5; }
+        else out += v[i];
+    }
+    return out;
+}
+
+struct NameCase {
+    const char* source;  // the sample it is a copy of
+    const char* name;    // the name the copy gets
+};
+
+class OutputLinksTest : public ::testing::TestWithParam<NameCase> {};
+
+// Whatever the source is called, every page links to files that were
+// written: style sheets, pictures, charts and the sheet pages of the entry
+// page, and no name breaks out of its attribute.
+TEST_P(OutputLinksTest, EveryLinkOfEveryPageResolves) {
+    const NameCase& c = GetParam();
+    testsupport::TempDir dir;
+    dir.write(c.name, slurp(std::string(TESSARO_SAMPLES "/") + c.source));
+    const std::string cmd = "cd '" + dir.path() + "' && '" TESSARO_CLI "' -q './" + std::string(c.name) + "' out/index.html >'" +
+                            dir.file("log") + "' 2>&1";
+    ASSERT_EQ(0, std::system(cmd.c_str())) << slurp(dir.file("log"));
+    const std::string out = dir.file("out");
+    const std::regex link("(href|src|value)=\"([^\"]*)\"");
+    int pages = 0, links = 0, styles = 0, pictures = 0;
+    for (const std::string& name : filesIn(out)) {
+        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".html") != 0) continue;
+        ++pages;
+        const std::string page = slurp(out + "/" + name);
+        EXPECT_EQ(std::string::npos, page.find("\"onmouseover")) << name;
+        for (std::sregex_iterator it(page.begin(), page.end(), link), end; it != end; ++it) {
+            const std::string target = unescapeAttribute((*it)[2]);
+            if ((*it)[1] == "value" && target.find(".html") == std::string::npos) continue;
+            if (target.empty() || target.find("://") != std::string::npos || target[0] == '#') continue;
+            ++links;
+            if (target.find(".css") != std::string::npos) ++styles;
+            if (target.find(".png") != std::string::npos) ++pictures;
+            EXPECT_TRUE(exists(out + "/" + target)) << name << " links to missing " << target;
+        }
+    }
+    EXPECT_GE(pages, 2);     // the entry page and the sheets
+    EXPECT_EQ(styles, pages - 1);  // each sheet page has its style sheet
+    EXPECT_GE(pictures, 1);  // both samples hold a chart
+    EXPECT_GE(links, 2 * (pages - 1) + pictures);  // a tab and a style sheet per sheet
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutputLinksTest,
+    ::testing::Values(NameCase{"budget.xls", "My Budget (final).xls"}, NameCase{"inventory.xlsx", "\xC3\x9C" "bersicht 2024.xlsx"},
+                      NameCase{"inventory.xlsx", "\xE8\xA1\xA8.xlsx"}, NameCase{"budget.xls", "x\"onmouseover=\"alert(1).xls"},
+                      NameCase{"budget.xls", "a name that is much longer than forty characters in all.xls"},
+                      NameCase{"budget.xls", "plain-name_1.xls"}));
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "TrDispatcher/OfficeParams.h"
 
+#include "Common/Logger.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -75,10 +77,22 @@ char* COfficeParamsBase::getPath(const char* variable, const char* fallback) {
 
 std::uint32_t COfficeParamsBase::getULInt(const char* variable, const char* fallback) {
     const char* value = variable != nullptr ? std::getenv(variable) : nullptr;
-    if (value == nullptr) value = fallback;
-    if (value == nullptr) return 0;
-    long mib = std::strtol(value, nullptr, 10);
+    auto parse = [](const char* text, long& mib) {
+        if (text == nullptr) return false;
+        char* end = nullptr;
+        mib = std::strtol(text, &end, 10);
+        // A leading number is enough ("12MB"); none, or one below 1, is not.
+        return end != text && mib > 0;
+    };
+    long mib = 0;
+    if (value != nullptr && !parse(value, mib)) {
+        // "-1" once meant about 4 GiB and "abc" nothing at all: both are
+        // mistakes, and the default serves better than either.
+        CViewerLogger::log(LogMessage::warning, "COfficeParamsBase::getULInt", "%s=\"%s\" is not a positive number of MiB; using %s",
+                           variable, value, fallback != nullptr ? fallback : "0");
+        value = nullptr;
+    }
+    if (value == nullptr && !parse(fallback, mib)) return 0;
     if (mib >= 4096) return 0xFFFFFFFFu;  // saturate instead of wrapping to a small limit
-    if (mib < -4096) mib = -4096;
     return static_cast<std::uint32_t>(mib) << 20;
 }

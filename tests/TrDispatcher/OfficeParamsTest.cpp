@@ -71,7 +71,10 @@ TEST_P(GetULIntTest, MebibytesToBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Values, GetULIntTest,
                          ::testing::Values(ULIntCase{nullptr, 2097152u}, ULIntCase{"5", 5242880u},
-                                           ULIntCase{"-1", 0xFFF00000u}, ULIntCase{"abc", 0u},
+                                           // Not a positive number: the default.
+                                           ULIntCase{"-1", 2097152u}, ULIntCase{"abc", 2097152u},
+                                           ULIntCase{"0", 2097152u}, ULIntCase{"", 2097152u},
+                                           ULIntCase{"-99999999999999999999", 2097152u},
                                            ULIntCase{"12MB", 12u << 20},
                                            // Saturates rather than wrapping to a small limit.
                                            ULIntCase{"5000", 0xFFFFFFFFu},

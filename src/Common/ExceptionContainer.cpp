@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Common/ConversionContext.h"
 #include "Common/Logger.h"
 
 CExceptionContainer g_my_ex;
@@ -68,17 +69,17 @@ const char* CExceptionContainer::kindName(int kind) {
 }
 
 void CExceptionContainer::printException() {
+    const CExceptionContainer& e = common::pendingError();
     char name[64];
-    const char* known = kindName(g_my_ex.m_type);
+    const char* known = kindName(e.m_type);
     if (known != nullptr) {
         std::snprintf(name, sizeof name, "%s", known);
     } else {
-        std::snprintf(name, sizeof name, "EXCEPTION %d", static_cast<int>(g_my_ex.m_type));
+        std::snprintf(name, sizeof name, "EXCEPTION %d", static_cast<int>(e.m_type));
     }
     static const char* const kLabel = "void CExceptionContainer::printException()";
-    if (g_my_ex.m_message != nullptr) {
-        CViewerLogger::log(LogMessage::error, kLabel, "EXCEPTION: %s %s", name,
-                           g_my_ex.m_message);
+    if (e.m_message != nullptr) {
+        CViewerLogger::log(LogMessage::error, kLabel, "EXCEPTION: %s %s", name, e.m_message);
     } else {
         CViewerLogger::log(LogMessage::error, kLabel, "EXCEPTION: %s", name);
     }
@@ -87,10 +88,14 @@ void CExceptionContainer::printException() {
 namespace common {
 
 void raise(eExceptionType kind, const char* message) {
-    g_my_ex = CExceptionContainer(kind, message);
+    ConversionContext::current().error() = CExceptionContainer(kind, message);
     CExceptionContainer::printException();
 }
 
-void clearError() { g_my_ex = CExceptionContainer(eExUnknown, nullptr); }
+void clearError() { ConversionContext::current().error() = CExceptionContainer(eExUnknown, nullptr); }
+
+bool errorPending() { return ConversionContext::current().error().pending(); }
+
+const CExceptionContainer& pendingError() { return ConversionContext::current().error(); }
 
 }  // namespace common

@@ -38,7 +38,8 @@ public:
     const char* message() const { return m_message; }
     bool pending() const { return m_type != eExUnknown; }
 
-    // Logs the pending error of g_my_ex.
+    // Logs the pending error of the current conversion (g_my_ex when none
+    // is under way).
     static void printException();
 
     // The name the log prints for a kind; null for kinds without one.
@@ -49,14 +50,19 @@ private:
     char* m_message;
 };
 
+// The process-wide record: the entry point reports a conversion's error
+// from it; outside a conversion errors land here directly.
 extern TSRO_EXPORTED CExceptionContainer g_my_ex;
 
 namespace common {
 
-// Stores the error in g_my_ex and logs it; the caller then returns.
+// Stores the error as the current conversion's pending error and logs it;
+// the caller then returns.
 void raise(eExceptionType kind, const char* message);
-// Clears g_my_ex.
+// Clears the current conversion's pending error.
 void clearError();
-inline bool errorPending() { return g_my_ex.pending(); }
+bool errorPending();
+// The current conversion's pending error.
+const CExceptionContainer& pendingError();
 
 }  // namespace common

@@ -1,5 +1,7 @@
 #include "Common/Logger.h"
 
+#include "Common/ConversionContext.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -61,6 +63,9 @@ void CViewerLogger::log(LogMessage::type level, const char* function,
         // An encoding failure leaves an unspecified tail; keep the prefix only.
         if (rc < 0) line[used] = '\0';
     }
+    // Every warning is something the conversion lost or changed: its
+    // summary counts them.
+    if (level == LogMessage::warning) common::ConversionContext::current().countWarning();
     output(level, line);
 }
 

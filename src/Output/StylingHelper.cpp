@@ -30,9 +30,9 @@ void CStylingHelper::SaveMasterSlide(std::wstring templateName, std::wstring out
     const std::string mark = common::narrowBytes(marker);
     const std::string::size_type at = page.find(mark);
     if (at == std::string::npos) {
-        // Kind 0 on purpose: the conversion goes on without an entry page.
-        g_my_ex = CExceptionContainer(eExUnknown, "Wrong Master-slide template format");
-        CExceptionContainer::printException();
+        // The conversion goes on without an entry page.
+        // The line the log has always carried; nothing pending is wiped.
+        TSRO_LOG_WARNING("EXCEPTION: eExUnknown Wrong Master-slide template format");
         return;
     }
     page.replace(at, mark.size(), common::narrowBytes(content));

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
@@ -55,15 +56,27 @@ void OfficeConverter::sendError(const std::wstring& text) {
 
 int OfficeConverter::convertFile(const char* szFilename, const char* szOptions) {
     TSRO_LOG_INFO("TSROV_ExportFromFile - BEGIN");
-    common::clearError();
+    unsigned warnings = 0;
+    {
+        // Readers and writers raise into this conversion's own context;
+        // the process-wide record only carries its outcome to the host.
+        ::common::ConversionContext context;
+        run(szFilename, szOptions, context);
+        g_my_ex = context.error();
+        warnings = context.warnings();
+    }
+    TSRO_LOG_INFO("Conversion summary: %u warning%s", warnings, warnings == 1 ? "" : "s");
+    return finish();
+}
 
+void OfficeConverter::run(const char* szFilename, const char* szOptions, ::common::ConversionContext& context) {
     // A host's null or empty argument must fail cleanly, not crash.
     if (szFilename == nullptr || *szFilename == '\0' || szOptions == nullptr) {
         TSRO_LOG_ERROR("Missing argument: %s", szFilename == nullptr || *szFilename == '\0'
                                                    ? "no source file name"
                                                    : "no output file name and options");
         common::raise(eEx_InvalidArgument, "No source file or output file given.");
-        return finish();
+        return;
     }
 
     TSRO_LOG_INFO("[LO] szFilename=%s", szFilename);
@@ -84,8 +97,10 @@ int OfficeConverter::convertFile(const char* szFilename, const char* szOptions) 
 
         std::unique_ptr<IStepEvent> stepEvent(new StepEvent(m_export));
         TrDispatcher dispatcher;
+        context.setOptions(options.get());
         dispatcher.__Accept(widePath, TARGET_HTML, m_export.lDocType, std::move(stepEvent),
                             std::move(options));
+        context.setOptions(nullptr);
     } catch (const std::bad_alloc&) {
         common::raise(eEx_BadAlloc, "Out of memory.");
     } catch (const std::ios_base::failure& e) {
@@ -99,7 +114,7 @@ int OfficeConverter::convertFile(const char* szFilename, const char* szOptions) 
     } catch (...) {
         common::raise(eEx_Generic, "Unexpected failure.");
     }
-    return finish();
+    context.setOptions(nullptr);
 }
 
 int OfficeConverter::finish() {

@@ -6,6 +6,10 @@
 #include "TrDispatcher/StepInfo.h"
 #include "tessaro/tessaro.h"
 
+namespace common {
+class ConversionContext;
+}
+
 namespace Tessaro {
 
 // The default callback: logs every message.
@@ -28,6 +32,7 @@ public:
     int finish();
 
 private:
+    void run(const char* szFilename, const char* szOptions, ::common::ConversionContext& context);
     void sendError(const std::wstring& text);
 
     TSRO_EXPORT m_export;

@@ -29,9 +29,9 @@ void raiseReaderMissing(const char* format) {
 void failureStep(StepInfoImpl& step, const std::wstring& source, eExceptionType readerKind, STEP_ID readerStep) {
     step.SetFileName(source);
     step.SetResult(false);
-    if (g_my_ex.type() == readerKind) {
+    if (common::pendingError().type() == readerKind) {
         step.SetID(readerStep);
-        step.SetLogInfo(common::widenBytes(g_my_ex.message()));
+        step.SetLogInfo(common::widenBytes(common::pendingError().message()));
     } else {
         step.SetID(STEP_ERRORTEXT);
         step.SetLogInfo(L"Unknown error.");

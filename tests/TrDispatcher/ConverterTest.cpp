@@ -98,6 +98,7 @@ TEST(ConverterTest, NoExtensionDoesNothingAndSucceeds) {
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(rec.messages.empty());
     EXPECT_NE(std::string::npos, log.find("TSROV_ExportFromFile - END"));
+    EXPECT_NE(std::string::npos, log.find("Conversion summary: 0 warnings"));
 }
 
 TEST(ConverterTest, LogsArgumentsAndUnsupportedType) {

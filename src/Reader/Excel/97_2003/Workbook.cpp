@@ -80,9 +80,10 @@ Workbook::Workbook(CCompoundStorage* storage) {
         common::raise(eEx_BadAlloc, "Out of memory while reading the workbook.");
     }
     if (common::errorPending()) {
-        const eExceptionType kind = g_my_ex.type();
+        const eExceptionType kind = common::pendingError().type();
         if (kind == eEx_BadAlloc || kind == eEx_IOS || kind == eEx_BadException) {
-            const std::string message = g_my_ex.message() != nullptr ? g_my_ex.message() : "";
+            const char* text = common::pendingError().message();
+            const std::string message = text != nullptr ? text : "";
             common::raise(eEx_ExcelReaderException, message.c_str());
         } else if (kind != eEx_ExcelReaderException && kind != eEx_ReaderEncrypted) {
             // Encryption keeps its own kind: the host is told the file is encrypted.

@@ -221,8 +221,7 @@ bool BlipImage::__LoadImageBody(std::stringstream& s, const MSOFBH& h) {
             try {
                 bytes.resize(static_cast<std::size_t>(size - skip));
             } catch (const std::bad_alloc&) {
-                g_my_ex = CExceptionContainer(eExUnknown, "Out of memory for a picture");
-                CExceptionContainer::printException();
+                TSRO_LOG_WARNING("Out of memory for a picture of %llu bytes", static_cast<unsigned long long>(size - skip));
                 bytes.clear();
                 return false;
             }

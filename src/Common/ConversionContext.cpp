@@ -1,0 +1,56 @@
+#include "Common/ConversionContext.h"
+
+#include "Common/Logger.h"
+#include "TrDispatcher/EngineOptions.h"
+#include "TrDispatcher/OfficeParams.h"
+
+namespace common {
+
+namespace {
+
+ConversionContext* g_current = nullptr;
+
+}  // namespace
+
+ConversionContext::ConversionContext(Process)
+    : m_parent(nullptr), m_error(&g_my_ex), m_pageSizeLimit(0), m_memoryLimit(-1) {}
+
+ConversionContext::ConversionContext() : m_parent(g_current), m_error(&m_own) {
+    const COfficeParamsBase& params = COfficeParamsBase::getInstance();
+    m_pageSizeLimit = params.getFileSizeLimit();
+    m_memoryLimit = params.getMemoryLimit();
+    const char* scratch = params.getValue(eScratchFolder);
+    m_scratchFolder = scratch != nullptr ? scratch : "";
+    if (m_parent != nullptr) m_options = m_parent->m_options;
+    g_current = this;
+}
+
+ConversionContext::~ConversionContext() {
+    if (g_current == this) g_current = m_parent;
+}
+
+ConversionContext& ConversionContext::current() {
+    if (g_current != nullptr) return *g_current;
+    // Outside any conversion (a reader driven on its own) errors go to the
+    // process-wide record, as they always did.
+    static ConversionContext* process = new ConversionContext(Process());
+    process->m_pageSizeLimit = COfficeParamsBase::getInstance().getFileSizeLimit();
+    return *process;
+}
+
+NestedConversion::NestedConversion(const char* part) : m_part(part) {}
+
+NestedConversion::~NestedConversion() {
+    ConversionContext* caller = m_context.m_parent;
+    if (g_current == &m_context) g_current = caller;
+    ConversionContext& to = caller != nullptr ? *caller : ConversionContext::current();
+    to.m_warnings += m_context.m_warnings;
+    if (failed()) {
+        const char* message = m_context.error().message();
+        // Logged after the part's context is gone, so the caller counts it.
+        CViewerLogger::log(LogMessage::warning, "NestedConversion", "%s skipped: %s", m_part,
+                           message != nullptr ? message : "failed");
+    }
+}
+
+}  // namespace common

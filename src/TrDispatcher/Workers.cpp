@@ -1,11 +1,11 @@
 #include <string>
 
 #include "Common/ExceptionContainer.h"
+#include "Common/WideString.h"
 #include "Intermediate/src/odf/DocumentPackages.h"
 #include "Output/excel/ExcelHtmlWriter.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "Reader/Excel/2007/Workbook.h"
-#include "Common/WideString.h"
 #include "TrDispatcher/Workers.h"
 
 namespace {
@@ -15,183 +15,168 @@ const std::wstring& folderOf(const std::unique_ptr<CEngineOptions>& options) {
     return options ? options->m_outputFolder : kCurrent;
 }
 
+typedef WorkerRecipe R;
+typedef WorkerRecipe::PipelineWorker Worker;
+
 // Stands where a format's reader is built until that reader exists, so the
 // host gets a clear failure rather than success without output.
-void raiseReaderMissing(const char* format) {
+template <const char* Format>
+std::unique_ptr<WriterBase> readerMissing(Worker&) {
     std::string message = "Conversion of ";
-    message += format;
+    message += Format;
     message += " documents is not available in this build.";
     common::raise(eEx_Exception, message.c_str());
+    return nullptr;
+}
+const char kWord97[] = "Word 97-2003";
+const char kWord2007[] = "Word 2007";
+const char kPowerPoint97[] = "PowerPoint 97-2003";
+const char kPowerPoint2007[] = "PowerPoint 2007";
+
+std::unique_ptr<WriterBase> spreadsheetWriter(Worker& worker, std::unique_ptr<intermediate::common::IDocumentPackages> package) {
+    return std::unique_ptr<WriterBase>(new ExcelHtmlWriter(std::move(package), worker.newFileEvent(), worker.outputFolder()));
 }
 
-// The failure step of the workers that report one: the reader's own kind
-// travels as its message under its step id, anything else as "Unknown error.".
-void failureStep(StepInfoImpl& step, const std::wstring& source, eExceptionType readerKind, STEP_ID readerStep) {
-    step.SetFileName(source);
+std::unique_ptr<WriterBase> readExcel97(Worker& worker) {
+    std::unique_ptr<reader::excel97_2003::Workbook> workbook(new reader::excel97_2003::Workbook(&worker.storage()));
+    if (common::errorPending()) return nullptr;
+    return spreadsheetWriter(worker, std::unique_ptr<intermediate::common::IDocumentPackages>(
+                                         new intermediate::odf::DocumentPackages(std::move(workbook))));
+}
+
+std::unique_ptr<WriterBase> readExcel2007(Worker& worker) {
+    std::unique_ptr<reader::excel2007::Workbook> workbook(new reader::excel2007::Workbook(worker.fileName()));
+    if (common::errorPending()) return nullptr;
+    return spreadsheetWriter(worker, std::unique_ptr<intermediate::common::IDocumentPackages>(workbook.release()));
+}
+
+const WorkerRecipe kWord97Recipe = {
+    L"MSWord97_2003Html", eEx_WordReaderException, "Word document could not be opened", &readerMissing<kWord97>,
+    R::eSilent, eExUnknown, STEP_ERRORTEXT, false,
+    {{R::eRead, STEP_ERRORTEXT, false}, {R::eWrite, STEP_ERRORTEXT, false}, {R::eReport, STEP_DOCUMENT_DONE, false}}};
+
+const WorkerRecipe kWord2007Recipe = {
+    L"MSWord2007Html", eExUnknown, nullptr, &readerMissing<kWord2007>,
+    R::eReaderStep, eEx_WordReaderException, STEP_WORD_START, true,
+    {{R::eReport, STEP_DOCX_OPEN, false}, {R::eRead, STEP_ERRORTEXT, false}, {R::eReport, STEP_CONVERTED, false},
+     {R::eWrite, STEP_ERRORTEXT, false}, {R::eReport, STEP_DOCUMENT_DONE, false}, {R::eReport, STEP_DOCUMENT_DONE, false}}};
+
+const WorkerRecipe kExcel97Recipe = {
+    L"Excel97_2003Html", eEx_ExcelReaderException,
+    "Excel 97_2003: compound storage couldn't open or parse file. File doesn't exist or the format is not supported",
+    &readExcel97, R::eSilent, eExUnknown, STEP_ERRORTEXT, false,
+    {{R::eRead, STEP_ERRORTEXT, false}, {R::eReport, STEP_SHEETS_READ, false}, {R::eReport, STEP_MODEL_BUILT, false},
+     {R::eWrite, STEP_ERRORTEXT, false}, {R::eReport, STEP_CONVERTED, true}, {R::eReport, STEP_DOCUMENT_DONE, false}}};
+
+const WorkerRecipe kExcel2007Recipe = {
+    L"Excel2007Html", eExUnknown, nullptr, &readExcel2007,
+    R::eReaderStep, eEx_ExcelReaderException, STEP_SHEETS_READ, false,
+    {{R::eRead, STEP_ERRORTEXT, false}, {R::eReport, STEP_SHEETS_READ, false}, {R::eWrite, STEP_ERRORTEXT, false},
+     {R::eReport, STEP_CONVERTED, true}, {R::eReport, STEP_FINISHED, true}, {R::eReport, STEP_DOCUMENT_DONE, false}}};
+
+const WorkerRecipe kPowerPoint97Recipe = {
+    L"PowerPoint97_2003Html", eEx_PPT97Exception, "File can not be opened.", &readerMissing<kPowerPoint97>,
+    R::eUnknownError, eExUnknown, STEP_ERRORTEXT, true,
+    {{R::eRead, STEP_ERRORTEXT, false}, {R::eWrite, STEP_ERRORTEXT, false}, {R::eReport, STEP_DOCUMENT_DONE, false}}};
+
+const WorkerRecipe kPowerPoint2007Recipe = {
+    L"PowerPoint2007Html", eExUnknown, nullptr, &readerMissing<kPowerPoint2007>,
+    R::eUnknownError, eExUnknown, STEP_ERRORTEXT, true,
+    {{R::eRead, STEP_ERRORTEXT, false}, {R::eReportAnyway, STEP_PPTX_READ, false}, {R::eReport, STEP_PPTX_READ, false},
+     {R::eWrite, STEP_ERRORTEXT, false}, {R::eReport, STEP_CONVERTED, true}, {R::eReport, STEP_DOCUMENT_DONE, false}}};
+
+}  // namespace
+
+WorkerRecipe::PipelineWorker::PipelineWorker(const WorkerRecipe& recipe, std::unique_ptr<IStepEvent> stepEvent,
+                                             const std::wstring& fileName, std::unique_ptr<CEngineOptions> options)
+    : DirWorkerBase(recipe.name, fileName, std::move(stepEvent), folderOf(options)), m_recipe(recipe),
+      m_options(std::move(options)) {
+    if (recipe.openMessage != nullptr && !m_storage.OpenStorage(common::narrowBytes(m_fileName).c_str()))
+        common::raise(recipe.openKind, recipe.openMessage);
+}
+
+std::unique_ptr<INewFileEvent> WorkerRecipe::PipelineWorker::newFileEvent() {
+    return std::unique_ptr<INewFileEvent>(new NewFileEvent(stepEvent(), this));
+}
+
+void WorkerRecipe::PipelineWorker::reportFailure(StepInfoImpl& step) {
+    if (m_recipe.failure == eSilent) return;
+    step.SetFileName(m_fileName);
     step.SetResult(false);
-    if (common::pendingError().type() == readerKind) {
-        step.SetID(readerStep);
+    if (m_recipe.failure == eReaderStep && common::pendingError().type() == m_recipe.readerKind) {
+        step.SetID(m_recipe.readerStep);
         step.SetLogInfo(common::widenBytes(common::pendingError().message()));
     } else {
         step.SetID(STEP_ERRORTEXT);
         step.SetLogInfo(L"Unknown error.");
     }
+    __IsContinue(step);
 }
 
-}  // namespace
+void WorkerRecipe::PipelineWorker::__Run() {
+    StepInfoImpl step(STEP_ERRORTEXT, false, L"");
+    std::unique_ptr<WriterBase> writer;
+    bool readFailed = false;
+    for (const Step& s : m_recipe.steps) {
+        if (readFailed && s.action != eReportAnyway) {
+            reportFailure(step);
+            return;
+        }
+        switch (s.action) {
+            case eEnd:
+                return;
+            case eRead:
+                writer = m_recipe.prepare(*this);
+                if (!common::errorPending() && !writer) common::raise(eEx_Exception, "The document could not be read.");
+                readFailed = common::errorPending();
+                if (readFailed) writer.reset();
+                break;
+            case eWrite:
+                writer->m_options = std::move(m_options);
+                writer->__convert();
+                if (common::errorPending()) {
+                    if (m_recipe.failureAfterWrite) reportFailure(step);
+                    return;
+                }
+                break;
+            case eReportAnyway:
+            case eReport: {
+                step.SetID(s.id);
+                step.SetFileName(s.folder ? m_outputFolder : m_fileName);
+                step.SetResult(true);
+                const bool goOn = __IsContinue(step);
+                if (readFailed) {
+                    reportFailure(step);
+                    return;
+                }
+                if (!goOn) return;
+                break;
+            }
+        }
+    }
+}
 
-MSWord97_2003HtmlWorker::MSWord97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
-                                                 const std::wstring& fileName,
+MSWord97_2003HtmlWorker::MSWord97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                                                  std::unique_ptr<CEngineOptions> options)
-    : DirWorkerBase(L"MSWord97_2003Html", fileName, std::move(stepEvent), folderOf(options)),
-      m_options(std::move(options)) {
-    if (!m_storage.OpenStorage(common::narrowBytes(m_fileName).c_str()))
-        common::raise(eEx_WordReaderException, "Word document could not be opened");
-}
+    : PipelineWorker(kWord97Recipe, std::move(stepEvent), fileName, std::move(options)) {}
 
-void MSWord97_2003HtmlWorker::__Run() {
-    StepInfoImpl step(STEP_WORD_START, false, L"");
-    common::clearError();
-    raiseReaderMissing("Word 97-2003");
-    if (common::errorPending()) return;
-}
-
-MSWord2007HtmlWorker::MSWord2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
-                                           const std::wstring& fileName,
+MSWord2007HtmlWorker::MSWord2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                                            std::unique_ptr<CEngineOptions> options)
-    : DirWorkerBase(L"MSWord2007Html", fileName, std::move(stepEvent), folderOf(options)),
-      m_options(std::move(options)) {}
+    : PipelineWorker(kWord2007Recipe, std::move(stepEvent), fileName, std::move(options)) {}
 
-void MSWord2007HtmlWorker::__Run() {
-    StepInfoImpl step(STEP_WORD_START, false, L"DOCX processing.");
-    common::clearError();
-    step.SetID(STEP_DOCX_OPEN);
-    step.SetFileName(m_fileName);
-    step.SetResult(true);
-    if (!__IsContinue(step)) return;
-
-    raiseReaderMissing("Word 2007");
-    if (common::errorPending()) {
-        failureStep(step, m_fileName, eEx_WordReaderException, STEP_WORD_START);
-        __IsContinue(step);
-        return;
-    }
-}
-
-Excel97_2003HtmlWorker::Excel97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
-                                               const std::wstring& fileName,
+Excel97_2003HtmlWorker::Excel97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                                                std::unique_ptr<CEngineOptions> options)
-    : DirWorkerBase(L"Excel97_2003Html", fileName, std::move(stepEvent), folderOf(options)),
-      m_options(std::move(options)) {
-    if (!m_storage.OpenStorage(common::narrowBytes(m_fileName).c_str()))
-        common::raise(eEx_ExcelReaderException,
-                      "Excel 97_2003: compound storage couldn't open or parse file. File "
-                      "doesn't exist or the format is not supported");
-}
+    : PipelineWorker(kExcel97Recipe, std::move(stepEvent), fileName, std::move(options)) {}
 
-void Excel97_2003HtmlWorker::__Run() {
-    StepInfoImpl step(STEP_SHEETS_READ, false, L"");
-    common::clearError();
-    std::unique_ptr<reader::excel97_2003::Workbook> workbook(new reader::excel97_2003::Workbook(&m_storage));
-    if (common::errorPending()) return;
-    step.SetFileName(m_fileName);
-    step.SetResult(true);
-    if (!__IsContinue(step)) return;
-    std::unique_ptr<intermediate::common::IDocumentPackages> package(
-        new intermediate::odf::DocumentPackages(std::move(workbook)));
-    step.SetID(STEP_MODEL_BUILT);
-    if (!__IsContinue(step)) return;
-    ExcelHtmlWriter writer(std::move(package), std::unique_ptr<INewFileEvent>(new NewFileEvent(stepEvent(), this)),
-                           m_outputFolder);
-    writer.m_options = std::move(m_options);
-    writer.__convert();
-    if (common::errorPending()) return;
-    step.SetID(STEP_CONVERTED);
-    step.SetFileName(m_outputFolder);
-    if (!__IsContinue(step)) return;
-    step.SetID(STEP_DOCUMENT_DONE);
-    step.SetFileName(m_fileName);
-    __IsContinue(step);
-}
-
-Excel2007HtmlWorker::Excel2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
-                                         const std::wstring& fileName,
+Excel2007HtmlWorker::Excel2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                                          std::unique_ptr<CEngineOptions> options)
-    : DirWorkerBase(L"Excel2007Html", fileName, std::move(stepEvent), folderOf(options)),
-      m_options(std::move(options)) {}
-
-void Excel2007HtmlWorker::__Run() {
-    StepInfoImpl step(STEP_XLSX_START, false, L"");
-    common::clearError();
-    std::unique_ptr<reader::excel2007::Workbook> workbook(new reader::excel2007::Workbook(m_fileName));
-    if (common::errorPending()) {
-        workbook.reset();
-        failureStep(step, m_fileName, eEx_ExcelReaderException, STEP_SHEETS_READ);
-        __IsContinue(step);
-        return;
-    }
-    step.SetID(STEP_SHEETS_READ);
-    step.SetFileName(m_fileName);
-    step.SetResult(true);
-    if (!__IsContinue(step)) return;
-    ExcelHtmlWriter writer(std::unique_ptr<intermediate::common::IDocumentPackages>(workbook.release()),
-                           std::unique_ptr<INewFileEvent>(new NewFileEvent(stepEvent(), this)), m_outputFolder);
-    writer.m_options = std::move(m_options);
-    writer.__convert();
-    if (common::errorPending()) return;
-    step.SetID(STEP_CONVERTED);
-    step.SetFileName(m_outputFolder);
-    if (!__IsContinue(step)) return;
-    step.SetID(STEP_FINISHED);
-    if (!__IsContinue(step)) return;
-    step.SetID(STEP_DOCUMENT_DONE);
-    step.SetFileName(m_fileName);
-    __IsContinue(step);
-}
+    : PipelineWorker(kExcel2007Recipe, std::move(stepEvent), fileName, std::move(options)) {}
 
 PowerPoint97_2003HtmlWorker::PowerPoint97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
                                                          const std::wstring& fileName,
                                                          std::unique_ptr<CEngineOptions> options)
-    : DirWorkerBase(L"PowerPoint97_2003Html", fileName, std::move(stepEvent),
-                    folderOf(options)),
-      m_options(std::move(options)) {
-    if (!m_storage.OpenStorage(common::narrowBytes(m_fileName).c_str()))
-        common::raise(eEx_PPT97Exception, "File can not be opened.");
-}
+    : PipelineWorker(kPowerPoint97Recipe, std::move(stepEvent), fileName, std::move(options)) {}
 
-void PowerPoint97_2003HtmlWorker::__Run() {
-    StepInfoImpl step(STEP_PPT_START, false, L"");
-    common::clearError();
-    raiseReaderMissing("PowerPoint 97-2003");
-    if (common::errorPending()) {
-        step.SetID(STEP_ERRORTEXT);
-        step.SetFileName(m_fileName);
-        step.SetLogInfo(L"Unknown error.");
-        step.SetResult(false);
-        __IsContinue(step);
-        return;
-    }
-}
-
-PowerPoint2007HtmlWorker::PowerPoint2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
-                                                   const std::wstring& fileName,
+PowerPoint2007HtmlWorker::PowerPoint2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                                                    std::unique_ptr<CEngineOptions> options)
-    : DirWorkerBase(L"PowerPoint2007Html", fileName, std::move(stepEvent), folderOf(options)),
-      m_options(std::move(options)) {}
-
-void PowerPoint2007HtmlWorker::__Run() {
-    StepInfoImpl step(STEP_PPTX_READ, false, L"PPTX processing.");
-    common::clearError();
-    raiseReaderMissing("PowerPoint 2007");
-    step.SetFileName(m_fileName);
-    step.SetResult(true);
-    const bool goOn = __IsContinue(step);
-    if (common::errorPending()) {
-        step.SetID(STEP_ERRORTEXT);
-        step.SetLogInfo(L"Unknown error.");
-        step.SetResult(false);
-        __IsContinue(step);
-        return;
-    }
-    if (!goOn) return;
-}
+    : PipelineWorker(kPowerPoint2007Recipe, std::move(stepEvent), fileName, std::move(options)) {}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Common/CompoundStorage.h"
+#include "Common/ExceptionContainer.h"
 #include "TrDispatcher/EngineOptions.h"
 #include "TrDispatcher/StepInfo.h"
 
@@ -67,66 +68,98 @@ protected:
     std::wstring m_outputFolder;
 };
 
-class MSWord97_2003HtmlWorker : public DirWorkerBase {
+class WriterBase;
+
+// One conversion as a table: what reads the document, which steps the host
+// is told of and how a failure is reported. The six workers differ only in
+// their recipe.
+struct WorkerRecipe {
+    enum Action {
+        eEnd,
+        eRead,       // build the reader, its model and the writer over it
+        eReport,     // report a step; stop when the host says so
+        eReportAnyway,  // report a step even when reading failed
+        eWrite       // write the pages
+    };
+    enum Failure {
+        eSilent,       // stop; the host hears of it from the entry point only
+        eReaderStep,   // the reader's own kind travels as its message
+        eUnknownError  // "Unknown error."
+    };
+    struct Step {
+        Action action;
+        STEP_ID id;
+        bool folder;  // the step names the output folder, else the source
+    };
+    class PipelineWorker;
+    // Null, with the error pending, when the document cannot be read.
+    typedef std::unique_ptr<WriterBase> (*Prepare)(PipelineWorker& worker);
+
+    const wchar_t* name;
+    // The 97-2003 formats open their compound file first; this error when
+    // they cannot (null for packages).
+    eExceptionType openKind;
+    const char* openMessage;
+    Prepare prepare;
+    Failure failure;
+    eExceptionType readerKind;  // for eReaderStep
+    STEP_ID readerStep;
+    bool failureAfterWrite;  // a writer failure is reported like a reader's
+    Step steps[8];
+};
+
+// Runs a recipe: opens the container, reads, reports and writes.
+class WorkerRecipe::PipelineWorker : public DirWorkerBase {
+public:
+    PipelineWorker(const WorkerRecipe& recipe, std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
+                   std::unique_ptr<CEngineOptions> options);
+    void __Run() override;
+
+    const std::wstring& fileName() const { return m_fileName; }
+    const std::wstring& outputFolder() const { return m_outputFolder; }
+    CCompoundStorage& storage() { return m_storage; }
+    std::unique_ptr<INewFileEvent> newFileEvent();
+
+private:
+    void reportFailure(StepInfoImpl& step);
+
+    const WorkerRecipe& m_recipe;
+    CCompoundStorage m_storage;
+    std::unique_ptr<CEngineOptions> m_options;
+};
+
+class MSWord97_2003HtmlWorker : public WorkerRecipe::PipelineWorker {
 public:
     MSWord97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                             std::unique_ptr<CEngineOptions> options);
-    void __Run() override;
-
-private:
-    CCompoundStorage m_storage;
-    std::unique_ptr<CEngineOptions> m_options;
 };
 
-class MSWord2007HtmlWorker : public DirWorkerBase {
+class MSWord2007HtmlWorker : public WorkerRecipe::PipelineWorker {
 public:
     MSWord2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                          std::unique_ptr<CEngineOptions> options);
-    void __Run() override;
-
-private:
-    std::unique_ptr<CEngineOptions> m_options;
 };
 
-class Excel97_2003HtmlWorker : public DirWorkerBase {
+class Excel97_2003HtmlWorker : public WorkerRecipe::PipelineWorker {
 public:
     Excel97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                            std::unique_ptr<CEngineOptions> options);
-    void __Run() override;
-
-private:
-    CCompoundStorage m_storage;
-    std::unique_ptr<CEngineOptions> m_options;
 };
 
-class Excel2007HtmlWorker : public DirWorkerBase {
+class Excel2007HtmlWorker : public WorkerRecipe::PipelineWorker {
 public:
     Excel2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                         std::unique_ptr<CEngineOptions> options);
-    void __Run() override;
-
-private:
-    std::unique_ptr<CEngineOptions> m_options;
 };
 
-class PowerPoint97_2003HtmlWorker : public DirWorkerBase {
+class PowerPoint97_2003HtmlWorker : public WorkerRecipe::PipelineWorker {
 public:
-    PowerPoint97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent,
-                                const std::wstring& fileName,
+    PowerPoint97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                                 std::unique_ptr<CEngineOptions> options);
-    void __Run() override;
-
-private:
-    CCompoundStorage m_storage;
-    std::unique_ptr<CEngineOptions> m_options;
 };
 
-class PowerPoint2007HtmlWorker : public DirWorkerBase {
+class PowerPoint2007HtmlWorker : public WorkerRecipe::PipelineWorker {
 public:
     PowerPoint2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                              std::unique_ptr<CEngineOptions> options);
-    void __Run() override;
-
-private:
-    std::unique_ptr<CEngineOptions> m_options;
 };

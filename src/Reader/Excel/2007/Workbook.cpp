@@ -170,15 +170,11 @@ Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(pat
         m_formats.emplace_back(new CellFormat(f.id, f.code, reader::excel_common::MakeBuiltInResolver(f.id, f.code)));
 
     ::common::clearError();
-    // The package's main part, by its relationship; the usual name otherwise.
-    std::wstring workbookPath = L"xl/workbook.xml";
-    bool havePackage = IsExist(L"[Content_Types].xml") || IsExist(workbookPath);
-    for (const auto& rel : Relationships(L"")) {
-        if (!rel.second.second && ::common::tools::WideToUtf8(rel.second.first).find("workbook") != std::string::npos) {
-            workbookPath = rel.second.first;
-            havePackage = true;
-        }
-    }
+    // The package's main part, by its relationship; the usual name only
+    // when the package has no relationships of its own.
+    const Relations rootRels = Relationships(L"");
+    const std::wstring workbookPath = rootRels.found() ? rootRels.FirstPartOfType(L"officeDocument") : std::wstring(L"xl/workbook.xml");
+    const bool havePackage = rootRels.found() ? !workbookPath.empty() : HasPart(L"[Content_Types].xml") || HasPart(workbookPath);
     if (!havePackage) {
         // An encrypted 2007 workbook is a compound file holding the package.
         CCompoundStorage storage;
@@ -194,23 +190,15 @@ Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(pat
     }
 
     const Relations rels = Relationships(workbookPath);
-    auto byType = [&](const char* name) {
-        for (const auto& rel : rels) {
-            const std::string target = ::common::tools::WideToUtf8(rel.second.first);
-            std::string lower(target);
-            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-            if (lower.find(name) != std::string::npos) return rel.second.first;
-        }
-        return std::wstring();
-    };
+    auto byType = [&](const wchar_t* kind) { return rels.FirstPartOfType(kind); };
 
     readCore(L"docProps/core.xml");
     if (::common::errorPending()) return;
-    readSharedStrings(byType("sharedstrings"));
+    readSharedStrings(byType(L"sharedStrings"));
     if (::common::errorPending()) return;
-    readTheme(byType("theme"));
+    readTheme(byType(L"theme"));
     if (::common::errorPending()) return;
-    readStyles(byType("styles"));
+    readStyles(byType(L"styles"));
     if (::common::errorPending()) return;
 
     expatc::DOMDocument* doc = part(workbookPath);
@@ -230,9 +218,9 @@ Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(pat
     std::vector<Listed> listed;
     for (DOMNode* s = child(child(root, "sheets"), "sheet"); s != nullptr; s = s->getNextSibling()) {
         if (!is(s, "sheet")) continue;
-        const auto rel = rels.find(wattr(s, "r:id"));
-        if (rel == rels.end() || rel->second.second) continue;
-        listed.push_back(Listed{wattr(s, "name"), rel->second.first});
+        const reader::common::Relationship* rel = rels.Find(wattr(s, "r:id"));
+        if (rel == nullptr || rel->external) continue;
+        listed.push_back(Listed{wattr(s, "name"), rel->target});
     }
     // The DOMs read so far are done with; sheets are parsed one at a time.
     eraseDomDocuments();
@@ -249,53 +237,7 @@ Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(pat
 Workbook::~Workbook() {}
 
 expatc::DOMDocument* Workbook::part(const std::wstring& path) {
-    if (path.empty() || !IsExist(path)) return nullptr;
-    return GetDOMDocument(path);
-}
-
-std::wstring Workbook::ResolvePath(const std::wstring& base, const std::wstring& target) {
-    std::wstring joined;
-    if (!target.empty() && target[0] == L'/') {
-        joined = target.substr(1);
-    } else {
-        const std::wstring::size_type slash = base.rfind(L'/');
-        joined = (slash == std::wstring::npos ? std::wstring() : base.substr(0, slash + 1)) + target;
-    }
-    std::vector<std::wstring> parts;
-    std::wstring::size_type at = 0;
-    while (at <= joined.size()) {
-        std::wstring::size_type next = joined.find(L'/', at);
-        if (next == std::wstring::npos) next = joined.size();
-        const std::wstring step = joined.substr(at, next - at);
-        if (step == L"..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!step.empty() && step != L".") {
-            parts.push_back(step);
-        }
-        at = next + 1;
-    }
-    std::wstring out;
-    for (const std::wstring& p : parts) out += (out.empty() ? L"" : L"/") + p;
-    return out;
-}
-
-Relations Workbook::Relationships(const std::wstring& partPath) {
-    Relations out;
-    const std::wstring::size_type slash = partPath.rfind(L'/');
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : partPath.substr(0, slash + 1);
-    const std::wstring file = slash == std::wstring::npos ? partPath : partPath.substr(slash + 1);
-    expatc::DOMDocument* doc = part(folder + L"_rels/" + file + L".rels");
-    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
-    if (root == nullptr) return out;
-    for (DOMNode* r = root->getFirstChild(); r != nullptr; r = r->getNextSibling()) {
-        if (!is(r, "Relationship")) continue;
-        const std::wstring id = wattr(r, "Id"), target = wattr(r, "Target");
-        if (id.empty() || target.empty()) continue;
-        const char* mode = attr(r, "TargetMode");
-        const bool external = mode != nullptr && std::strcmp(mode, "External") == 0;
-        out[id] = std::make_pair(external ? target : ResolvePath(partPath, target), external);
-    }
-    return out;
+    return path.empty() ? nullptr : GetPart(path);
 }
 
 void Workbook::readCore(const std::wstring& path) {
@@ -857,8 +799,8 @@ private:
 void ExcelSheet::read(const std::wstring& path) {
     // The part is parsed as it is inflated: it is never held whole.
     SheetParser parser(this);
-    bool ok = !path.empty() && m_workbook->IsExist(path) && parser.begin();
-    ok = ok && m_workbook->ReadByKey(path, [&parser](const char* bytes, std::size_t size) {
+    bool ok = !path.empty() && m_workbook->HasPart(path) && parser.begin();
+    ok = ok && m_workbook->ReadPart(path, [&parser](const char* bytes, std::size_t size) {
         return parser.feed(bytes, size, false);
     });
     ok = ok && parser.feed("", 0, true);
@@ -871,10 +813,10 @@ void ExcelSheet::read(const std::wstring& path) {
     const std::wstring& drawingId = parser.drawingId;
     const std::wstring& legacyId = parser.legacyId;
     if (::common::errorPending()) return;
-    const auto drawing = rels.find(drawingId);
-    if (!drawingId.empty() && drawing != rels.end() && !drawing->second.second) readDrawing(drawing->second.first);
-    const auto legacy = rels.find(legacyId);
-    if (!legacyId.empty() && legacy != rels.end() && !legacy->second.second) readLegacyDrawing(legacy->second.first);
+    const std::wstring drawing = rels.PartOf(drawingId);
+    if (!drawing.empty()) readDrawing(drawing);
+    const std::wstring legacy = rels.PartOf(legacyId);
+    if (!legacy.empty()) readLegacyDrawing(legacy);
     ::common::clearError();
     sizeToPictures();
 }
@@ -923,14 +865,14 @@ void ExcelSheet::addMerge(const std::string& text) {
 
 void ExcelSheet::readHyperlinks(const std::vector<std::pair<std::string, std::wstring>>& links, const Relations& rels) {
     for (const auto& link : links) {
-        const auto rel = rels.find(link.second);
-        if (rel == rels.end()) continue;
+        const reader::common::Relationship* rel = rels.Find(link.second);
+        if (rel == nullptr) continue;
         const std::string first = link.first.substr(0, link.first.find(':'));
         unsigned c = 0, r = 0;
         if (!parseRef(first, c, r)) continue;
         ::common::data::DataTable::RowIterator it = m_table.FindRow(r);
         if (it == m_table.EndRow()) continue;
-        if (DataCell* cell = (*it)->GetCell(c)) cell->SetHyperlink(rel->second.first);
+        if (DataCell* cell = (*it)->GetCell(c)) cell->SetHyperlink(rel->target);
     }
 }
 
@@ -977,13 +919,10 @@ std::wstring allText(DOMNode* node) {
 
 bool ExcelSheet::addPicture(const Relations& rels, const std::wstring& id,
                             const Anchor& anchor) {
-    const auto rel = rels.find(id);
-    if (rel == rels.end() || rel->second.second) return false;
-    const std::wstring& target = rel->second.first;
+    const std::wstring target = rels.PartOf(id);
     const std::wstring::size_type dot = target.rfind(L'.');
     if (dot == std::wstring::npos || target.find(L'/', dot) != std::wstring::npos) return false;
-    std::unique_ptr<::common::tools::MemoryData> data;
-    if (m_workbook->IsExist(target)) data = m_workbook->GetFileDataByFKey(target);
+    std::unique_ptr<::common::tools::MemoryData> data = m_workbook->GetPartData(target);
     if (!data || data->size == 0) return false;
     std::unique_ptr<Image> image(new Image);
     image->bytes.assign(data->data, data->data + data->size);
@@ -1025,9 +964,7 @@ void ExcelSheet::readDrawing(const std::wstring& path) {
 
 void ExcelSheet::readChart(DOMNode* anchorNode, DOMNode* frame, const Relations& rels, const Anchor& a) {
     DOMNode* ref = child(child(child(frame, "graphic"), "graphicData"), "chart");
-    const auto rel = rels.find(wattr(ref, "r:id"));
-    if (rel == rels.end() || rel->second.second) return;
-    expatc::DOMDocument* doc = m_workbook->part(rel->second.first);
+    expatc::DOMDocument* doc = m_workbook->part(rels.PartOf(wattr(ref, "r:id")));
     if (doc == nullptr) return;
     std::shared_ptr<CHART_INFO> chart = CChart2007::FromXML(doc);
     if (!chart) return;

@@ -12,6 +12,7 @@
 #include "Intermediate/src/common/SpreadsheetInterfaces.h"
 #include "Reader/Excel/common/NumberFormat.h"
 #include "Reader/common/DomDocFactory.h"
+#include "Reader/common/PartRelationships.h"
 
 namespace reader {
 namespace excel2007 {
@@ -19,9 +20,7 @@ namespace excel2007 {
 class Workbook;
 
 typedef reader::excel_common::NumberFormat<unsigned> CellFormat;
-// A part's relationships: id to (target, resolved against the part's folder
-// unless external; whether it is external).
-typedef std::map<std::wstring, std::pair<std::wstring, bool>> Relations;
+typedef reader::common::PartRelationships Relations;
 
 class FontFace : public intermediate::common::IFontFace {
 public:
@@ -358,8 +357,7 @@ public:
     const CellFormat* FormatForStyle(unsigned xf) const;
     std::wstring ResolveValueByFormat(const std::wstring& value, unsigned xf) const;
     std::wstring GetSStringAt(unsigned index) const { return index < m_sst.size() ? m_sst[index] : std::wstring(); }
-    Relations Relationships(const std::wstring& partPath);
-    static std::wstring ResolvePath(const std::wstring& base, const std::wstring& target);
+    Relations Relationships(const std::wstring& partPath) { return Relations(*this, partPath); }
     bool isDate1904() const { return m_date1904; }
     // The index of an equal font in the font list, added when there is none.
     unsigned AddFont(std::unique_ptr<FontFace> font);
@@ -372,7 +370,7 @@ private:
     void readStyles(const std::wstring& path);
     unsigned colorOf(expatc::DOMNode* node) const;
     unsigned themeColor(unsigned index) const;
-    // The part's parsed DOM, by its package path (case-insensitive); null when absent.
+    // The part's parsed DOM, by its exact part name; null when absent.
     expatc::DOMDocument* part(const std::wstring& path);
 
     std::wstring m_creator, m_lastModifiedBy;

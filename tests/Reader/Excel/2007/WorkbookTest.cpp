@@ -444,3 +444,50 @@ TEST(Workbook2007Test, TextBoxesAndLegacyControls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries whose names merely contain a part's name are other parts: they
+// must not stand in for the sheet, the styles or the shared strings.
+TEST(Workbook2007Test, PartsAreFoundByTheirExactNames) {
+    XlsxBuilder b;
+    b.strings("<si><t>real</t></si>")
+        .sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>2</v></c></row></sheetData>")
+        .part("a/xl/worksheets/sheet1.xml",
+              "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>666</v></c></row></sheetData></worksheet>")
+        .part("a/xl/sharedStrings.xml", "<sst><si><t>shadow</t></si></sst>")
+        .part("zz/xl/worksheets/sheet1.xml",
+              "<worksheet><sheetData><row r=\"9\"><c r=\"A9\"><v>666</v></c></row></sheetData></worksheet>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    EXPECT_EQ(L"real", r.value(0, 0));
+    EXPECT_EQ(L"2", r.value(0, 1));
+    EXPECT_EQ(1u, r.sheet()->GetRowCount());
+}
+
+// The workbook is the package's main part as its root relationships name it.
+TEST(Workbook2007Test, WorkbookComesFromTheRootRelationships) {
+    XlsxBuilder moved;
+    moved.part("_rels/.rels", XlsxBuilder::rels(
+                                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                  "relationships/officeDocument\" Target=\"/book/main.xml\"/>"))
+        .part("book/main.xml",
+              "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Moved\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
+        .part("book/_rels/main.xml.rels",
+              XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"ws\" Target=\"../xl/worksheets/sheet1.xml\"/>"));
+    Read r(moved.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    ASSERT_NE(nullptr, r.sheet());
+    EXPECT_EQ(L"Moved", r.sheet()->GetName());
+
+    // No root relationships: the usual name is the fallback.
+    Read plain(XlsxBuilder().remove("_rels/.rels").build());
+    ASSERT_FALSE(plain.failed) << plain.message;
+    EXPECT_EQ(L"First", plain.sheet()->GetName());
+
+    // Root relationships without a main part: not a workbook, whatever else is there.
+    Read none(XlsxBuilder().part("_rels/.rels", XlsxBuilder::rels("")).build());
+    EXPECT_TRUE(none.failed);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "Intermediate/src/common/SpreadsheetInterfaces.h"
 #include "Reader/Excel/common/NumberFormat.h"
 #include "Reader/common/DomDocFactory.h"
+#include "Reader/common/DrawingML.h"
 #include "Reader/common/PartRelationships.h"
 
 namespace reader {
@@ -143,10 +144,7 @@ public:
 };
 
 // Where a drawing object sits: cells and fractions of them.
-struct Anchor {
-    unsigned c1 = 0, r1 = 0, c2 = 0, r2 = 0;
-    double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
-};
+typedef reader::common::CellAnchor Anchor;
 
 template <class Interface>
 class AnchoredObject : public Interface {
@@ -300,8 +298,7 @@ private:
     void readShape(expatc::DOMNode* shape, const Anchor& anchor);
     void readChart(expatc::DOMNode* anchorNode, expatc::DOMNode* frame, const Relations& rels, const Anchor& anchor);
     void readLegacyDrawing(const std::wstring& path);
-    bool addPicture(const Relations& rels, const std::wstring& id,
-                    const Anchor& anchor);
+    bool addPicture(const Relations& rels, const std::wstring& id, const Anchor& anchor);
     void sizeToPictures();
     ::common::data::DataColumn* column(unsigned index);
     ::common::data::DataRow* row(unsigned index);

@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <memory>
 
+#include "Common/NumberParse.h"
 #include "Common/xml/Traversal.h"
 #include "Reader/common/DomDocFactory.h"
 #include "Reader/common/PartRelationships.h"
@@ -27,8 +28,11 @@ CellAnchor ReadCellAnchor(expatc::DOMNode* anchor, unsigned maxColumn, unsigned 
             std::min<unsigned long>(std::wcstoul(NodeText(child(at, "col")).c_str(), nullptr, 10), maxColumn));
         row = static_cast<unsigned>(
             std::min<unsigned long>(std::wcstoul(NodeText(child(at, "row")).c_str(), nullptr, 10), maxRow));
-        dx = std::min(1.0, std::max(0.0, std::wcstod(NodeText(child(at, "colOff")).c_str(), nullptr) / kEmuPerColumn));
-        dy = std::min(1.0, std::max(0.0, std::wcstod(NodeText(child(at, "rowOff")).c_str(), nullptr) / kEmuPerRow));
+        double off = 0;
+        ::common::ParseDouble(NodeText(child(at, "colOff")).c_str(), off);
+        dx = std::min(1.0, std::max(0.0, off / kEmuPerColumn));
+        ::common::ParseDouble(NodeText(child(at, "rowOff")).c_str(), off);
+        dy = std::min(1.0, std::max(0.0, off / kEmuPerRow));
     };
     corner(child(anchor, "from"), a.c1, a.r1, a.dx1, a.dy1);
     if (expatc::DOMNode* to = child(anchor, "to")) {

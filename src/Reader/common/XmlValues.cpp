@@ -1,5 +1,6 @@
 #include "Reader/common/XmlValues.h"
 
+#include "Common/NumberParse.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,9 +37,8 @@ std::wstring AttrText(expatc::DOMNode* node, const char* name) {
 bool AttrUnsigned(expatc::DOMNode* node, const char* name, unsigned long& out) {
     const char* v = AttrUtf8(node, name);
     if (v == nullptr || *v == '\0') return false;
-    char* end = nullptr;
-    const double d = std::strtod(v, &end);
-    if (end == v || !(d >= 0) || d > 4294967295.0) return false;
+    double d = 0;
+    if (!::common::ParseDouble(v, d) || !(d >= 0) || d > 4294967295.0) return false;
     out = static_cast<unsigned long>(d);
     return true;
 }
@@ -46,9 +46,8 @@ bool AttrUnsigned(expatc::DOMNode* node, const char* name, unsigned long& out) {
 double AttrDouble(expatc::DOMNode* node, const char* name, double fallback) {
     const char* v = AttrUtf8(node, name);
     if (v == nullptr) return fallback;
-    char* end = nullptr;
-    const double d = std::strtod(v, &end);
-    return end == v || !std::isfinite(d) ? fallback : d;
+    double d = 0;
+    return !::common::ParseDouble(v, d) || !std::isfinite(d) ? fallback : d;
 }
 
 bool AttrFlag(expatc::DOMNode* node, const char* name, bool fallback) {

@@ -9,6 +9,7 @@
 
 #include "Common/chart/Chart.h"
 #include "Common/ExceptionContainer.h"
+#include "Common/NumberParse.h"
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
 #include "Reader/common/DrawingML.h"
@@ -122,9 +123,7 @@ private:
     }
     static bool number(const char* v, double& out) {
         if (v == nullptr || *v == '\0') return false;
-        char* end = nullptr;
-        out = std::strtod(v, &end);
-        return end != v && std::isfinite(out);
+        return ::common::ParseDouble(v, out) && std::isfinite(out);
     }
     static unsigned unsignedOf(const char* v) {
         double d = 0;
@@ -390,9 +389,8 @@ void ExcelSheet::addCell(DataRow* dataRow, unsigned columnIndex, unsigned style,
         }
         cell = &dataRow->SetCell(columnIndex, new RefCell(dataRow, dataRow->ColumnFor(columnIndex), static_cast<unsigned>(index), m_workbook));
     } else if (const CellFormat* format = isNumber && !raw.empty() ? m_workbook->FormatForStyle(style) : nullptr) {
-        char* end = nullptr;
-        const double d = std::strtod(raw.c_str(), &end);
-        if (end != raw.c_str() && *end == '\0' && std::isfinite(d)) {
+        double d = 0;
+        if (::common::ParseWholeDouble(raw, d) && std::isfinite(d)) {
             cell = &dataRow->SetCell(columnIndex, new NumberCell(dataRow, dataRow->ColumnFor(columnIndex), d, format));
             dataRow->OnCellDataChanged(*cell);  // filled, as stored text would be
         } else {

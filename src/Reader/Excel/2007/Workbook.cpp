@@ -12,6 +12,7 @@
 #include "Common/CompoundStorage.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/FileSystem.h"
+#include "Common/NumberParse.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
 #include "Common/images/MetafileConverters.h"
@@ -416,9 +417,8 @@ std::wstring Workbook::ResolveValueByFormat(const std::wstring& value, unsigned 
     if (f == nullptr) return value;
     // Only a number goes through its format; other stored text shows as it is.
     const std::string narrow = ::common::tools::WideToUtf8(value);
-    char* end = nullptr;
-    const double d = std::strtod(narrow.c_str(), &end);
-    if (end == narrow.c_str() || *end != '\0' || !std::isfinite(d)) return value;
+    double d = 0;
+    if (!::common::ParseWholeDouble(narrow, d) || !std::isfinite(d)) return value;
     return f->ValueToString(d);
 }
 

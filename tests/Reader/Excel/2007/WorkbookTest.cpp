@@ -10,6 +10,7 @@
 #include "Common/ExceptionContainer.h"
 #include "Reader/Excel/2007/XlsxBuilder.h"
 #include "support/CfbBuilder.h"
+#include "support/Locale.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -488,6 +489,29 @@ TEST(Workbook2007Test, WorkbookComesFromTheRootRelationships) {
     // Root relationships without a main part: not a workbook, whatever else is there.
     Read none(XlsxBuilder().part("_rels/.rels", XlsxBuilder::rels("")).build());
     EXPECT_TRUE(none.failed);
+}
+
+}  // namespace
+
+namespace {
+
+// A host in a comma-decimal locale reads the package's numbers as written.
+TEST(Workbook2007Test, NumbersUnderADecimalCommaLocale) {
+    testsupport::CommaDecimalLocale comma;
+    TESSARO_REQUIRE_COMMA_LOCALE(comma);
+    XlsxBuilder b;
+    b.styles(kStyles)
+        .sheet("<sheetFormatPr defaultRowHeight=\"12.75\"/><cols><col min=\"1\" max=\"1\" width=\"20.5\"/></cols>"
+               "<sheetData><row r=\"1\" ht=\"22.5\"><c r=\"A1\" s=\"1\"><v>0.5</v></c><c r=\"B1\" s=\"1\"><v>1.25E-1</v></c>"
+               "</row><row r=\"2\"><c r=\"A2\"><v>1</v></c></row></sheetData>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    EXPECT_EQ(L"50%", r.value(0, 0));
+    EXPECT_EQ(L"13%", r.value(0, 1));
+    intermediate::common::ITable* t = r.sheet();
+    EXPECT_DOUBLE_EQ(20.5, (*t->GetColumnIterAt(0))->GetWidth());
+    EXPECT_NEAR(22.5 * 1.33, (*t->GetRowIterAt(0))->GetHeight(), 1e-9);
+    EXPECT_NEAR(12.75 * 1.33, (*t->GetRowIterAt(1))->GetHeight(), 1e-9);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <expat.h>
 
@@ -155,22 +156,44 @@ private:
     void fail(eExceptionType kind, const char* message) {
         if (m_failed) return;
         m_failed = true;
-        ::common::raise(kind, message);
         XML_StopParser(m_parser, XML_FALSE);
+        try {
+            ::common::raise(kind, message);
+        } catch (...) {
+            // No memory even for the message: the reader reports the sheet as corrupt.
+        }
     }
 
-    static void onStart(void* self, const char* name, const char** atts) {
-        static_cast<SheetParser*>(self)->start(local(name), atts);
-    }
-    static void onEnd(void* self, const char* name) { static_cast<SheetParser*>(self)->end(local(name)); }
-    static void onText(void* self, const char* s, int len) {
+    // Nothing may unwind through expat: an exception of the handling stops
+    // the parse with an error instead.
+    template <class F>
+    static void guarded(void* self, F f) {
         SheetParser& me = *static_cast<SheetParser*>(self);
-        switch (me.m_text) {
-            case eValue: me.m_raw.append(s, static_cast<std::size_t>(len)); break;
-            case eInlineDirect: if (!me.m_haveDirect) appendUtf8(me.m_value, s, len); break;
-            case eInlineRun: appendUtf8(me.m_runs, s, len); break;
-            case eNone: break;
+        try {
+            f(me);
+        } catch (const std::bad_alloc&) {
+            me.fail(eEx_BadAlloc, "Out of memory while reading the sheet.");
+        } catch (...) {
+            me.fail(eEx_ExcelReaderException, "Corrupted sheet data.");
         }
+    }
+
+    static void XMLCALL onStart(void* self, const char* name, const char** atts) {
+        guarded(self, [name, atts](SheetParser& me) { me.start(local(name), atts); });
+    }
+    static void XMLCALL onEnd(void* self, const char* name) {
+        guarded(self, [name](SheetParser& me) { me.end(local(name)); });
+    }
+    static void XMLCALL onText(void* self, const char* s, int len) {
+        guarded(self, [s, len](SheetParser& me) {
+            if (me.m_failed) return;
+            switch (me.m_text) {
+                case eValue: me.m_raw.append(s, static_cast<std::size_t>(len)); break;
+                case eInlineDirect: if (!me.m_haveDirect) appendUtf8(me.m_value, s, len); break;
+                case eInlineRun: appendUtf8(me.m_runs, s, len); break;
+                case eNone: break;
+            }
+        });
     }
 
     void start(const char* name, const char** atts) {
@@ -303,6 +326,7 @@ private:
     }
 
     void end(const char* name) {
+        if (m_failed) return;
         if (m_inCell) {
             if (m_depth == m_cellDepth) {
                 m_inCell = false;
@@ -376,8 +400,11 @@ void ExcelSheet::read(const std::wstring& path) {
     sizeToPictures();
 }
 
+void (*ExcelSheet::cellHook)() = nullptr;
+
 void ExcelSheet::addCell(DataRow* dataRow, unsigned columnIndex, unsigned style, const char* type, const std::string& raw,
                          std::wstring& value) {
+    if (cellHook != nullptr) cellHook();
     column(columnIndex);
     DataCell* cell = nullptr;
     const bool isNumber = type == nullptr || std::strcmp(type, "n") == 0;

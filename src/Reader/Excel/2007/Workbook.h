@@ -282,6 +282,10 @@ public:
 
     ::common::data::DataTable& table() { return m_table; }
 
+    // Called before each cell is stored; tests make it throw to see a
+    // failure inside the parser's callbacks handled.
+    static void (*cellHook)();
+
     // Grid limits of the format; references beyond them are dropped.
     static const unsigned kMaxRows = 1048576;
     static const unsigned kMaxColumns = 16384;

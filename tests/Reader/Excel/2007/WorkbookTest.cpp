@@ -5,6 +5,8 @@
 #include "Common/chart/Chart.h"
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "Common/ExceptionContainer.h"
@@ -512,6 +514,43 @@ TEST(Workbook2007Test, NumbersUnderADecimalCommaLocale) {
     EXPECT_DOUBLE_EQ(20.5, (*t->GetColumnIterAt(0))->GetWidth());
     EXPECT_NEAR(22.5 * 1.33, (*t->GetRowIterAt(0))->GetHeight(), 1e-9);
     EXPECT_NEAR(12.75 * 1.33, (*t->GetRowIterAt(1))->GetHeight(), 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// An exception while a cell is handled (an allocation that fails) stops the
+// sheet's parse with an error; nothing unwinds through the XML parser.
+TEST(Workbook2007Test, FailureInsideTheSheetParserIsAnError) {
+    struct Restore {
+        ~Restore() { reader::excel2007::ExcelSheet::cellHook = nullptr; }
+    } restore;
+    const struct {
+        const char* name;
+        void (*hook)();
+        eExceptionType kind;
+        const char* message;
+    } cases[] = {
+        {"allocation", [] { throw std::bad_alloc(); }, eEx_BadAlloc, "Out of memory while reading the sheet."},
+        {"other", [] { throw std::runtime_error("x"); }, eEx_ExcelReaderException, "Corrupted sheet data."},
+        {"integer", [] { throw 3; }, eEx_ExcelReaderException, "Corrupted sheet data."},
+    };
+    const std::vector<unsigned char> bytes =
+        XlsxBuilder().sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row></sheetData>").build();
+    for (const auto& c : cases) {
+        reader::excel2007::ExcelSheet::cellHook = c.hook;
+        std::unique_ptr<Read> r;
+        EXPECT_NO_THROW(r.reset(new Read(bytes))) << c.name;
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_TRUE(r->failed) << c.name;
+        EXPECT_EQ(c.kind, r->kind) << c.name;
+        EXPECT_EQ(c.message, r->message) << c.name;
+    }
+    reader::excel2007::ExcelSheet::cellHook = nullptr;
+    Read fine(bytes);
+    EXPECT_FALSE(fine.failed) << fine.message;
+    EXPECT_EQ(L"2", fine.value(0, 1));
 }
 
 }  // namespace

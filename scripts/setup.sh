@@ -11,7 +11,20 @@ PACKAGES=(
   librsvg2-dev libcairo2-dev libemf2svg-dev
   clang libclang-rt-dev
   gsfonts fonts-liberation fonts-dejavu-core
+  locales
 )
+
+# The tests read numbers under a comma-decimal locale too.
+ensure_test_locale() {
+  if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then return 0; fi
+  if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+    echo "setup: need root to generate the de_DE.UTF-8 locale" >&2; return 0
+  fi
+  local s=""
+  [ "$(id -u)" -ne 0 ] && s="sudo"
+  echo "setup: generating the de_DE.UTF-8 locale"
+  $s localedef -i de_DE -f UTF-8 de_DE.UTF-8
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -21,6 +34,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_test_locale
   exit 0
 fi
 
@@ -34,3 +48,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+ensure_test_locale

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "Common/FileSystem.h"
+#include "Common/NumberParse.h"
 #include "Common/chart/Chart.h"
 #include "Common/xml/DOM.h"
 #include "Common/xml/Traversal.h"
@@ -24,7 +25,7 @@ std::wstring text(DOMNode* node) {
 float number(DOMNode* v) {
     double d = 0;
     const char* s = v->valueUtf8();
-    if (s == nullptr || std::sscanf(s, "%lf", &d) != 1) d = 0;
+    if (!::common::ParseDouble(s, d)) d = 0;
     return static_cast<float>(d);
 }
 

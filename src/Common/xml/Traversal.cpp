@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <locale>
 #include <sstream>
 
 namespace reader {
@@ -49,6 +50,7 @@ bool GetAttributeValue(const expatc::DOMNamedNodeMap* map, const std::wstring& n
     std::wstring text;
     if (!GetAttributeValue(map, name, text)) return false;
     std::wistringstream in(text);
+    in.imbue(std::locale::classic());  // digits as written, whatever the host's locale
     long parsed;
     if (in >> parsed) value = parsed;
     return true;

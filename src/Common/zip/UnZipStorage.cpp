@@ -178,6 +178,8 @@ void XMLScanner::__ScanDirectory() {
     ::common::clearError();
     if (!m_storage.openFile(m_path)) return;
     for (const std::wstring& name : m_storage.getFiles()) {
+        m_names.insert(name);
+        m_lowerNames.insert(std::make_pair(toLower(name), name));  // the first one keeps it
         m_keys[toLower(name)] = name;
         const std::wstring::size_type slash = name.rfind(L'/');
         m_keys[toLower(slash == std::wstring::npos ? name : name.substr(slash + 1))] = name;
@@ -194,6 +196,14 @@ std::wstring XMLScanner::FindPath(const std::wstring& key) const {
     for (const auto& entry : m_keys)
         if (toLower(entry.second).find(lower) != std::wstring::npos) return entry.second;
     return std::wstring();
+}
+
+std::wstring XMLScanner::FindEntry(const std::wstring& name) const {
+    const std::wstring exact = !name.empty() && name[0] == L'/' ? name.substr(1) : name;
+    if (exact.empty()) return std::wstring();
+    if (m_names.count(exact) != 0) return exact;
+    const std::map<std::wstring, std::wstring>::const_iterator it = m_lowerNames.find(toLower(exact));
+    return it != m_lowerNames.end() ? it->second : std::wstring();
 }
 
 std::unique_ptr<MemoryData> XMLScanner::GetMemoryDataByPath(const std::wstring& path) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,12 +104,18 @@ public:
     std::unique_ptr<MemoryData> GetMemoryData(const std::wstring& key) {
         return GetMemoryDataByPath(FindPath(key));
     }
+    // The entry of exactly that name (one leading "/" dropped); failing that,
+    // the first entry, in archive order, whose name differs only in case.
+    // Empty when there is none.
+    std::wstring FindEntry(const std::wstring& name) const;
     const std::wstring& path() const { return m_path; }
 
 private:
     void __ScanDirectory();
 
     std::map<std::wstring, std::wstring> m_keys;
+    std::set<std::wstring> m_names;
+    std::map<std::wstring, std::wstring> m_lowerNames;
     std::wstring m_path;
     UnZipStorage m_storage;
 };

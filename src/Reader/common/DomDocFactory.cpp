@@ -49,6 +49,16 @@ expatc::DOMDocument* DomDocFactory::GetDOMDocumentByPName(const std::wstring& pa
     return parse(m_scanner.GetMemoryDataByPath(partName));
 }
 
+expatc::DOMDocument* DomDocFactory::GetPart(const std::wstring& partName) {
+    const std::wstring entry = FindPart(partName);
+    return entry.empty() ? nullptr : parse(m_scanner.GetMemoryDataByPath(entry));
+}
+
+std::unique_ptr<::common::tools::MemoryData> DomDocFactory::GetPartData(const std::wstring& partName) {
+    const std::wstring entry = FindPart(partName);
+    return entry.empty() ? nullptr : m_scanner.GetMemoryDataByPath(entry);
+}
+
 std::unique_ptr<::common::tools::MemoryData> DomDocFactory::GetFileDataByFKey(const std::wstring& key) {
     return m_scanner.GetMemoryData(key);
 }
@@ -108,15 +118,18 @@ std::vector<std::wstring> ContentTypes::GetExtenstionByType(const std::wstring& 
 
 RelMap::RelMap(expatc::DOMNode* node) {
     TSRO_ASSERT(node);
-    static const std::string kRelationship = "Relationship";
     __for_each_xml_node(node, [this](expatc::DOMNode* c) {
         expatc::DOMNamedNodeMap* attrs = c->getAttributes();
-        if (!detail::nameIs(c, kRelationship) || attrs->getLength() < 2) return true;
-        std::wstring id, target, type;
+        // Some writers prefix the package's elements.
+        if (!hasLocalName(c, "Relationship") || attrs->getLength() < 2) return true;
+        std::wstring id, target, type, mode;
         if (GetAttributeValue(attrs, L"Id", id) && GetAttributeValue(attrs, L"Target", target) &&
             GetAttributeValue(attrs, L"Type", type)) {
+            if (m_targets.count(id) == 0) m_order.push_back(id);
             m_targets[id] = target;
             m_types[id] = type;
+            if (GetAttributeValue(attrs, L"TargetMode", mode) && mode == L"External") m_external.insert(id);
+            else m_external.erase(id);
         }
         return true;
     });
@@ -125,6 +138,11 @@ RelMap::RelMap(expatc::DOMNode* node) {
 std::wstring RelMap::operator[](const std::wstring& id) const {
     const std::map<std::wstring, std::wstring>::const_iterator it = m_targets.find(id);
     return it != m_targets.end() ? it->second : std::wstring();
+}
+
+std::wstring RelMap::GetType(const std::wstring& id) const {
+    const std::map<std::wstring, std::wstring>::const_iterator it = m_types.find(id);
+    return it != m_types.end() ? it->second : std::wstring();
 }
 
 std::vector<std::wstring> RelMap::GetIDsByType(const std::wstring& type) const {

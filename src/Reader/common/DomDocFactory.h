@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,16 @@ public:
     // The part's bytes piece by piece, for parts too large to hold whole.
     bool ReadByKey(const std::wstring& key, const std::function<bool(const char*, std::size_t)>& sink) {
         return m_scanner.ReadByPath(m_scanner.FindPath(key), sink);
+    }
+    // Parts by their exact names, as relationships name them (see
+    // XMLScanner::FindEntry); nothing is found by a part of a name.
+    std::wstring FindPart(const std::wstring& partName) const { return m_scanner.FindEntry(partName); }
+    bool HasPart(const std::wstring& partName) const { return !FindPart(partName).empty(); }
+    expatc::DOMDocument* GetPart(const std::wstring& partName);
+    std::unique_ptr<::common::tools::MemoryData> GetPartData(const std::wstring& partName);
+    bool ReadPart(const std::wstring& partName, const std::function<bool(const char*, std::size_t)>& sink) {
+        const std::wstring entry = FindPart(partName);
+        return !entry.empty() && m_scanner.ReadByPath(entry, sink);
     }
     std::wstring GetPathByKey(const std::wstring& key);
     bool IsExist(const std::wstring& key) const;
@@ -65,10 +76,17 @@ public:
     explicit RelMap(expatc::DOMNode* node);
     std::wstring operator[](const std::wstring& id) const;
     std::vector<std::wstring> GetIDsByType(const std::wstring& type) const;
+    std::wstring GetType(const std::wstring& id) const;
+    // Whether the target lies outside the package (TargetMode="External").
+    bool IsExternal(const std::wstring& id) const { return m_external.count(id) != 0; }
+    // Ids in document order, each once.
+    const std::vector<std::wstring>& GetIDs() const { return m_order; }
 
 private:
     std::map<std::wstring, std::wstring> m_targets;
     std::map<std::wstring, std::wstring> m_types;
+    std::set<std::wstring> m_external;
+    std::vector<std::wstring> m_order;
 };
 
 }  // namespace common

@@ -12,6 +12,8 @@
 #include "Intermediate/src/common/SpreadsheetInterfaces.h"
 #include "Reader/Excel/common/NumberFormat.h"
 #include "Reader/common/DomDocFactory.h"
+#include "Reader/common/DrawingML.h"
+#include "Reader/common/PartRelationships.h"
 
 namespace reader {
 namespace excel2007 {
@@ -19,9 +21,7 @@ namespace excel2007 {
 class Workbook;
 
 typedef reader::excel_common::NumberFormat<unsigned> CellFormat;
-// A part's relationships: id to (target, resolved against the part's folder
-// unless external; whether it is external).
-typedef std::map<std::wstring, std::pair<std::wstring, bool>> Relations;
+typedef reader::common::PartRelationships Relations;
 
 class FontFace : public intermediate::common::IFontFace {
 public:
@@ -144,10 +144,7 @@ public:
 };
 
 // Where a drawing object sits: cells and fractions of them.
-struct Anchor {
-    unsigned c1 = 0, r1 = 0, c2 = 0, r2 = 0;
-    double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
-};
+typedef reader::common::CellAnchor Anchor;
 
 template <class Interface>
 class AnchoredObject : public Interface {
@@ -285,6 +282,10 @@ public:
 
     ::common::data::DataTable& table() { return m_table; }
 
+    // Called before each cell is stored; tests make it throw to see a
+    // failure inside the parser's callbacks handled.
+    static void (*cellHook)();
+
     // Grid limits of the format; references beyond them are dropped.
     static const unsigned kMaxRows = 1048576;
     static const unsigned kMaxColumns = 16384;
@@ -301,8 +302,7 @@ private:
     void readShape(expatc::DOMNode* shape, const Anchor& anchor);
     void readChart(expatc::DOMNode* anchorNode, expatc::DOMNode* frame, const Relations& rels, const Anchor& anchor);
     void readLegacyDrawing(const std::wstring& path);
-    bool addPicture(const Relations& rels, const std::wstring& id,
-                    const Anchor& anchor);
+    bool addPicture(const Relations& rels, const std::wstring& id, const Anchor& anchor);
     void sizeToPictures();
     ::common::data::DataColumn* column(unsigned index);
     ::common::data::DataRow* row(unsigned index);
@@ -358,8 +358,7 @@ public:
     const CellFormat* FormatForStyle(unsigned xf) const;
     std::wstring ResolveValueByFormat(const std::wstring& value, unsigned xf) const;
     std::wstring GetSStringAt(unsigned index) const { return index < m_sst.size() ? m_sst[index] : std::wstring(); }
-    Relations Relationships(const std::wstring& partPath);
-    static std::wstring ResolvePath(const std::wstring& base, const std::wstring& target);
+    Relations Relationships(const std::wstring& partPath) { return Relations(*this, partPath); }
     bool isDate1904() const { return m_date1904; }
     // The index of an equal font in the font list, added when there is none.
     unsigned AddFont(std::unique_ptr<FontFace> font);
@@ -372,7 +371,7 @@ private:
     void readStyles(const std::wstring& path);
     unsigned colorOf(expatc::DOMNode* node) const;
     unsigned themeColor(unsigned index) const;
-    // The part's parsed DOM, by its package path (case-insensitive); null when absent.
+    // The part's parsed DOM, by its exact part name; null when absent.
     expatc::DOMDocument* part(const std::wstring& path);
 
     std::wstring m_creator, m_lastModifiedBy;

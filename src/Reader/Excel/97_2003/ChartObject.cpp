@@ -8,6 +8,7 @@
 #include <cwctype>
 
 #include "Common/ExceptionContainer.h"
+#include "Common/NumberParse.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 
 namespace reader {
@@ -322,9 +323,8 @@ double CellNumber(const std::wstring& text) {
         else return 0.0;  // not a number the sheet shows
     }
     if (digits.empty()) return 0.0;
-    char* end = nullptr;
-    double v = std::strtod(digits.c_str(), &end);
-    if (end == digits.c_str() || *end != '\0' || !std::isfinite(v)) return 0.0;
+    double v = 0;
+    if (!::common::ParseWholeDouble(digits, v) || !std::isfinite(v)) return 0.0;
     if (percent) v /= 100.0;
     return negative ? -v : v;
 }

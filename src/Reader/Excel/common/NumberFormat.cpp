@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "Common/NumberParse.h"
 #include "Common/xml/Iconv.h"
 #include "Reader/Excel/common/Palette.h"
 
@@ -427,7 +428,7 @@ Section FormatCode::parse(const std::wstring& s) {
                 else if (in[0] == L'<') { sec.condOp = 1; k = 1; }
                 else if (in[0] == L'>') { sec.condOp = 3; k = 1; }
                 else { sec.condOp = 5; k = 1; }
-                sec.condValue = std::wcstod(in.c_str() + k, nullptr);
+                ::common::ParseDouble(in.c_str() + k, sec.condValue);
                 sec.hasCondition = true;
             } else {
                 const wchar_t first = static_cast<wchar_t>(std::towlower(in[0]));

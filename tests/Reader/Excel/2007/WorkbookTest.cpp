@@ -5,11 +5,14 @@
 #include "Common/chart/Chart.h"
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "Common/ExceptionContainer.h"
 #include "Reader/Excel/2007/XlsxBuilder.h"
 #include "support/CfbBuilder.h"
+#include "support/Locale.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -441,6 +444,113 @@ TEST(Workbook2007Test, TextBoxesAndLegacyControls) {
     EXPECT_EQ(5u, combo->GetSourceRowEnd());
     // The grid reaches the controls' far corner.
     EXPECT_EQ(8u, t->GetRowCount());
+}
+
+}  // namespace
+
+namespace {
+
+// Entries whose names merely contain a part's name are other parts: they
+// must not stand in for the sheet, the styles or the shared strings.
+TEST(Workbook2007Test, PartsAreFoundByTheirExactNames) {
+    XlsxBuilder b;
+    b.strings("<si><t>real</t></si>")
+        .sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>2</v></c></row></sheetData>")
+        .part("a/xl/worksheets/sheet1.xml",
+              "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>666</v></c></row></sheetData></worksheet>")
+        .part("a/xl/sharedStrings.xml", "<sst><si><t>shadow</t></si></sst>")
+        .part("zz/xl/worksheets/sheet1.xml",
+              "<worksheet><sheetData><row r=\"9\"><c r=\"A9\"><v>666</v></c></row></sheetData></worksheet>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    EXPECT_EQ(L"real", r.value(0, 0));
+    EXPECT_EQ(L"2", r.value(0, 1));
+    EXPECT_EQ(1u, r.sheet()->GetRowCount());
+}
+
+// The workbook is the package's main part as its root relationships name it.
+TEST(Workbook2007Test, WorkbookComesFromTheRootRelationships) {
+    XlsxBuilder moved;
+    moved.part("_rels/.rels", XlsxBuilder::rels(
+                                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                  "relationships/officeDocument\" Target=\"/book/main.xml\"/>"))
+        .part("book/main.xml",
+              "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Moved\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
+        .part("book/_rels/main.xml.rels",
+              XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"ws\" Target=\"../xl/worksheets/sheet1.xml\"/>"));
+    Read r(moved.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    ASSERT_NE(nullptr, r.sheet());
+    EXPECT_EQ(L"Moved", r.sheet()->GetName());
+
+    // No root relationships: the usual name is the fallback.
+    Read plain(XlsxBuilder().remove("_rels/.rels").build());
+    ASSERT_FALSE(plain.failed) << plain.message;
+    EXPECT_EQ(L"First", plain.sheet()->GetName());
+
+    // Root relationships without a main part: not a workbook, whatever else is there.
+    Read none(XlsxBuilder().part("_rels/.rels", XlsxBuilder::rels("")).build());
+    EXPECT_TRUE(none.failed);
+}
+
+}  // namespace
+
+namespace {
+
+// A host in a comma-decimal locale reads the package's numbers as written.
+TEST(Workbook2007Test, NumbersUnderADecimalCommaLocale) {
+    testsupport::CommaDecimalLocale comma;
+    TESSARO_REQUIRE_COMMA_LOCALE(comma);
+    XlsxBuilder b;
+    b.styles(kStyles)
+        .sheet("<sheetFormatPr defaultRowHeight=\"12.75\"/><cols><col min=\"1\" max=\"1\" width=\"20.5\"/></cols>"
+               "<sheetData><row r=\"1\" ht=\"22.5\"><c r=\"A1\" s=\"1\"><v>0.5</v></c><c r=\"B1\" s=\"1\"><v>1.25E-1</v></c>"
+               "</row><row r=\"2\"><c r=\"A2\"><v>1</v></c></row></sheetData>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    EXPECT_EQ(L"50%", r.value(0, 0));
+    EXPECT_EQ(L"13%", r.value(0, 1));
+    intermediate::common::ITable* t = r.sheet();
+    EXPECT_DOUBLE_EQ(20.5, (*t->GetColumnIterAt(0))->GetWidth());
+    EXPECT_NEAR(22.5 * 1.33, (*t->GetRowIterAt(0))->GetHeight(), 1e-9);
+    EXPECT_NEAR(12.75 * 1.33, (*t->GetRowIterAt(1))->GetHeight(), 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// An exception while a cell is handled (an allocation that fails) stops the
+// sheet's parse with an error; nothing unwinds through the XML parser.
+TEST(Workbook2007Test, FailureInsideTheSheetParserIsAnError) {
+    struct Restore {
+        ~Restore() { reader::excel2007::ExcelSheet::cellHook = nullptr; }
+    } restore;
+    const struct {
+        const char* name;
+        void (*hook)();
+        eExceptionType kind;
+        const char* message;
+    } cases[] = {
+        {"allocation", [] { throw std::bad_alloc(); }, eEx_BadAlloc, "Out of memory while reading the sheet."},
+        {"other", [] { throw std::runtime_error("x"); }, eEx_ExcelReaderException, "Corrupted sheet data."},
+        {"integer", [] { throw 3; }, eEx_ExcelReaderException, "Corrupted sheet data."},
+    };
+    const std::vector<unsigned char> bytes =
+        XlsxBuilder().sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row></sheetData>").build();
+    for (const auto& c : cases) {
+        reader::excel2007::ExcelSheet::cellHook = c.hook;
+        std::unique_ptr<Read> r;
+        EXPECT_NO_THROW(r.reset(new Read(bytes))) << c.name;
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_TRUE(r->failed) << c.name;
+        EXPECT_EQ(c.kind, r->kind) << c.name;
+        EXPECT_EQ(c.message, r->message) << c.name;
+    }
+    reader::excel2007::ExcelSheet::cellHook = nullptr;
+    Read fine(bytes);
+    EXPECT_FALSE(fine.failed) << fine.message;
+    EXPECT_EQ(L"2", fine.value(0, 1));
 }
 
 }  // namespace

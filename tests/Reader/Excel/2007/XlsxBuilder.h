@@ -23,11 +23,16 @@ public:
             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
             "<sheets><sheet name=\"First\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
         m_parts["xl/_rels/workbook.xml.rels"] = rels(
-            "<Relationship Id=\"rId1\" Type=\"ws\" Target=\"worksheets/sheet1.xml\"/>"
-            "<Relationship Id=\"rId2\" Type=\"st\" Target=\"sharedStrings.xml\"/>"
-            "<Relationship Id=\"rId3\" Type=\"sy\" Target=\"styles.xml\"/>"
-            "<Relationship Id=\"rId4\" Type=\"th\" Target=\"theme/theme1.xml\"/>");
+            "<Relationship Id=\"rId1\" Type=\"" + type("worksheet") + "\" Target=\"worksheets/sheet1.xml\"/>"
+            "<Relationship Id=\"rId2\" Type=\"" + type("sharedStrings") + "\" Target=\"sharedStrings.xml\"/>"
+            "<Relationship Id=\"rId3\" Type=\"" + type("styles") + "\" Target=\"styles.xml\"/>"
+            "<Relationship Id=\"rId4\" Type=\"" + type("theme") + "\" Target=\"theme/theme1.xml\"/>");
         sheet("");
+    }
+
+    // A relationship type of the format, by its last name.
+    static std::string type(const std::string& kind) {
+        return "http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + kind;
     }
 
     static std::string rels(const std::string& body) {

@@ -1,0 +1,82 @@
+#include "Reader/common/XmlValues.h"
+
+#include "Common/NumberParse.h"
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Common/xml/Iconv.h"
+#include "Common/xml/Traversal.h"
+
+namespace reader {
+namespace common {
+
+const char* AttrUtf8(expatc::DOMNode* node, const char* name) {
+    if (node == nullptr) return nullptr;
+    expatc::DOMNamedNodeMap* map = node->getAttributes();
+    if (map->getLength() == 0) return nullptr;
+    if (const char* v = map->findUtf8(name)) return v;
+    const char* local = localPart(name);
+    if (local == name) return nullptr;
+    const std::wstring wanted = ::common::tools::Utf8ToWide(local);
+    for (unsigned i = 0; i < map->getLength(); ++i) {
+        const wchar_t* n = map->getItemLocalName(i);
+        if (n != nullptr && wanted == n) {
+            const std::string qualified = ::common::tools::WideToUtf8(map->getItemName(i));
+            return map->findUtf8(qualified.c_str());
+        }
+    }
+    return nullptr;
+}
+
+std::wstring AttrText(expatc::DOMNode* node, const char* name) {
+    const char* v = AttrUtf8(node, name);
+    return v != nullptr ? ::common::tools::Utf8ToWide(v) : std::wstring();
+}
+
+bool AttrUnsigned(expatc::DOMNode* node, const char* name, unsigned long& out) {
+    const char* v = AttrUtf8(node, name);
+    if (v == nullptr || *v == '\0') return false;
+    double d = 0;
+    if (!::common::ParseDouble(v, d) || !(d >= 0) || d > 4294967295.0) return false;
+    out = static_cast<unsigned long>(d);
+    return true;
+}
+
+double AttrDouble(expatc::DOMNode* node, const char* name, double fallback) {
+    const char* v = AttrUtf8(node, name);
+    if (v == nullptr) return fallback;
+    double d = 0;
+    return !::common::ParseDouble(v, d) || !std::isfinite(d) ? fallback : d;
+}
+
+bool AttrFlag(expatc::DOMNode* node, const char* name, bool fallback) {
+    const char* v = AttrUtf8(node, name);
+    if (v == nullptr) return fallback;
+    return std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0;
+}
+
+unsigned HexValue(const char* text) {
+    if (text == nullptr) return 0;
+    return static_cast<unsigned>(std::strtoul(text, nullptr, 16) & 0xFFFFFFFFul);
+}
+
+std::wstring NodeText(expatc::DOMNode* node) {
+    std::wstring value;
+    if (node != nullptr) AssignTagValue(node, value);
+    return value;
+}
+
+std::wstring AllText(expatc::DOMNode* node) {
+    std::wstring out;
+    if (node == nullptr) return out;
+    if (node->getFirstChild() == nullptr) return NodeText(node);
+    for (expatc::DOMNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+        if (!out.empty() && (hasLocalName(c, "br") || hasLocalName(c, "div") || hasLocalName(c, "p"))) out += L"\n";
+        out += AllText(c);
+    }
+    return out;
+}
+
+}  // namespace common
+}  // namespace reader

@@ -216,7 +216,13 @@ DocumentProperties ReadOleDocumentProperties(CCompoundStorage& storage) {
     // Summaries are small; a stream claiming more is read only this far.
     const unsigned long kLimit = 1ul << 20;
     for (const wchar_t* name : kStreams) {
-        std::unique_ptr<CCompoundStream> stream(storage.OpenStream(name));
+        // The document's own streams are children of the root: an embedded
+        // object's storage holds summaries of its own, under the same names.
+        const ContainerEntry* root = storage.entry(0);
+        const int index = root != nullptr ? storage.GetChildIndex(root->name.c_str(), name) : -1;
+        const ContainerEntry* entry = index >= 0 ? storage.entry(static_cast<unsigned long>(index)) : nullptr;
+        if (entry == nullptr || entry->type != 2) continue;
+        std::unique_ptr<CCompoundStream> stream(storage.OpenStreamByIndex(static_cast<unsigned>(index)));
         if (!stream) continue;
         std::vector<unsigned char> bytes;
         unsigned char chunk[4096];

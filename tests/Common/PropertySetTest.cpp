@@ -207,6 +207,9 @@ TEST(PropertySetTest, RefusesWhatIsNoPropertySet) {
 TEST(PropertySetTest, ReadsBothStreamsOfACompoundFile) {
     testsupport::TempDir dir;
     testsupport::CfbBuilder cfb;
+    // An embedded object listed first has summaries of its own.
+    const int embedded = cfb.addStorage(L"MBD0001");
+    cfb.addStream(L"\005SummaryInformation", B().section(B::summaryId(), {{2, B::lpstr(std::string("Embedded\0", 9))}, {4, B::lpstr(std::string("E\0", 2))}}).build(), embedded);
     cfb.addStream(L"\005SummaryInformation",
                   B().section(B::summaryId(), {{1, B::i2(1251)}, {2, B::lpstr(std::string("\xC4\xE0\0", 3))},
                                                {12, B::filetime(kMarch2021)}})

@@ -156,21 +156,24 @@ void ExcelHtmlWriter::__writeMeta(const intermediate::common::IMeta* meta) {
     out += "<meta name=\"ProgId\" content=\"Excel.Sheet\">\n";
     out += "<meta name=\"Generator\" content=\"" + escape(meta->GetGenerator()) + "\">\n";
     std::wstring title;
-    bool any = false;
     for (intermediate::common::IMeta::PropertyIterator it = meta->begin(); it != meta->end(); ++it) {
-        any = true;
+        if (it->first.empty() || it->second.empty()) continue;
         out += "<meta name=\"" + escape(it->first) + "\" content=\"" + escape(it->second) + "\">\n";
         std::wstring upper = it->first;
         for (wchar_t& c : upper)
             if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
         if (upper == L"TITLE") title = it->second;
     }
-    if (!any) {
-        out += "<meta name=\"Creator\" content=\"" + escape(meta->GetCreator()) + "\">\n";
-        out += "<meta name=\"InitialCreator\" content=\"" + escape(meta->GetInitialCreator()) + "\">\n";
-        out += "<meta name=\"CreationDate\" content=\"" + dateText(meta->GetCreationDate()) + "\">\n";
-        out += "<meta name=\"ModifiedDate\" content=\"" + dateText(meta->GetModifiedDate()) + "\">\n";
-    }
+    // The authors and dates the document holds; one it lacks gets no element.
+    auto named = [&out](const char* name, const std::wstring& value) {
+        if (!value.empty()) out += std::string("<meta name=\"") + name + "\" content=\"" + escape(value) + "\">\n";
+    };
+    named("Creator", meta->GetCreator());
+    named("InitialCreator", meta->GetInitialCreator());
+    named("CreationDate", common::widenBytes(dateText(meta->GetCreationDate())));
+    named("ModifiedDate", common::widenBytes(dateText(meta->GetModifiedDate())));
+    // A document without a title is called by its file's name.
+    if (title.empty() && m_options) title = m_options->m_srcBaseName;
     out += "<title>" + (title.empty() ? std::string() : escape(title)) + "</title>\n";
     m_meta = out;
 }

@@ -15,6 +15,8 @@
 #include "Reader/Excel/2007/XlsxBuilder.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "support/BiffBuilder.h"
+#include "support/CfbBuilder.h"
+#include "support/PropertySetBuilder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -268,6 +270,88 @@ TEST(ExcelHtmlWriter2007Test, ChartsArePicturesBesideTheGrid) {
     // A sheet with only a chart is written in full: its style sheet too.
     const std::wstring css = FileSystem::stringToWstring(dir.file("charts_worksheet_1.css"));
     EXPECT_NE(files.end(), std::find(files.begin(), files.end(), css));
+}
+
+}  // namespace
+
+namespace {
+
+std::string headOf(const std::string& page) {
+    const std::size_t end = page.find("</head>");
+    return end == std::string::npos ? page : page.substr(0, end);
+}
+
+TEST_F(ExcelHtmlWriterTest, NoPropertiesNoPlaceholdersAndTheFileNameAsTitle) {
+    const std::string head = headOf(page);
+    EXPECT_NE(std::string::npos, head.find("<title>evil</title>"));
+    EXPECT_EQ(std::string::npos, head.find("_the_"));
+    for (const char* name : {"\"Creator\"", "\"InitialCreator\"", "\"CreationDate\"", "\"ModifiedDate\"", "\"Title\""})
+        EXPECT_EQ(std::string::npos, head.find(name)) << name;
+    EXPECT_NE(std::string::npos, head.find("<meta name=\"Generator\" content=\"TSRO\">"));
+}
+
+TEST(ExcelHtmlWriterMetaTest, PropertiesOfA97Workbook) {
+    testsupport::TempDir dir;
+    BiffBuilder b;
+    b.bof(0x0005);
+    const std::size_t at = b.size() + 4;
+    b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"S"));
+    b.eof();
+    b.patch32(at, static_cast<std::uint32_t>(b.size()));
+    b.bof(0x0010);
+    b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(1));
+    b.eof();
+    BiffBuilder::Bytes stream = b.bytes();
+    stream.resize(4096, 0);
+    typedef testsupport::PropertySetBuilder P;
+    testsupport::CfbBuilder cfb;
+    cfb.addStream(L"Workbook", stream);
+    cfb.addStream(L"\005SummaryInformation",
+                  P().section(P::summaryId(), {{1, P::i2(1252)}, {2, P::lpstr(std::string("<Budget> & \"Co\"\0", 17))},
+                                               {8, P::lpstr(std::string("Bob\0", 4))},
+                                               {13, P::filetime((1614834367ull + 11644473600ull) * 10000000ull)}})
+                      .build());
+    CCompoundStorage storage;
+    ASSERT_TRUE(storage.OpenStorage(dir.write("budget.xls", cfb.build()).c_str()));
+    common::clearError();
+    ::testing::internal::CaptureStdout();
+    std::unique_ptr<reader::excel97_2003::Workbook> wb(new reader::excel97_2003::Workbook(&storage));
+    ASSERT_TRUE(wb->IsValid());
+    ExcelHtmlWriter writer(std::unique_ptr<intermediate::common::IDocumentPackages>(new intermediate::odf::DocumentPackages(std::move(wb))),
+                           std::unique_ptr<INewFileEvent>(new Recorded), L"");
+    const std::string out = dir.file("out.html");
+    writer.m_options.reset(new CEngineOptions(L"/x/budget.xls", (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end())).c_str()));
+    writer.__convert();
+    ::testing::internal::GetCapturedStdout();
+    const std::string head = headOf(slurp(dir.file("budget_worksheet_1.html")));
+    EXPECT_NE(std::string::npos, head.find("<title>&lt;Budget&gt; &amp; &quot;Co&quot;</title>")) << head;
+    EXPECT_NE(std::string::npos, head.find("<meta name=\"Title\" content=\"&lt;Budget&gt; &amp; &quot;Co&quot;\">")) << head;
+    EXPECT_NE(std::string::npos, head.find("<meta name=\"Creator\" content=\"Bob\">"));
+    EXPECT_NE(std::string::npos, head.find("<meta name=\"ModifiedDate\" content=\"2021-03-04 05:06:07\">"));
+    EXPECT_EQ(std::string::npos, head.find("InitialCreator"));
+    EXPECT_EQ(std::string::npos, head.find("CreationDate"));
+    EXPECT_EQ(std::string::npos, head.find("_the_"));
+}
+
+TEST(ExcelHtmlWriterMetaTest, PropertiesOfA2007Workbook) {
+    testsupport::TempDir dir;
+    testsupport::XlsxBuilder b;
+    b.part("docProps/core.xml",
+           "<cp:coreProperties xmlns:cp=\"c\" xmlns:dc=\"e\" xmlns:dcterms=\"d\"><dc:title>Q1 \xE2\x82\xAC</dc:title>"
+           "<dc:creator>Ann</dc:creator><dcterms:created>2021-03-04T05:06:07Z</dcterms:created></cp:coreProperties>")
+        .part("docProps/app.xml", "<Properties><Company>ACME</Company></Properties>");
+    const std::string head = headOf(convert2007(dir, b, "quarter"));
+    EXPECT_NE(std::string::npos, head.find("<title>Q1 &#x20AC;</title>")) << head;
+    EXPECT_NE(std::string::npos, head.find("<meta name=\"Company\" content=\"ACME\">"));
+    EXPECT_NE(std::string::npos, head.find("<meta name=\"InitialCreator\" content=\"Ann\">"));
+    EXPECT_NE(std::string::npos, head.find("<meta name=\"CreationDate\" content=\"2021-03-04 05:06:07\">"));
+    EXPECT_EQ(std::string::npos, head.find("\"Creator\""));
+    EXPECT_EQ(std::string::npos, head.find("ModifiedDate"));
+
+    testsupport::XlsxBuilder bare;
+    const std::string bareHead = headOf(convert2007(dir, bare, "plain"));
+    EXPECT_NE(std::string::npos, bareHead.find("<title>plain</title>")) << bareHead;
+    EXPECT_EQ(std::string::npos, bareHead.find("Creator"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/DocumentProperties.h"
 #include "Common/data/DataTable.h"
 #include "Intermediate/src/common/DrawInterfaces.h"
 
@@ -145,13 +146,24 @@ public:
     typedef std::list<std::pair<std::wstring, std::wstring> >::const_iterator PropertyIterator;
 
     virtual std::wstring GetGenerator() const { return L"TSRO"; }
-    virtual std::wstring GetInitialCreator() const = 0;
-    virtual std::wstring GetCreator() const = 0;
-    virtual std::tm GetCreationDate() const = 0;
-    virtual std::tm GetModifiedDate() const = 0;
+    // What the document says of itself; the getters below answer from it.
+    virtual const ::common::DocumentProperties& GetDocumentProperties() const = 0;
+    virtual std::wstring GetInitialCreator() const { return GetDocumentProperties().author.value_or(std::wstring()); }
+    virtual std::wstring GetCreator() const { return GetDocumentProperties().lastAuthor.value_or(std::wstring()); }
+    // A document without the date gives zeroes with day 1.
+    virtual std::tm GetCreationDate() const { return dateOr(GetDocumentProperties().created); }
+    virtual std::tm GetModifiedDate() const { return dateOr(GetDocumentProperties().modified); }
     virtual PropertyIterator begin() const = 0;
     virtual PropertyIterator end() const = 0;
     virtual ~IMeta() {}
+
+protected:
+    static std::tm dateOr(const std::optional<std::tm>& date) {
+        if (date) return *date;
+        std::tm none{};
+        none.tm_mday = 1;
+        return none;
+    }
 };
 
 class IPalette {

@@ -60,12 +60,5 @@ DocumentPackages::DocumentPackages(std::unique_ptr<reader::excel97_2003::Workboo
     }
 }
 
-std::tm DocumentPackages::emptyDate() {
-    std::tm t;
-    std::memset(&t, 0, sizeof t);
-    t.tm_mday = 1;
-    return t;
-}
-
 }  // namespace odf
 }  // namespace intermediate

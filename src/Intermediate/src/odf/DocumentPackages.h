@@ -133,10 +133,9 @@ class DocumentPackages : public intermediate::common::IDocumentPackages {
 public:
     explicit DocumentPackages(std::unique_ptr<reader::excel97_2003::Workbook> workbook);
 
-    std::wstring GetInitialCreator() const override { return L"_the_author_"; }
-    std::wstring GetCreator() const override { return L"_the_last_saved_by_"; }
-    std::tm GetCreationDate() const override { return emptyDate(); }
-    std::tm GetModifiedDate() const override { return emptyDate(); }
+    const ::common::DocumentProperties& GetDocumentProperties() const override {
+        return m_workbook->documentProperties();
+    }
     PropertyIterator begin() const override { return m_workbook->properties().begin(); }
     PropertyIterator end() const override { return m_workbook->properties().end(); }
     unsigned int GetColorFromPalette(unsigned int index) const override { return m_workbook->GetColorPaletteByIndex(index); }
@@ -155,8 +154,6 @@ public:
     const reader::excel97_2003::Workbook& workbook() const { return *m_workbook; }
 
 private:
-    static std::tm emptyDate();
-
     std::unique_ptr<reader::excel97_2003::Workbook> m_workbook;
     std::vector<std::unique_ptr<FontFaceDecl>> m_fonts;
     std::vector<std::unique_ptr<Style>> m_styles;

@@ -19,6 +19,7 @@
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
 #include "Reader/common/XmlValues.h"
+#include "Reader/common/PackageProperties.h"
 
 namespace reader {
 namespace excel2007 {
@@ -93,7 +94,7 @@ std::wstring RefCell::GetValue() const {
 
 // ---- Workbook
 
-Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(path), m_created(), m_modified() {
+Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(path) {
     for (unsigned i = 0; i < 8; ++i) m_palette[i] = reader::excel_common::kStandardPalette[i];
     for (unsigned i = 0; i < 56; ++i) m_palette[8 + i] = reader::excel_common::kStandardPalette[i];
     for (unsigned i : {64u, 65u, 67u, 77u, 79u, 81u, 32767u}) m_palette[i] = 0x000000;
@@ -124,7 +125,7 @@ Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(pat
     const Relations rels = Relationships(workbookPath);
     auto byType = [&](const wchar_t* kind) { return rels.FirstPartOfType(kind); };
 
-    readCore(L"docProps/core.xml");
+    readProperties();
     if (::common::errorPending()) return;
     readSharedStrings(byType(L"sharedStrings"));
     if (::common::errorPending()) return;
@@ -172,19 +173,11 @@ expatc::DOMDocument* Workbook::part(const std::wstring& path) {
     return path.empty() ? nullptr : GetPart(path);
 }
 
-void Workbook::readCore(const std::wstring& path) {
-    expatc::DOMDocument* doc = part(path);
-    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
-    if (root == nullptr) return;
-    m_creator = text(child(root, "creator"));
-    m_lastModifiedBy = text(child(root, "lastModifiedBy"));
-    auto date = [](DOMNode* node, std::tm& out) {
-        if (node == nullptr) return true;
-        reader::common::ConvertW3CDTF_To_TM(text(node), out);
-        return out.tm_mon >= 0 && out.tm_mon <= 11;
-    };
-    if (!date(child(root, "created"), m_created) || !date(child(root, "modified"), m_modified))
-        ::common::raise(eEx_ExcelReaderException, "Corrupted created time.");
+void Workbook::readProperties() {
+    bool badDate = false;
+    m_documentProperties = reader::common::ReadPackageProperties(*this, &badDate);
+    m_properties = m_documentProperties.namedValues();
+    if (badDate) ::common::raise(eEx_ExcelReaderException, "Corrupted created time.");
 }
 
 void Workbook::readSharedStrings(const std::wstring& path) {

@@ -335,10 +335,7 @@ public:
     explicit Workbook(const std::wstring& path);
     ~Workbook() override;
 
-    std::wstring GetInitialCreator() const override { return m_creator; }
-    std::wstring GetCreator() const override { return m_lastModifiedBy; }
-    std::tm GetCreationDate() const override { return m_created; }
-    std::tm GetModifiedDate() const override { return m_modified; }
+    const ::common::DocumentProperties& GetDocumentProperties() const override { return m_documentProperties; }
     PropertyIterator begin() const override { return m_properties.begin(); }
     PropertyIterator end() const override { return m_properties.end(); }
     unsigned int GetColorFromPalette(unsigned int index) const override;
@@ -365,7 +362,7 @@ public:
 
 private:
     friend class ExcelSheet;
-    void readCore(const std::wstring& path);
+    void readProperties();
     void readSharedStrings(const std::wstring& path);
     void readTheme(const std::wstring& path);
     void readStyles(const std::wstring& path);
@@ -374,8 +371,7 @@ private:
     // The part's parsed DOM, by its exact part name; null when absent.
     expatc::DOMDocument* part(const std::wstring& path);
 
-    std::wstring m_creator, m_lastModifiedBy;
-    std::tm m_created, m_modified;
+    ::common::DocumentProperties m_documentProperties;
     std::list<std::pair<std::wstring, std::wstring>> m_properties;
     std::vector<std::wstring> m_sst;
     mutable std::map<unsigned, unsigned> m_palette;

@@ -163,8 +163,10 @@ IBiffEngine* ExcelSheet::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s
     return handle(h, s);
 }
 
-void ExcelSheet::takeFormulaString(const std::wstring& text) {
+void ExcelSheet::takeFormulaString(const std::wstring& read) {
     if (!m_pendingString.active) return;
+    // Read a character per byte in older versions: decoded here.
+    const std::wstring text = m_workbook->DecodeBytes(read);
     m_pendingString.active = false;
     DataCell* cell = CreateDataCell(m_pendingString.row, m_pendingString.column);
     if (cell != nullptr && !text.empty() && cell->GetValue().empty()) cell->SetValue(text);
@@ -276,9 +278,9 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             std::wstring text;
             if (a == 2ull * n + 1) text = r.chars(n, true);
             else if (a == 2ull * n) for (unsigned i = 0; i < n; ++i) text.push_back(static_cast<wchar_t>(r.u16()));
-            else if (a == n) text = r.chars(n, false);
+            else if (a == n) text = m_workbook->ReadText(r, n, false);
             else if (a == n + 1ull) text = r.chars(n, true);
-            else if (a > n) text = r.chars(n, biff8);  // longer than any layout: read the usual one
+            else if (a > n) text = m_workbook->ReadText(r, n, biff8);  // longer than any layout: read the usual one
             if (DataCell* c = CreateDataCell(row, column)) {
                 c->SetValue(text);
                 c->SetIndexXFormat(xf);
@@ -376,7 +378,7 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             std::wstring text;
             if (h.size > 0) {
                 const unsigned count = biff8 ? r.u16() : r.u8();
-                if (count > 0) text = r.chars(count, biff8);
+                if (count > 0) text = m_workbook->ReadText(r, count, biff8);
             }
             (h.id == HEADER ? m_header : m_footer) = text;
             break;
@@ -433,7 +435,7 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             ReadHeader(s, next);
             BiffReader t(s, next.end());
             const unsigned count = t.u16();
-            const std::wstring text = t.chars(count, biff8);
+            const std::wstring text = m_workbook->ReadText(t, count, biff8);
             DataCell* cell = CreateDataCell(row, column);
             if (cell != nullptr) {
                 if (!text.empty()) cell->SetValue(text);

@@ -8,6 +8,8 @@
 
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
+#include "Common/PropertySet.h"
+#include "Common/WideString.h"
 
 namespace reader {
 namespace excel97_2003 {
@@ -55,6 +57,8 @@ Workbook::Workbook(CCompoundStorage* storage) {
         else common::raise(eEx_StringstreamFailure, "Workbook stream is absent.");
         return;
     }
+    m_documentProperties = ::common::ReadOleDocumentProperties(*storage);
+    m_properties = m_documentProperties.namedValues();
     for (const reader::excel_common::BuiltInFormat& f : reader::excel_common::BuiltInFormats())
         m_formats.emplace_back(new BiffFormat(static_cast<std::uint16_t>(f.id), f.code,
                                               reader::excel_common::MakeBuiltInResolver(f.id, f.code)));
@@ -105,6 +109,35 @@ Workbook::Workbook(CCompoundStorage* storage) {
 }
 
 Workbook::~Workbook() {}
+
+unsigned Workbook::TextCodePage() const {
+    switch (m_codePage) {
+        case 0x8000: return 10000;  // Apple Roman
+        case 0x8001: return 1252;
+        case 1200: return 1252;     // no 8-bit text is UTF-16
+        default: return m_codePage;
+    }
+}
+
+const ::common::CodePageDecoder& Workbook::ansi() const {
+    // A CODEPAGE record after the first text replaces the decoder.
+    if (!m_ansi || m_ansi->requested() != TextCodePage()) m_ansi.reset(new ::common::CodePageDecoder(TextCodePage()));
+    return *m_ansi;
+}
+
+std::wstring Workbook::ReadText(BiffReader& r, unsigned count, bool hasFlags) const {
+    if (hasFlags) return r.chars(count, true);
+    if (r.left() < count) throw ShortRead();
+    std::string bytes(count, '\0');
+    if (count > 0) r.bytes(&bytes[0], count);
+    if (m_version >= 0x0600) return ::common::widenBytes(bytes);
+    return ansi().decode(bytes);
+}
+
+std::wstring Workbook::DecodeBytes(const std::wstring& bytesAsChars) const {
+    if (m_version >= 0x0600) return bytesAsChars;
+    return ansi().decode(::common::narrowBytes(bytesAsChars));
+}
 
 void Workbook::defaultPalette() {
     const unsigned basic[8] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
@@ -277,7 +310,7 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
             f.charset = r.u8();
             r.u8();
             const unsigned count = r.u8();
-            f.name = r.chars(count, biff8);
+            f.name = ReadText(r, count, biff8);
             m_fonts.push_back(f);
             break;
         }
@@ -289,7 +322,7 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
                 const unsigned count = r.u16();
                 code = r.chars(count, true);
             } else {
-                code = r.chars(r.u8(), false);
+                code = ReadText(r, r.u8(), false);
             }
             std::unique_ptr<reader::excel_common::DynamicResolver> resolver(new reader::excel_common::DynamicResolver(code));
             resolver->SetDate1904(m_date1904);
@@ -394,7 +427,7 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
             p.visibility = r.u8();
             p.type = r.u8() & 0x03;
             const unsigned count = r.u8();
-            p.name = r.chars(count, biff8);
+            p.name = ReadText(r, count, biff8);
             m_pending.push_back(p);
             break;
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/CodePage.h"
 #include "Common/CompoundStorage.h"
 #include "Common/data/DataTable.h"
 #include "Intermediate/src/common/SpreadsheetInterfaces.h"
@@ -326,6 +327,15 @@ public:
     const reader::escher::MsoDispatcher& drawingGroup() const { return m_drawingGroup; }
     const reader::escher::BlipImage* GetBlipImage(unsigned index1) const;
     const std::list<std::pair<std::wstring, std::wstring>>& properties() const { return m_properties; }
+    const ::common::DocumentProperties& documentProperties() const { return m_documentProperties; }
+    // count characters: with a flags byte (UTF-16 or Latin-1), or, without
+    // one, bytes in the workbook's code page (older versions; BIFF8 keeps
+    // 8-bit text Latin-1).
+    std::wstring ReadText(BiffReader& r, unsigned count, bool hasFlags) const;
+    // Text read one character per byte, decoded again as ReadText would.
+    std::wstring DecodeBytes(const std::wstring& bytesAsChars) const;
+    // The code page 8-bit text of older versions is decoded with.
+    unsigned TextCodePage() const;
     std::wstring RenderNumber(unsigned xf, double value) const;
     // The colour the cell format's number format gives the value.
     unsigned NumberColor(unsigned xf, double value) const;
@@ -340,6 +350,7 @@ private:
     IBiffEngine* handle(const RecordHeader& h, std::stringstream& s);
     void defaultPalette();
     void readSheets(std::stringstream& s, std::streamoff next);
+    const ::common::CodePageDecoder& ansi() const;
 
     struct PendingSheet {
         std::uint32_t position = 0;
@@ -352,6 +363,7 @@ private:
     unsigned m_version = 0;
     bool m_date1904 = false;
     std::uint16_t m_codePage = 1252;
+    mutable std::unique_ptr<::common::CodePageDecoder> m_ansi;
     std::vector<BiffFont> m_fonts;
     std::vector<std::unique_ptr<BiffFormat>> m_formats;
     std::vector<BiffFormatEx> m_xfs;
@@ -364,6 +376,7 @@ private:
     std::vector<std::uint16_t> m_supbooks;
     reader::escher::MsoDispatcher m_drawingGroup;
     std::list<std::pair<std::wstring, std::wstring>> m_properties;
+    ::common::DocumentProperties m_documentProperties;
 };
 
 }  // namespace excel97_2003

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "support/BiffBuilder.h"
 #include "support/EscherBuilder.h"
+#include "support/PropertySetBuilder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -555,6 +557,125 @@ TEST_F(WorkbookTest, AutofilterArrowsAreNotControls) {
         ASSERT_TRUE(wb && wb->IsValid()) << log;
         EXPECT_EQ(flags == 0x2101u ? 0u : 1u, wb->sheets()[0]->comboBoxes().size()) << flags;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An older (BIFF5) workbook: 8-bit text without flags bytes, in the code
+// page the CODEPAGE record names (none: the stream has no such record).
+BiffBuilder biff5Book(int codePage, const std::string& sheetName, const std::string& label,
+                      const std::string& fontName, const std::string& format) {
+    auto bytes = [](Body& body, const std::string& s) {
+        for (unsigned char c : s) body.u8(c);
+    };
+    BiffBuilder b;
+    b.record(0x0809, Body().u16(0x0500).u16(0x0005).u16(0).u16(0));
+    if (codePage >= 0) b.record(0x0042, Body().u16(static_cast<unsigned>(codePage)));
+    for (int i = 0; i < 5; ++i) {
+        Body font;
+        font.u16(200).u16(0).u16(8).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).u8(static_cast<unsigned>(fontName.size()));
+        bytes(font, fontName);
+        b.record(0x0031, font);
+    }
+    Body fmt;
+    fmt.u16(164).u8(static_cast<unsigned>(format.size()));
+    bytes(fmt, format);
+    b.record(0x041E, fmt);
+    b.record(0x00E0, Body().u16(0).u16(0).u16(0).u16(0x20).u16(0).raw(BiffBuilder::Bytes(6, 0)));
+    b.record(0x00E0, Body().u16(0).u16(164).u16(0).u16(0x20).u16(0).raw(BiffBuilder::Bytes(6, 0)));
+    const std::size_t at = b.size() + 4;
+    Body sheet;
+    sheet.u32(0).u8(0).u8(0).u8(static_cast<unsigned>(sheetName.size()));
+    bytes(sheet, sheetName);
+    b.record(0x0085, sheet);
+    b.eof();
+    b.patch32(at, static_cast<std::uint32_t>(b.size()));
+    b.record(0x0809, Body().u16(0x0500).u16(0x0010).u16(0).u16(0));
+    Body cell;
+    cell.u16(0).u16(0).u16(0).u16(static_cast<unsigned>(label.size()));
+    bytes(cell, label);
+    b.record(0x0204, cell);
+    b.record(0x0203, Body().u16(1).u16(0).u16(1).f64(5));
+    b.eof();
+    return b;
+}
+
+TEST_F(WorkbookTest, OlderTextIsReadInTheWorkbooksCodePage) {
+    const struct {
+        const char* what;
+        int codePage;
+        std::string sheet, label, font, format;
+        std::wstring sheetText, labelText, fontText, numberText;
+    } cases[] = {
+        {"Cyrillic 1251", 1251, "\xCB\xE8\xF1\xF2", "\xCF\xF0\xE8\xE2\xE5\xF2", "\xC0\xF0\xE8\xE0\xEB", "0\" \xF0\xF3\xE1\"",
+         L"\u041B\u0438\u0441\u0442", L"\u041F\u0440\u0438\u0432\u0435\u0442", L"\u0410\u0440\u0438\u0430\u043B",
+         L"5 \u0440\u0443\u0431"},
+        {"Greek 1253", 1253, "\xD6\xFD\xEB\xEB\xEF", "\xE1\xE2\xE3", "Arial", "0", L"\u03A6\u03CD\u03BB\u03BB\u03BF",
+         L"\u03B1\u03B2\u03B3", L"Arial", L"5"},
+        {"Japanese 932, double-byte", 932, "\x93\xFA", "\x93\xFA\x96\x7B", "\x82\x6C\x82\x72", "0", L"\u65E5",
+         L"\u65E5\u672C", L"\uFF2D\uFF33", L"5"},
+        {"Mac Roman by its BIFF number", 0x8000, "Caf\x8E", "\xA5", "Arial", "0", L"Caf\u00E9", L"\u2022", L"Arial", L"5"},
+        {"no CODEPAGE record: 1252", -1, "\x80", "na\xEFve", "Arial", "0", L"\u20AC", L"na\u00EFve", L"Arial", L"5"},
+        {"an unknown code page reads as 1252", 4321, "\x80", "\xE9", "Arial", "0", L"\u20AC", L"\u00E9", L"Arial", L"5"},
+    };
+    for (const auto& c : cases) {
+        common::clearError();
+        std::unique_ptr<Workbook> wb = read(biff5Book(c.codePage, c.sheet, c.label, c.font, c.format), L"Book");
+        ASSERT_TRUE(wb && wb->IsValid()) << c.what << log;
+        ASSERT_EQ(1u, wb->sheets().size()) << c.what;
+        EXPECT_EQ(c.sheetText, wb->sheets()[0]->GetName()) << c.what;
+        EXPECT_EQ(c.labelText, wb->sheets()[0]->getCellValue(0, 0)) << c.what;
+        EXPECT_EQ(c.numberText, wb->sheets()[0]->getCellValue(1, 0)) << c.what;
+        ASSERT_FALSE(wb->fonts().empty()) << c.what;
+        EXPECT_EQ(c.fontText, wb->fonts()[0].name) << c.what;
+    }
+}
+
+TEST_F(WorkbookTest, CompressedBiff8TextStaysLatin1WhateverTheCodePage) {
+    // In BIFF8 the 8-bit form of a string is UTF-16 with the high bytes left
+    // out: the code page does not apply.
+    Book book({}, [](BiffBuilder& b) { b.record(0x0042, Body().u16(1251)); },
+              [](BiffBuilder& b) {
+                  b.record(0x0204, Body().u16(0).u16(0).u16(0).u16(2).u8(0).u8(0xCF).u8(0xE9));
+                  b.record(0x0204, Body().u16(0).u16(1).u16(0).u16(1).u8(0xE9));  // no flags byte at all
+              });
+    std::unique_ptr<Workbook> wb = read(book.b);
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    EXPECT_EQ(L"\u00CF\u00E9", wb->sheets()[0]->getCellValue(0, 0));
+    EXPECT_EQ(L"\u00E9", wb->sheets()[0]->getCellValue(0, 1));
+}
+
+TEST_F(WorkbookTest, SummaryPropertiesOfTheCompoundFile) {
+    Book book({}, [](BiffBuilder&) {}, [](BiffBuilder& b) { b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(1)); });
+    typedef testsupport::PropertySetBuilder P;
+    BiffBuilder::Bytes stream = book.b.bytes();
+    stream.resize(4096, 0);
+    testsupport::CfbBuilder cfb;
+    cfb.addStream(L"Workbook", stream);
+    cfb.addStream(L"\005SummaryInformation",
+                  P().section(P::summaryId(), {{1, P::i2(1251)}, {2, P::lpstr(std::string("\xCE\xF2\xF7\xE5\xF2\0", 6))},
+                                               {4, P::lpstr(std::string("Ann\0", 4))}, {8, P::lpstr(std::string("Bob\0", 4))},
+                                               {12, P::filetime((1614834367ull + 11644473600ull) * 10000000ull)}})
+                      .build());
+    cfb.addStream(L"\005DocumentSummaryInformation",
+                  P().section(P::docSummaryId(), {{1, P::i2(1252)}, {15, P::lpstr(std::string("ACME\0", 5))}}).build());
+    storage.reset(new CCompoundStorage);
+    ASSERT_TRUE(storage->OpenStorage(dir.write("props.xls", cfb.build()).c_str()));
+    ::testing::internal::CaptureStdout();
+    std::unique_ptr<Workbook> wb(new Workbook(storage.get()));
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(wb->IsValid());
+    intermediate::odf::DocumentPackages package(std::move(wb));
+    EXPECT_EQ(L"Ann", package.GetInitialCreator());
+    EXPECT_EQ(L"Bob", package.GetCreator());
+    EXPECT_EQ(121, package.GetCreationDate().tm_year);
+    EXPECT_EQ(1, package.GetModifiedDate().tm_mday);  // none: the empty date
+    const std::list<std::pair<std::wstring, std::wstring>> expected = {{L"Title", L"\u041E\u0442\u0447\u0435\u0442"},
+                                                                       {L"Company", L"ACME"}};
+    const std::list<std::pair<std::wstring, std::wstring>> listed(package.begin(), package.end());
+    EXPECT_EQ(expected, listed);
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+#include "Common/CodePage.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+#include "Common/Logger.h"
+
+namespace common {
+
+namespace {
+
+const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1);
+const wchar_t kReplacement = 0xFFFD;
+
+}  // namespace
+
+const char* CodePageDecoder::IconvName(unsigned codePage) {
+    switch (codePage) {
+        case 874: return "CP874";
+        case 932: return "CP932";
+        case 936: return "CP936";
+        case 949: return "CP949";
+        case 950: return "CP950";
+        case 1200: return "UTF-16LE";
+        case 1250: return "CP1250";
+        case 1251: return "CP1251";
+        case 1252: return "CP1252";
+        case 1253: return "CP1253";
+        case 1254: return "CP1254";
+        case 1255: return "CP1255";
+        case 1256: return "CP1256";
+        case 1257: return "CP1257";
+        case 1258: return "CP1258";
+        case 10000: return "MACINTOSH";
+        case 367:
+        case 20127: return "ASCII";
+        case 65001: return "UTF-8";
+        default: return nullptr;
+    }
+}
+
+CodePageDecoder::CodePageDecoder(unsigned codePage)
+    : m_requested(codePage), m_codePage(codePage), m_handle(reinterpret_cast<void*>(kNoHandle)) {
+    if (IconvName(codePage) == nullptr) {
+        TSRO_LOG_WARNING("Unknown code page %u, reading it as %u", codePage, kFallback);
+        m_codePage = kFallback;
+    }
+}
+
+CodePageDecoder::~CodePageDecoder() {
+    if (m_opened && reinterpret_cast<iconv_t>(m_handle) != kNoHandle) iconv_close(reinterpret_cast<iconv_t>(m_handle));
+}
+
+std::wstring CodePageDecoder::decode(const char* bytes, std::size_t length) const {
+    std::wstring out;
+    if (bytes == nullptr || length == 0) return out;
+    if (!m_opened) {
+        m_opened = true;
+        // glibc names the host's 4-byte wchar_t encoding "WCHAR_T".
+        m_handle = reinterpret_cast<void*>(iconv_open("WCHAR_T", IconvName(m_codePage)));
+        if (reinterpret_cast<iconv_t>(m_handle) == kNoHandle)
+            TSRO_LOG_ERROR("No converter for code page %u", m_codePage);
+    }
+    const iconv_t cd = reinterpret_cast<iconv_t>(m_handle);
+    if (cd == kNoHandle) {
+        // Without a converter the bytes below 0x80 are still ASCII.
+        for (std::size_t i = 0; i < length; ++i) {
+            const unsigned char c = static_cast<unsigned char>(bytes[i]);
+            out.push_back(c < 0x80 ? static_cast<wchar_t>(c) : kReplacement);
+        }
+        return out;
+    }
+    out.reserve(length);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state per string
+    char* in = const_cast<char*>(bytes);
+    std::size_t inLeft = length;
+    wchar_t buffer[256];
+    // Converters that wait for combining marks (1255, 1258) hold the last
+    // character back until told the text has ended.
+    auto flush = [&]() {
+        for (int turn = 0; turn < 4; ++turn) {
+            char* outPtr = reinterpret_cast<char*>(buffer);
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t rc = iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+            const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
+            out.append(buffer, (sizeof buffer - outLeft) / sizeof(wchar_t));
+            if (error != E2BIG) break;
+        }
+    };
+    while (inLeft > 0) {
+        char* outPtr = reinterpret_cast<char*>(buffer);
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
+        out.append(buffer, (sizeof buffer - outLeft) / sizeof(wchar_t));
+        if (error == 0) continue;
+        if (error == E2BIG && outLeft < sizeof buffer) continue;
+        // EILSEQ: a byte the page does not define; EINVAL: a sequence the
+        // text cuts short. One byte is passed over, so every turn consumes
+        // input.
+        flush();
+        out.push_back(kReplacement);
+        if (error == EINVAL) break;
+        // UTF-16 is passed over a unit at a time, so what follows stays aligned.
+        const std::size_t skip = m_codePage == 1200 && inLeft >= 2 ? 2 : 1;
+        in += skip;
+        inLeft -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (inLeft == 0) flush();
+    return out;
+}
+
+std::wstring DecodeCodePage(unsigned codePage, const std::string& bytes) {
+    return CodePageDecoder(codePage).decode(bytes);
+}
+
+}  // namespace common

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace common {
+
+// Decodes text of a Windows code page (single-byte, the double-byte East
+// Asian ones, UTF-16LE 1200 and UTF-8 65001) into wide characters. The
+// converter is opened on first use and kept for the decoder's life, so one
+// decoder per document serves all its strings. Bytes the page does not
+// define, and a sequence cut short at the end, become U+FFFD; nothing is
+// thrown.
+class CodePageDecoder {
+public:
+    static constexpr unsigned kFallback = 1252;
+
+    explicit CodePageDecoder(unsigned codePage = kFallback);
+    ~CodePageDecoder();
+    CodePageDecoder(const CodePageDecoder&) = delete;
+    CodePageDecoder& operator=(const CodePageDecoder&) = delete;
+
+    // The page asked for, and the page really used (the fallback for an
+    // unknown one).
+    unsigned requested() const { return m_requested; }
+    unsigned codePage() const { return m_codePage; }
+
+    std::wstring decode(const char* bytes, std::size_t length) const;
+    std::wstring decode(const std::string& bytes) const { return decode(bytes.data(), bytes.size()); }
+
+    // The converter name for a code page, or null when it is not one we know.
+    static const char* IconvName(unsigned codePage);
+
+private:
+    unsigned m_requested;
+    unsigned m_codePage;
+    mutable void* m_handle;  // iconv_t, opened on first use
+    mutable bool m_opened = false;
+};
+
+// One-off decoding; a decoder kept for many strings is cheaper.
+std::wstring DecodeCodePage(unsigned codePage, const std::string& bytes);
+
+}  // namespace common

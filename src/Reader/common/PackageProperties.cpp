@@ -1,0 +1,90 @@
+#include "Reader/common/PackageProperties.h"
+
+#include "Common/xml/Traversal.h"
+#include "Reader/common/DomDocFactory.h"
+
+namespace reader {
+namespace common {
+
+namespace {
+
+std::wstring textOf(expatc::DOMNode* node) {
+    std::wstring value;
+    AssignTagValue(node, value);
+    return value;
+}
+
+// A count as app.xml writes it: decimal digits, blanks around them allowed.
+bool countOf(const std::wstring& text, std::int64_t& out) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && (text[b] == L' ' || text[b] == L'\t' || text[b] == L'\r' || text[b] == L'\n')) ++b;
+    while (e > b && (text[e - 1] == L' ' || text[e - 1] == L'\t' || text[e - 1] == L'\r' || text[e - 1] == L'\n')) --e;
+    if (b == e || e - b > 18) return false;  // eighteen digits cannot overflow
+    std::int64_t v = 0;
+    for (std::size_t i = b; i < e; ++i) {
+        if (text[i] < L'0' || text[i] > L'9') return false;
+        v = v * 10 + (text[i] - L'0');
+    }
+    out = v;
+    return true;
+}
+
+void setText(std::optional<std::wstring>& field, expatc::DOMNode* node) {
+    if (!field) field = textOf(node);
+}
+
+void setDate(std::optional<std::tm>& field, expatc::DOMNode* node, bool* badDate) {
+    if (field) return;
+    std::tm t;
+    bool outOfRange = false;
+    if (::common::W3cDateToTm(textOf(node), t, &outOfRange)) field = t;
+    else if (outOfRange && badDate != nullptr) *badDate = true;
+}
+
+void setCount(std::optional<std::int64_t>& field, expatc::DOMNode* node) {
+    std::int64_t v = 0;
+    if (!field && countOf(textOf(node), v)) field = v;
+}
+
+}  // namespace
+
+void ReadCoreProperties(expatc::DOMNode* root, ::common::DocumentProperties& props, bool* badDate) {
+    if (root == nullptr) return;
+    // Writers differ in prefixes: the names after them are what counts.
+    for (expatc::DOMNode* n = root->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
+        if (hasLocalName(n, "title")) setText(props.title, n);
+        else if (hasLocalName(n, "subject")) setText(props.subject, n);
+        else if (hasLocalName(n, "creator")) setText(props.author, n);
+        else if (hasLocalName(n, "keywords")) setText(props.keywords, n);
+        else if (hasLocalName(n, "lastModifiedBy")) setText(props.lastAuthor, n);
+        else if (hasLocalName(n, "revision")) setText(props.revision, n);
+        else if (hasLocalName(n, "created")) setDate(props.created, n, badDate);
+        else if (hasLocalName(n, "modified")) setDate(props.modified, n, badDate);
+    }
+}
+
+void ReadAppProperties(expatc::DOMNode* root, ::common::DocumentProperties& props) {
+    if (root == nullptr) return;
+    for (expatc::DOMNode* n = root->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
+        if (hasLocalName(n, "Company")) setText(props.company, n);
+        else if (hasLocalName(n, "Application")) setText(props.application, n);
+        else if (hasLocalName(n, "Pages")) setCount(props.pages, n);
+        else if (hasLocalName(n, "Words")) setCount(props.words, n);
+        else if (hasLocalName(n, "Characters")) setCount(props.characters, n);
+    }
+}
+
+::common::DocumentProperties ReadPackageProperties(DomDocFactory& package, bool* badDate) {
+    ::common::DocumentProperties props;
+    auto root = [&package](const wchar_t* path) -> expatc::DOMNode* {
+        if (!package.IsExist(path)) return nullptr;
+        expatc::DOMDocument* doc = package.GetDOMDocument(path);
+        return doc != nullptr ? doc->getDocumentElement() : nullptr;
+    };
+    ReadCoreProperties(root(L"docProps/core.xml"), props, badDate);
+    ReadAppProperties(root(L"docProps/app.xml"), props);
+    return props;
+}
+
+}  // namespace common
+}  // namespace reader

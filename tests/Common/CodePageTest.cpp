@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Common/CodePage.h"
+
+namespace {
+
+using common::CodePageDecoder;
+
+struct Case {
+    const char* what;
+    unsigned codePage;
+    std::string bytes;
+    std::wstring expected;
+};
+
+const Case kCases[] = {
+    {"1252 accents and the euro", 1252, "caf\xE9 \x80", L"caf\u00E9 \u20AC"},
+    {"1252 undefined byte", 1252, "a\x81z", L"a\uFFFDz"},
+    {"1250 Czech", 1250, "\x8A\xE8", L"\u0160\u010D"},
+    {"1251 Russian", 1251, "\xCF\xF0\xE8\xE2\xE5\xF2", L"\u041F\u0440\u0438\u0432\u0435\u0442"},
+    {"1253 Greek", 1253, "\xE1\xE2\xE3", L"\u03B1\u03B2\u03B3"},
+    {"1254 Turkish", 1254, "\xDD\xFE", L"\u0130\u015F"},
+    {"1255 Hebrew, last letter held back by the converter", 1255, "\xF9\xEC\xE5\xED", L"\u05E9\u05DC\u05D5\u05DD"},
+    {"1256 Arabic", 1256, "\xC7\xE1", L"\u0627\u0644"},
+    {"1257 Baltic", 1257, "\xE0", L"\u0105"},
+    {"1258 Vietnamese with a combining mark", 1258, "Vi\xEA\xF2t", L"Vi\u1EC7t"},
+    {"1258 mark at the very end", 1258, "\xEA\xF2", L"\u1EC7"},
+    {"874 Thai", 874, "\xA1", L"\u0E01"},
+    {"932 Japanese", 932, "\x93\xFA\x96\x7B", L"\u65E5\u672C"},
+    {"932 lead byte cut off at the end", 932, "a\x93", L"a\uFFFD"},
+    {"932 half-width katakana", 932, "\xB1", L"\uFF71"},
+    {"936 Simplified Chinese", 936, "\xD6\xD0\xCE\xC4", L"\u4E2D\u6587"},
+    {"936 lead byte alone", 936, "\xD6", L"\uFFFD"},
+    {"949 Korean", 949, "\xC7\xD1\xB1\xDB", L"\uD55C\uAE00"},
+    {"950 Traditional Chinese", 950, "\xA4\xA4\xA4\xE5", L"\u4E2D\u6587"},
+    {"950 invalid trail byte", 950, std::string("\xA4\x01x", 3), L"\uFFFD\u0001x"},
+    {"Mac Roman", 10000, "\x8E\xA5", L"\u00E9\u2022"},
+    {"UTF-16LE with a surrogate pair", 1200, std::string("A\x00\x3D\xD8\x00\xDE", 6), L"A\U0001F600"},
+    {"UTF-16LE lone surrogate", 1200, std::string("\x00\xD8" "A\x00", 4), L"\uFFFDA"},
+    {"UTF-16LE odd last byte", 1200, std::string("A\x00" "B", 3), L"A\uFFFD"},
+    {"UTF-8", 65001, "h\xC3\xA9", L"h\u00E9"},
+    {"UTF-8 invalid bytes", 65001, "\xFF" "a\xC0\xAF", L"\uFFFDa\uFFFD\uFFFD"},
+    {"UTF-8 cut short", 65001, "x\xE2\x82", L"x\uFFFD"},
+    {"ASCII", 20127, "abc\x80", L"abc\uFFFD"},
+    {"ASCII by its other number", 367, "\xC1z", L"\uFFFDz"},
+    {"unknown page reads as 1252", 12345, "\x80\xE9", L"\u20AC\u00E9"},
+    {"empty", 1251, "", L""},
+    {"NUL bytes are kept", 1252, std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+};
+
+TEST(CodePageTest, DecodesEachPage) {
+    ::testing::internal::CaptureStdout();  // the unknown page is logged
+    for (const Case& c : kCases) {
+        CodePageDecoder decoder(c.codePage);
+        EXPECT_EQ(c.expected, decoder.decode(c.bytes)) << c.what;
+        // A decoder used again starts afresh: nothing of the last string leaks.
+        EXPECT_EQ(c.expected, decoder.decode(c.bytes)) << c.what << " (again)";
+        EXPECT_EQ(c.expected, common::DecodeCodePage(c.codePage, c.bytes)) << c.what;
+    }
+    ::testing::internal::GetCapturedStdout();
+}
+
+TEST(CodePageTest, UnknownPageFallsBackAndSaysSo) {
+    ::testing::internal::CaptureStdout();
+    CodePageDecoder decoder(4242);
+    decoder.decode(std::string("x"));
+    decoder.decode(std::string("y"));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(4242u, decoder.requested());
+    EXPECT_EQ(1252u, decoder.codePage());
+    EXPECT_NE(std::string::npos, log.find("[warning]"));
+    EXPECT_NE(std::string::npos, log.find("4242"));
+    EXPECT_EQ(log.find("4242"), log.rfind("4242"));  // once
+    EXPECT_EQ(nullptr, CodePageDecoder::IconvName(4242));
+}
+
+TEST(CodePageTest, LongAndHostileTextEnds) {
+    // Longer than one conversion step, and a long run of bytes that are
+    // all invalid: each becomes one replacement character.
+    CodePageDecoder latin(1252);
+    const std::wstring long1252 = latin.decode(std::string(5000, '\xE9'));
+    EXPECT_EQ(std::wstring(5000, L'\u00E9'), long1252);
+    CodePageDecoder utf8(65001);
+    EXPECT_EQ(std::wstring(5000, L'\uFFFD'), utf8.decode(std::string(5000, '\xFF')));
+    CodePageDecoder sjis(932);
+    EXPECT_EQ(std::wstring(3000, L'\u65E5'), sjis.decode([] {
+        std::string s;
+        for (int i = 0; i < 3000; ++i) s += "\x93\xFA";
+        return s;
+    }()));
+    EXPECT_EQ(L"", latin.decode(nullptr, 4));
+}
+
+}  // namespace

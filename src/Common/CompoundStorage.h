@@ -40,6 +40,9 @@ public:
     CCompoundStorage();
     explicit CCompoundStorage(const char* path);
     ~CCompoundStorage();
+    // It owns its file (or points into its own bytes): never copied.
+    CCompoundStorage(const CCompoundStorage&) = delete;
+    CCompoundStorage& operator=(const CCompoundStorage&) = delete;
 
     bool OpenStorage(const char* path);
     // A compound file already in memory (an embedded object, say), read in

@@ -1,6 +1,7 @@
 // Opens a compound file made of the fuzzer's bytes and reads every stream.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,14 +23,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = fuzzsupport::scratchFile("cfb");
 
     CCompoundStorage storage;
-    if (!storage.OpenStorage(path.c_str())) return 0;
-    std::vector<unsigned char> buffer(4099);
+    // The same bytes read in place: they must give the same storage.
+    CCompoundStorage inPlace;
+    const bool opened = storage.OpenStorage(path.c_str());
+    if (inPlace.OpenStorage(data, size) != opened) std::abort();
+    if (!opened) return 0;
+    if (inPlace.entryCount() != storage.entryCount()) std::abort();
+    std::vector<unsigned char> buffer(4099), other(4099);
     for (unsigned i = 0; i < storage.entryCount(); ++i) {
         std::unique_ptr<CCompoundStream> s(storage.OpenStreamByIndex(i));
-        if (!s) continue;
-        unsigned long got = 0;
+        std::unique_ptr<CCompoundStream> m(inPlace.OpenStreamByIndex(i));
+        if (!s || !m) continue;
+        unsigned long got = 0, gotOther = 0;
         std::size_t total = 0;
-        while (s->Read(buffer.data(), 1 + (i * 997) % buffer.size(), &got) == 0) {
+        for (;;) {
+            const unsigned long want = 1 + (i * 997) % buffer.size();
+            const long rc = s->Read(buffer.data(), want, &got);
+            const long rcOther = m->Read(other.data(), want, &gotOther);
+            if (rc != rcOther || got != gotOther || !std::equal(buffer.begin(), buffer.begin() + got, other.begin()))
+                std::abort();
+            if (rc != 0) break;
             total += got;
             if (total > s->size()) std::abort();  // never more than the stream holds
         }

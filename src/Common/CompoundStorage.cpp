@@ -2,22 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
+#include "Common/ByteReader.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
 
 namespace {
 
 const std::uint32_t kNoStream = 0xFFFFFFFFu;
-
-std::uint32_t le32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint16_t le16(const unsigned char* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 std::string hexText(const unsigned char* bytes, std::size_t n) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -35,6 +28,7 @@ bool sameName(const std::wstring& a, const wchar_t* b) { return b != nullptr && 
 
 CCompoundStorage::CCompoundStorage()
     : m_file(nullptr),
+      m_memory(nullptr),
       m_fileSize(0),
       m_byteOrderOk(false),
       m_bigBlockSize(512),
@@ -54,21 +48,32 @@ void CCompoundStorage::CloseFile() {
         std::fclose(m_file);
         m_file = nullptr;
     }
+    m_memory = nullptr;
+    m_fileSize = 0;
+    std::vector<unsigned char>().swap(m_ownBytes);
     m_entries.clear();
     m_entries.shrink_to_fit();
 }
 
 bool CCompoundStorage::ReadAt(long long offset, unsigned char* buffer, std::size_t count) {
-    if (m_file == nullptr || offset < 0 || offset > m_fileSize) return false;
+    if (!isOpen() || offset < 0 || offset > m_fileSize) return false;
     if (static_cast<unsigned long long>(m_fileSize - offset) < count) return false;
+    if (m_memory != nullptr) {
+        if (count != 0) std::memcpy(buffer, m_memory + offset, count);
+        return true;
+    }
     if (fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
     return std::fread(buffer, 1, count, m_file) == count;
 }
 
 std::size_t CCompoundStorage::ReadUpTo(long long offset, unsigned char* buffer, std::size_t count) {
-    if (m_file == nullptr || offset < 0 || offset >= m_fileSize) return 0;
+    if (!isOpen() || offset < 0 || offset >= m_fileSize) return 0;
     const unsigned long long available = static_cast<unsigned long long>(m_fileSize - offset);
     if (available < count) count = static_cast<std::size_t>(available);
+    if (m_memory != nullptr) {
+        std::memcpy(buffer, m_memory + offset, count);
+        return count;
+    }
     if (fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
     return std::fread(buffer, 1, count, m_file);
 }
@@ -84,7 +89,28 @@ bool CCompoundStorage::OpenStorage(const char* path) {
     }
     m_fileSize = static_cast<long long>(ftello(m_file));
     fseeko(m_file, 0, SEEK_SET);
+    return CheckAndParse();
+}
 
+bool CCompoundStorage::OpenStorage(const unsigned char* data, std::size_t size) {
+    CloseFile();
+    if (data == nullptr || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<long long>::max()))
+        return false;
+    m_memory = data;
+    m_fileSize = static_cast<long long>(size);
+    return CheckAndParse();
+}
+
+bool CCompoundStorage::OpenStorage(std::vector<unsigned char> bytes) {
+    CloseFile();
+    if (bytes.empty()) return false;
+    m_ownBytes.swap(bytes);
+    m_memory = m_ownBytes.data();
+    m_fileSize = static_cast<long long>(m_ownBytes.size());
+    return CheckAndParse();
+}
+
+bool CCompoundStorage::CheckAndParse() {
     unsigned char order[2];
     m_byteOrderOk = ReadAt(28, order, 2) && hexText(order, 2) == "FEFF";
     unsigned char signature[8];
@@ -97,7 +123,14 @@ bool CCompoundStorage::OpenStorage(const char* path) {
         CloseFile();
         return false;
     }
-    return ParseHeader();
+    try {
+        return ParseHeader();
+    } catch (const common::ShortRead&) {
+        // Every field read is checked; one that does not fit ends the parse.
+        TSRO_LOG_ERROR("Compound file structure ends early");
+        m_entries.clear();
+        return false;
+    }
 }
 
 int CCompoundStorage::mCheckVersion() {
@@ -123,13 +156,15 @@ long long CCompoundStorage::CalcSmallBlockFileOffset(long miniSector) const {
 }
 
 bool CCompoundStorage::ReadMsat(const unsigned char* header, std::vector<std::uint32_t>& msat) {
-    for (int i = 0; i < 109; ++i) msat.push_back(le32(header + 76 + 4 * i));
-    const std::int32_t msatCount = static_cast<std::int32_t>(le32(header + 72));
+    common::ByteReader fields(header, kHeaderSize);
+    fields.seek(68);
+    std::uint32_t next = fields.u32();
+    const std::int32_t msatCount = fields.i32();
+    for (int i = 0; i < 109; ++i) msat.push_back(fields.u32());
     if (msatCount <= 0) return true;
 
     const unsigned long long sectors = static_cast<unsigned long long>(m_fileSize) / m_bigBlockSize;
     std::vector<unsigned char> sector(static_cast<std::size_t>(m_bigBlockSize));
-    std::uint32_t next = le32(header + 68);
     // A looping MSAT chain cannot hold more sectors than the file.
     for (long long i = 0; i < msatCount && static_cast<std::int32_t>(next) >= 0; ++i) {
         if (static_cast<unsigned long long>(i) >= sectors || next >= sectors ||
@@ -137,9 +172,11 @@ bool CCompoundStorage::ReadMsat(const unsigned char* header, std::vector<std::ui
             TSRO_LOG_ERROR("MSAT read error");
             return false;
         }
+        // Ids of FAT sectors, then the next MSAT sector.
+        common::ByteReader ids(sector);
         const std::size_t perSector = sector.size() / 4 - 1;
-        for (std::size_t k = 0; k < perSector; ++k) msat.push_back(le32(&sector[4 * k]));
-        next = le32(&sector[sector.size() - 4]);
+        for (std::size_t k = 0; k < perSector; ++k) msat.push_back(ids.u32());
+        next = ids.u32();
     }
     return true;
 }
@@ -165,8 +202,8 @@ bool CCompoundStorage::ReadFat(const std::vector<std::uint32_t>& msat, long fatC
             TSRO_LOG_ERROR("Can't read FAT");
             return false;
         }
-        for (std::size_t i = 0; i < perSector; ++i)
-            fat[static_cast<std::size_t>(k) * perSector + i] = le32(&sector[4 * i]);
+        common::ByteReader ids(sector);
+        for (std::size_t i = 0; i < perSector; ++i) fat[static_cast<std::size_t>(k) * perSector + i] = ids.u32();
     }
     return true;
 }
@@ -197,13 +234,16 @@ bool CCompoundStorage::ReadSectorChain(std::uint32_t first, const std::vector<st
 }
 
 bool CCompoundStorage::ParseHeader() {
-    unsigned char header[512];
+    unsigned char header[kHeaderSize];
     if (!ReadAt(0, header, sizeof header)) {
         TSRO_LOG_ERROR("Can't read header");
         return false;
     }
-    const unsigned shift = header[30];
-    const unsigned miniShift = header[32];
+    common::ByteReader fields(header, sizeof header);
+    fields.seek(30);
+    const unsigned shift = fields.u8();
+    fields.skip(1);
+    const unsigned miniShift = fields.u8();
     // Sizes the format allows (512 or 4096) and a little room; anything else
     // would make every position below meaningless.
     if (shift < 7 || shift > 16 || miniShift < 2 || miniShift > shift) {
@@ -212,10 +252,14 @@ bool CCompoundStorage::ParseHeader() {
     }
     m_bigBlockSize = 1L << shift;
     m_smallBlockSize = 1L << miniShift;
-    m_fatSectorCount = static_cast<std::int32_t>(le32(header + 44));
-    m_firstDirSector = static_cast<long>(le32(header + 48));
-    m_firstSbdSector = static_cast<long>(le32(header + 60));
-    m_sbdSectorCount = static_cast<std::int32_t>(le32(header + 64));
+    fields.seek(44);
+    m_fatSectorCount = fields.i32();
+    const std::uint32_t firstDir = fields.u32();
+    m_firstDirSector = static_cast<long>(firstDir);
+    fields.seek(60);
+    const std::uint32_t firstSbd = fields.u32();
+    m_firstSbdSector = static_cast<long>(firstSbd);
+    m_sbdSectorCount = fields.i32();
 
     std::vector<std::uint32_t> msat;
     if (!ReadMsat(header, msat)) return false;
@@ -224,16 +268,16 @@ bool CCompoundStorage::ParseHeader() {
 
     const unsigned long long sectors = static_cast<unsigned long long>(m_fileSize) / m_bigBlockSize;
     std::vector<std::uint32_t> sbd;
-    const std::uint32_t firstSbd = le32(header + 60);
     if (firstSbd != 0 && firstSbd < sectors) {
         std::vector<unsigned char> bytes;
         ReadSectorChain(firstSbd, fat, "SBD", bytes);
+        common::ByteReader ids(bytes);
         sbd.resize(bytes.size() / 4);
-        for (std::size_t i = 0; i < sbd.size(); ++i) sbd[i] = le32(&bytes[4 * i]);
+        for (std::uint32_t& id : sbd) id = ids.u32();
     }
 
     std::vector<unsigned char> directory;
-    ReadSectorChain(le32(header + 48), fat, "Directory", directory);
+    ReadSectorChain(firstDir, fat, "Directory", directory);
     const std::size_t count = directory.size() / 128;
     m_entries.reserve(count);
 
@@ -255,24 +299,30 @@ bool CCompoundStorage::ParseEntry(const unsigned char* data, std::size_t remaini
                                   std::size_t index, const std::vector<std::uint32_t>& fat,
                                   const std::vector<std::uint32_t>& sbd, std::size_t& budget) {
     if (remaining < 128) return false;
+    common::ByteReader fields(data, 128);
     ContainerEntry e;
-    e.nameLength = le16(data + 64);
+    fields.seek(64);
+    e.nameLength = fields.u16();
     // The length counts the terminating NUL. A length of 0 or beyond the
     // 64-byte field is a lie: then the name runs to the first NUL.
     std::size_t units = 32;
     if (e.nameLength > 0 && e.nameLength <= 64) units = static_cast<std::size_t>(e.nameLength) / 2 - 1;
     if (e.nameLength == 1) units = 0;
+    fields.seek(0);
     for (std::size_t u = 0; u < units; ++u) {
-        const wchar_t c = static_cast<wchar_t>(le16(data + 2 * u));
+        const wchar_t c = static_cast<wchar_t>(fields.u16());
         if (c == L'\0') break;
         e.name.push_back(c);
     }
-    e.type = data[66];
-    e.leftSibling = le32(data + 68);
-    e.rightSibling = le32(data + 72);
-    e.child = le32(data + 76);
-    const std::uint32_t start = le32(data + 116);
-    e.size = le32(data + 120);
+    fields.seek(66);
+    e.type = fields.u8();
+    fields.skip(1);
+    e.leftSibling = fields.u32();
+    e.rightSibling = fields.u32();
+    e.child = fields.u32();
+    fields.seek(116);
+    const std::uint32_t start = fields.u32();
+    e.size = fields.u32();
     e.bigBlock = e.size >= static_cast<unsigned long>(m_miniStreamCutoff) || index == 0 ||
                  e.name == L"Root Entry";
 
@@ -363,7 +413,7 @@ int CCompoundStorage::GetChildIndex(const wchar_t* parent, const wchar_t* child)
 long CCompoundStorage::ReadEntry(ContainerEntry& e, unsigned char* buffer, unsigned long count,
                                  unsigned long* read) {
     if (read != nullptr) *read = 0;
-    if (m_file == nullptr || m_entries.empty() || buffer == nullptr) return 1;
+    if (!isOpen() || m_entries.empty() || buffer == nullptr) return 1;
     if (e.position >= e.size) return 1;
     if (count > e.size - e.position) count = e.size - e.position;
 

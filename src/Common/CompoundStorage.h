@@ -40,9 +40,17 @@ public:
     CCompoundStorage();
     explicit CCompoundStorage(const char* path);
     ~CCompoundStorage();
+    // It owns its file (or points into its own bytes): never copied.
+    CCompoundStorage(const CCompoundStorage&) = delete;
+    CCompoundStorage& operator=(const CCompoundStorage&) = delete;
 
     bool OpenStorage(const char* path);
-    bool isOpen() const { return m_file != nullptr; }
+    // A compound file already in memory (an embedded object, say), read in
+    // place: the bytes must stay as they are while the storage is open.
+    bool OpenStorage(const unsigned char* data, std::size_t size);
+    // The same over bytes the storage keeps.
+    bool OpenStorage(std::vector<unsigned char> bytes);
+    bool isOpen() const { return m_file != nullptr || m_memory != nullptr; }
 
     CCompoundStream* OpenStream(const wchar_t* name);
     CCompoundStream* OpenStreamByIndex(unsigned int index);
@@ -64,6 +72,9 @@ public:
 private:
     friend class CCompoundStream;
 
+    static constexpr std::size_t kHeaderSize = 512;
+
+    bool CheckAndParse();
     bool ParseHeader();
     bool ReadMsat(const unsigned char* header, std::vector<std::uint32_t>& msat);
     bool ReadFat(const std::vector<std::uint32_t>& msat, long fatCount,
@@ -79,6 +90,9 @@ private:
                    unsigned long* read);
 
     FILE* m_file;
+    // The file's bytes when opened from memory (m_file is null then).
+    const unsigned char* m_memory;
+    std::vector<unsigned char> m_ownBytes;
     long long m_fileSize;
     bool m_byteOrderOk;
     long m_bigBlockSize;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +190,19 @@ TEST_P(HeaderTest, AcceptsOrRefuses) {
     EXPECT_EQ(c.opens, opened && storage.GetIndexByName(L"Workbook") > 0) << c.what;
 }
 
+TEST_P(HeaderTest, AcceptsOrRefusesInMemory) {
+    const HeaderCase& c = GetParam();
+    CfbBuilder b;
+    b.addStream(L"Workbook", CfbBuilder::pattern(200, 1));
+    Bytes file = b.build();
+    std::copy(c.bytes.begin(), c.bytes.end(), file.begin() + static_cast<long>(c.offset));
+    CCompoundStorage storage;
+    ::testing::internal::CaptureStdout();
+    const bool opened = storage.OpenStorage(file.data(), file.size());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.opens, opened && storage.GetIndexByName(L"Workbook") > 0) << c.what;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Variants, HeaderTest,
     ::testing::Values(
@@ -230,6 +244,98 @@ TEST_F(CompoundStorageTest, TruncatedFiles) {
                 std::unique_ptr<CCompoundStream> s(storage.OpenStreamByIndex(i));
                 Bytes data = readAll(*s, {4096});
                 EXPECT_LE(data.size(), s->size());
+            }
+        }
+        ::testing::internal::GetCapturedStdout();
+    }
+}
+
+// The same file opened from disk, from borrowed bytes and from owned bytes
+// gives the same entries and the same stream bytes.
+TEST_F(CompoundStorageTest, OpensFromMemoryAsFromAFile) {
+    CfbBuilder b;
+    const std::vector<std::size_t> sizes = {0, 1, 64, 4095, 4096, 70000};
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        b.addStream(L"s" + std::to_wstring(sizes[i]), CfbBuilder::pattern(sizes[i], static_cast<unsigned>(i)));
+    const int folder = b.addStorage(L"Folder");
+    b.addStream(L"inner", CfbBuilder::pattern(300, 9), folder);
+    const Bytes file = b.build();
+
+    CCompoundStorage fromFile, borrowed, owned;
+    ASSERT_TRUE(fromFile.OpenStorage(save(file).c_str()));
+    ASSERT_TRUE(borrowed.OpenStorage(file.data(), file.size()));
+    {
+        Bytes copy = file;  // gone once the storage has it
+        ASSERT_TRUE(owned.OpenStorage(std::move(copy)));
+    }
+    // A stream is read once: its entry keeps the position.
+    std::vector<Bytes> fileStreams;
+    for (unsigned i = 0; i < fromFile.entryCount(); ++i) {
+        std::unique_ptr<CCompoundStream> a(fromFile.OpenStreamByIndex(i));
+        fileStreams.push_back(readAll(*a, {4096}));
+    }
+    for (CCompoundStorage* memory : {&borrowed, &owned}) {
+        EXPECT_TRUE(memory->isOpen());
+        EXPECT_EQ(fromFile.mCheckVersion(), memory->mCheckVersion());
+        ASSERT_EQ(fromFile.entryCount(), memory->entryCount());
+        EXPECT_EQ(fromFile.GetChildIndex(L"Folder", L"inner"), memory->GetChildIndex(L"Folder", L"inner"));
+        for (unsigned i = 0; i < fromFile.entryCount(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(fromFile.entry(i)->name, memory->entry(i)->name);
+            EXPECT_EQ(fromFile.entry(i)->chain, memory->entry(i)->chain);
+            std::unique_ptr<CCompoundStream> m(memory->OpenStreamByIndex(i));
+            EXPECT_EQ(fileStreams[i], readAll(*m, {7, 333, 1, 5000}));
+        }
+        // Copying a stream out works the same from memory.
+        const int index = memory->GetIndexByName(L"s70000");
+        const std::string path = dir.path() + "/copy.bin";
+        ASSERT_EQ(0, memory->ReadIndexToFile(path.c_str(), index));
+        memory->CloseFile();
+        EXPECT_FALSE(memory->isOpen());
+        EXPECT_EQ(0u, memory->entryCount());
+    }
+}
+
+TEST_F(CompoundStorageTest, MemoryThatIsNoCompoundFileIsRefused) {
+    CfbBuilder b;
+    b.addStream(L"S", CfbBuilder::pattern(10, 1));
+    const Bytes file = b.build();
+    CCompoundStorage storage;
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(storage.OpenStorage(nullptr, 512));
+    EXPECT_FALSE(storage.OpenStorage(file.data(), 0));
+    EXPECT_FALSE(storage.OpenStorage(Bytes()));
+    EXPECT_FALSE(storage.OpenStorage(file.data(), 100));  // no whole header
+    const Bytes zip = {'P', 'K', 3, 4, 0, 0, 0, 0};
+    EXPECT_FALSE(storage.OpenStorage(zip.data(), zip.size()));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(storage.isOpen());
+    EXPECT_EQ(nullptr, storage.OpenStream(L"S"));
+}
+
+// Bytes cut anywhere are never read beyond their end (the sanitizer build
+// watches the reads).
+TEST_F(CompoundStorageTest, TruncatedMemory) {
+    CfbBuilder b;
+    b.addStream(L"big", CfbBuilder::pattern(9000, 1));
+    b.addStream(L"small", CfbBuilder::pattern(900, 2));
+    const Bytes full = b.build();
+    for (std::size_t cut = 1; cut < full.size(); cut += 97) {
+        // An exact-size heap block, so that a read past it is caught.
+        std::unique_ptr<unsigned char[]> bytes(new unsigned char[cut]);
+        std::copy(full.begin(), full.begin() + static_cast<long>(cut), bytes.get());
+        CCompoundStorage storage;
+        ::testing::internal::CaptureStdout();
+        if (storage.OpenStorage(bytes.get(), cut)) {
+            for (unsigned i = 0; i < storage.entryCount(); ++i) {
+                std::unique_ptr<CCompoundStream> s(storage.OpenStreamByIndex(i));
+                const Bytes data = readAll(*s, {4096});
+                EXPECT_LE(data.size(), s->size());
+                // What is delivered is the stream's own beginning.
+                const std::wstring& name = storage.entry(i)->name;
+                if (name != L"big" && name != L"small") continue;
+                const Bytes expected = name == L"big" ? CfbBuilder::pattern(9000, 1) : CfbBuilder::pattern(900, 2);
+                EXPECT_TRUE(std::equal(data.begin(), data.end(), expected.begin())) << cut;
             }
         }
         ::testing::internal::GetCapturedStdout();

@@ -11,18 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Common/ByteReader.h"
 #include "Common/DynamicSymbol.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
 #include "TrDispatcher/OfficeParams.h"
 
 namespace {
-
-std::uint32_t le32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 // Where Debian keeps the Type 1 fonts libwmf can draw text with.
 const char* const kSystemFontDir = "/usr/share/fonts/type1/urw-base35/";
@@ -45,24 +40,29 @@ void CWmfConverter::FitInBox(double width, double height, unsigned& outWidth, un
 
 bool CWmfConverter::IsPlausibleWmf(const unsigned char* data, std::size_t size) {
     if (data == nullptr) return false;
-    std::size_t at = 0;
-    if (size >= 22 && le32(data) == 0x9AC6CDD7u) at = 22;
-    if (size < at + 18) return false;
-    const std::uint16_t type = le16(data + at), headerWords = le16(data + at + 2), version = le16(data + at + 4);
-    if ((type != 1 && type != 2) || headerWords != 9 || (version != 0x0100 && version != 0x0300)) return false;
-    // libwmf allocates by the declared largest record: it must be one the
-    // data can hold.
-    const std::uint64_t maxRecord = le32(data + at + 12);
-    if (maxRecord < 3 || maxRecord * 2 > size) return false;
-    at += 18;
-    // Every record: a size in 16-bit words of at least 3 and at most the
-    // declared largest, inside the data; the last one is the end record.
-    while (at + 6 <= size) {
-        const std::uint64_t words = le32(data + at);
-        const std::uint16_t function = le16(data + at + 4);
-        if (words < 3 || words > maxRecord || at + words * 2 > size) return false;
-        if (function == 0x0000) return true;
-        at += static_cast<std::size_t>(words * 2);
+    try {
+        common::ByteReader r(data, size);
+        if (size >= 22 && r.u32() == 0x9AC6CDD7u) r.seek(22);
+        else r.seek(0);
+        common::ByteReader header = r.sub(18);
+        const std::uint16_t type = header.u16(), headerWords = header.u16(), version = header.u16();
+        if ((type != 1 && type != 2) || headerWords != 9 || (version != 0x0100 && version != 0x0300)) return false;
+        header.skip(6);
+        // libwmf allocates by the declared largest record: it must be one the
+        // data can hold.
+        const std::uint64_t maxRecord = header.u32();
+        if (maxRecord < 3 || maxRecord * 2 > size) return false;
+        // Every record: a size in 16-bit words of at least 3 and at most the
+        // declared largest, inside the data; the last one is the end record.
+        while (r.remaining() >= 6) {
+            const std::size_t at = r.position();
+            const std::uint64_t words = r.u32();
+            const std::uint16_t function = r.u16();
+            if (words < 3 || words > maxRecord || at + words * 2 > size) return false;
+            if (function == 0x0000) return true;
+            r.seek(at + static_cast<std::size_t>(words * 2));
+        }
+    } catch (const common::ShortRead&) {
     }
     return false;
 }
@@ -194,16 +194,26 @@ namespace images {
 
 bool CEmfConverter::IsPlausibleEmf(const unsigned char* data, std::size_t size) {
     if (data == nullptr || size < 88) return false;
-    const std::uint32_t type = le32(data), headerSize = le32(data + 4), bytes = le32(data + 48);
-    if (type != 1 || headerSize < 88 || headerSize > size || le32(data + 40) != 0x464D4520u) return false;
-    if (bytes > size) return false;
-    const std::size_t limit = bytes >= headerSize ? bytes : size;
-    std::size_t at = headerSize;
-    while (at + 8 <= limit) {
-        const std::uint32_t recordType = le32(data + at), recordSize = le32(data + at + 4);
-        if (recordSize < 8 || recordSize % 4 != 0 || at + recordSize > limit) return false;
-        if (recordType == 14) return true;  // EMR_EOF
-        at += recordSize;
+    try {
+        common::ByteReader r(data, size);
+        const std::uint32_t type = r.u32(), headerSize = r.u32();
+        r.seek(40);
+        const std::uint32_t signature = r.u32();
+        r.seek(48);
+        const std::uint32_t bytes = r.u32();
+        if (type != 1 || headerSize < 88 || headerSize > size || signature != 0x464D4520u) return false;
+        if (bytes > size) return false;
+        // The records end where the header says the file does.
+        common::ByteReader records(data, bytes >= headerSize ? bytes : size);
+        records.seek(headerSize);
+        while (records.remaining() >= 8) {
+            const std::size_t at = records.position();
+            const std::uint32_t recordType = records.u32(), recordSize = records.u32();
+            if (recordSize < 8 || recordSize % 4 != 0 || recordSize > records.size() - at) return false;
+            if (recordType == 14) return true;  // EMR_EOF
+            records.seek(at + recordSize);
+        }
+    } catch (const common::ShortRead&) {
     }
     return false;
 }

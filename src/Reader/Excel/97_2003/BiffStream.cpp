@@ -92,52 +92,43 @@ bool PeekHeader(std::stringstream& s, RecordHeader& h) {
 
 bool ReadHeader(std::stringstream& s, RecordHeader& h) {
     if (!s.good()) return false;
-    h.start = static_cast<std::streamoff>(s.tellg());
-    unsigned char b[4];
-    s.read(reinterpret_cast<char*>(b), 4);
-    if (s.gcount() != 4) {
-        s.clear();
+    common::ByteReader bytes = common::StreamBytes(s);
+    h.start = static_cast<std::streamoff>(bytes.position());
+    if (bytes.remaining() < 4) {
+        // A partial header is consumed, as a short read of the stream would.
+        common::SetStreamPosition(s, bytes.size());
         return false;
     }
-    h.id = b[0] | (b[1] << 8);
-    h.size = b[2] | (b[3] << 8);
+    h.id = bytes.u16();
+    h.size = bytes.u16();
+    common::SetStreamPosition(s, bytes.position());
     return true;
 }
 
-std::uint64_t BiffReader::left() {
-    return m_pos < 0 || m_pos >= m_limit ? 0 : static_cast<std::uint64_t>(m_limit - m_pos);
+BiffReader::BiffReader(std::stringstream& s, std::streamoff limit)
+    : m_s(s), m_bytes(common::StreamBytes(s)), m_limit(limit), m_pos(-1) {
+    // A stream that is not good has no position (asking for it fails it).
+    if (s.good())
+        m_pos = static_cast<std::streamoff>(m_bytes.position());
+    else
+        s.setstate(std::ios::failbit);
+}
+
+void BiffReader::runOut() {
+    m_bytes.seek(m_bytes.size());
+    common::SetStreamPosition(m_s, m_bytes.position());
+    m_s.setstate(std::ios::failbit | std::ios::eofbit);
+    throw ShortRead();
 }
 
 void BiffReader::bytes(void* out, std::size_t n) {
-    if (left() < n) throw ShortRead();
-    m_s.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
-    if (static_cast<std::size_t>(m_s.gcount()) != n) throw ShortRead();
-    m_pos += static_cast<std::streamoff>(n);
-}
-
-std::uint8_t BiffReader::u8() {
-    std::uint8_t v;
-    bytes(&v, 1);
-    return v;
-}
-
-std::uint16_t BiffReader::u16() {
-    unsigned char b[2];
-    bytes(b, 2);
-    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-}
-
-std::uint32_t BiffReader::u32() {
-    unsigned char b[4];
-    bytes(b, 4);
-    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    const unsigned char* p = take(n);
+    if (n != 0) std::memcpy(out, p, n);
 }
 
 double BiffReader::f64() {
-    unsigned char b[8];
-    bytes(b, 8);
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | b[i];
+    const unsigned char* p = take(8);
+    const std::uint64_t bits = common::ByteReader::le32(p) | (static_cast<std::uint64_t>(common::ByteReader::le32(p + 4)) << 32);
     double v;
     std::memcpy(&v, &bits, sizeof v);
     return v;
@@ -146,7 +137,15 @@ double BiffReader::f64() {
 void BiffReader::skip(std::uint64_t n) {
     if (left() < n) throw ShortRead();
     m_pos += static_cast<std::streamoff>(n);
-    m_s.seekg(m_pos);
+    // A seek past the stream's end fails the stream and leaves it where it
+    // was; nothing more can be read.
+    if (static_cast<std::uint64_t>(m_pos) > m_bytes.size()) {
+        m_bytes.seek(m_bytes.size());
+        m_s.setstate(std::ios::failbit);
+        return;
+    }
+    m_bytes.seek(static_cast<std::size_t>(m_pos));
+    common::SetStreamPosition(m_s, m_bytes.position());
 }
 
 std::wstring BiffReader::chars(unsigned count, bool hasFlags) {
@@ -177,14 +176,15 @@ std::vector<_SHOT> GatherContinues(const RecordHeader& h, std::stringstream& s, 
 std::string GatherShots(std::stringstream& s, const std::vector<_SHOT>& shots) {
     std::string out;
     const std::streampos here = s.tellg();
-    std::vector<char> buffer;
+    s.clear();
+    s.seekg(0);
+    const common::ByteReader bytes = common::StreamBytes(s);
     for (const _SHOT& shot : shots) {
-        if (shot.end <= shot.begin) continue;
-        buffer.resize(static_cast<std::size_t>(shot.end - shot.begin));
-        s.clear();
-        s.seekg(shot.begin);
-        s.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        out.append(buffer.data(), static_cast<std::size_t>(s.gcount()));
+        if (shot.end <= shot.begin || shot.begin < 0) continue;
+        const std::uint64_t begin = static_cast<std::uint64_t>(shot.begin);
+        if (begin >= bytes.size()) continue;
+        const std::uint64_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(shot.end), bytes.size());
+        out.append(reinterpret_cast<const char*>(bytes.data() + begin), static_cast<std::size_t>(end - begin));
     }
     s.clear();
     s.seekg(here);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Common/ByteReader.h"
+
 namespace reader {
 namespace excel97_2003 {
 
@@ -27,7 +29,7 @@ enum BIFFRECORDTYPE : unsigned {
 };
 
 // A read that runs short ends the parse; caught where the parse starts.
-struct ShortRead {};
+using ShortRead = common::ShortRead;
 
 // One record: its id, and its body as a position range in the stream.
 struct RecordHeader {
@@ -45,21 +47,26 @@ struct _SHOT {
 };
 
 // Reads little-endian fields from a record's bytes, refusing to read past
-// what the record (or the stream) holds.
+// what the record (or the stream) holds. The fields come from the stream's
+// bytes in place; the stream's position follows each read.
 class BiffReader {
 public:
-    // Reads from the stream's position; the position is counted here (asking
-    // the stream costs a call per field). Whoever moves the stream makes a
+    // Reads from the stream's position up to limit (the record's end, which
+    // may claim more than the stream has). Whoever moves the stream makes a
     // new reader.
-    BiffReader(std::stringstream& s, std::streamoff limit)
-        : m_s(s), m_limit(limit), m_pos(static_cast<std::streamoff>(s.tellg())) {}
+    BiffReader(std::stringstream& s, std::streamoff limit);
 
-    std::uint8_t u8();
-    std::uint16_t u16();
-    std::uint32_t u32();
+    std::uint8_t u8() { return *take(1); }
+    std::uint16_t u16() {
+        const unsigned char* p = take(2);
+        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    }
+    std::uint32_t u32() { return common::ByteReader::le32(take(4)); }
     double f64();
     void skip(std::uint64_t n);
-    std::uint64_t left();
+    std::uint64_t left() const {
+        return m_pos < 0 || m_pos >= m_limit ? 0 : static_cast<std::uint64_t>(m_limit - m_pos);
+    }
     std::streamoff tell() const { return m_pos; }
     void bytes(void* out, std::size_t n);
 
@@ -67,7 +74,19 @@ public:
     std::wstring chars(unsigned count, bool hasFlags = true);
 
 private:
+    const unsigned char* take(std::size_t n) {
+        if (left() < n) throw ShortRead();
+        if (n > m_bytes.remaining()) runOut();
+        const unsigned char* p = m_bytes.take(n);
+        m_pos += static_cast<std::streamoff>(n);
+        common::SetStreamPosition(m_s, m_bytes.position());
+        return p;
+    }
+    // The record runs past the stream's end: the stream is left there, failed.
+    [[noreturn]] void runOut();
+
     std::stringstream& m_s;
+    common::ByteReader m_bytes;
     std::streamoff m_limit;
     std::streamoff m_pos;
 };

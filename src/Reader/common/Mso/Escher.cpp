@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "Common/ByteReader.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/FileSystem.h"
 #include "Common/Logger.h"
@@ -28,20 +29,32 @@ std::uint64_t inflateCap() {
     return limit > 0 ? static_cast<std::uint64_t>(limit) : kDefaultInflateCap;
 }
 
+// Field reads take the stream's bytes in place; one that does not fit reads
+// nothing and leaves the stream where it was.
 bool readBytes(std::stringstream& s, void* out, std::size_t n) {
     if (n == 0) return true;
-    if (Remaining(s) < n) return false;
-    s.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
-    return static_cast<std::size_t>(s.gcount()) == n;
+    common::ByteReader r = common::StreamBytes(s);
+    try {
+        r.bytes(out, n);
+    } catch (const common::ShortRead&) {
+        return false;
+    }
+    common::SetStreamPosition(s, r.position());
+    return true;
 }
 
 template <class T>
 bool readLE(std::stringstream& s, T& value) {
-    unsigned char b[sizeof(T)];
-    if (!readBytes(s, b, sizeof b)) return false;
-    std::uint64_t v = 0;
-    for (std::size_t i = sizeof(T); i > 0; --i) v = (v << 8) | b[i - 1];
-    value = static_cast<T>(v);
+    common::ByteReader r = common::StreamBytes(s);
+    try {
+        std::uint64_t v = 0;
+        const unsigned char* b = r.take(sizeof(T));
+        for (std::size_t i = sizeof(T); i > 0; --i) v = (v << 8) | b[i - 1];
+        value = static_cast<T>(v);
+    } catch (const common::ShortRead&) {
+        return false;
+    }
+    common::SetStreamPosition(s, r.position());
     return true;
 }
 
@@ -55,15 +68,7 @@ void skipBody(std::stringstream& s, const MSOFBH& h) { Skip(s, h.length); }
 
 }  // namespace
 
-std::uint64_t Remaining(std::stringstream& s) {
-    if (!s.good()) return 0;
-    const std::streampos here = s.tellg();
-    if (here < 0) return 0;
-    s.seekg(0, std::ios::end);
-    const std::streampos end = s.tellg();
-    s.seekg(here);
-    return end > here ? static_cast<std::uint64_t>(end - here) : 0;
-}
+std::uint64_t Remaining(std::stringstream& s) { return common::StreamBytes(s).remaining(); }
 
 void Skip(std::stringstream& s, std::uint64_t n) {
     const std::uint64_t left = Remaining(s);
@@ -294,14 +299,16 @@ std::vector<unsigned char> BlipImage::PlaceableWmf(unsigned x, unsigned y) const
         std::size_t at = 18;
         bool haveExt = false, haveOrg = false;
         std::int16_t orgX = 0, orgY = 0, extX = 0, extY = 0;
+        common::ByteReader r(bytes);
         while (at + 6 <= bytes.size() && !(haveExt && haveOrg)) {
-            const std::uint32_t words = bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
-                                        (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-            const unsigned function = bytes[at + 4] | (bytes[at + 5] << 8);
+            r.seek(at);
+            const std::uint32_t words = r.u32();
+            const unsigned function = r.u16();
             if (words < 3 || at + static_cast<std::uint64_t>(words) * 2 > bytes.size() || function == 0) break;
             if ((function == 0x020B || function == 0x020C) && words >= 5) {
-                const std::int16_t a = static_cast<std::int16_t>(bytes[at + 6] | (bytes[at + 7] << 8));
-                const std::int16_t b = static_cast<std::int16_t>(bytes[at + 8] | (bytes[at + 9] << 8));
+                // Inside the record: its size was checked above.
+                const std::int16_t a = r.i16();
+                const std::int16_t b = r.i16();
                 // The parameters come in reverse order: y, then x.
                 if (function == 0x020B) { orgY = a; orgX = b; haveOrg = true; }
                 else { extY = a; extX = b; haveExt = true; }

@@ -227,3 +227,102 @@ TEST_F(BiffRecordTest, ObjectSubrecordsAcrossContinuation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The three ways a stream comes by its bytes in the readers: a string given
+// at construction, a buffer lent in place, and bytes written into it.
+std::unique_ptr<std::stringstream> streamFilled(int how, std::string& lent) {
+    const std::string bytes("\x01\x02\x03\x04\x05\x06\x07\x08\x00\x00\x00\x00\x00\x00\xF8\x3F", 16);
+    std::unique_ptr<std::stringstream> s(new std::stringstream);
+    if (how == 0) {
+        s->str(bytes);
+    } else if (how == 1) {
+        lent = bytes;
+        s->rdbuf()->pubsetbuf(&lent[0], static_cast<std::streamsize>(lent.size()));
+        if (s->rdbuf()->in_avail() != static_cast<std::streamsize>(lent.size())) s->str(bytes);
+    } else {
+        s->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(BiffReaderTest, FieldsComeFromTheStreamAndItsPositionFollows) {
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        std::string lent;
+        std::unique_ptr<std::stringstream> s = streamFilled(how, lent);
+        s->seekg(1);
+        BiffReader r(*s, 16);
+        EXPECT_EQ(1, r.tell());
+        EXPECT_EQ(15u, r.left());
+        EXPECT_EQ(0x02u, r.u8());
+        EXPECT_EQ(0x0403u, r.u16());
+        EXPECT_EQ(0x08070605u, r.u32());
+        EXPECT_EQ(8, static_cast<int>(s->tellg()));
+        EXPECT_EQ(1.5, r.f64());
+        EXPECT_EQ(16, static_cast<int>(s->tellg()));
+        EXPECT_TRUE(s->good());
+        EXPECT_THROW(r.u8(), ShortRead);
+        // Others read on from where the reader left the stream.
+        s->seekg(4);
+        RecordHeader h;
+        ASSERT_TRUE(ReadHeader(*s, h));
+        EXPECT_EQ(0x0605u, h.id);
+        EXPECT_EQ(0x0807u, h.size);
+        EXPECT_EQ(8, static_cast<int>(s->tellg()));
+        BiffReader skipper(*s, 16);
+        skipper.skip(6);
+        EXPECT_EQ(0xF8u, skipper.u8());
+        EXPECT_EQ(15, static_cast<int>(s->tellg()));
+    }
+}
+
+TEST(BiffReaderTest, ARecordEndsItsReads) {
+    std::string lent;
+    std::unique_ptr<std::stringstream> s = streamFilled(0, lent);
+    BiffReader r(*s, 3);
+    EXPECT_EQ(0x0201u, r.u16());
+    EXPECT_THROW(r.u16(), ShortRead);
+    EXPECT_THROW(r.skip(2), ShortRead);
+    // The failed reads moved nothing.
+    EXPECT_EQ(2, static_cast<int>(s->tellg()));
+    EXPECT_EQ(0x03u, r.u8());
+    EXPECT_EQ(0u, r.left());
+}
+
+TEST(BiffReaderTest, ARecordLongerThanTheStreamFailsTheStreamAtItsEnd) {
+    std::string lent;
+    std::unique_ptr<std::stringstream> s = streamFilled(0, lent);
+    s->seekg(14);
+    BiffReader r(*s, 100);
+    EXPECT_EQ(86u, r.left());
+    EXPECT_THROW(r.u32(), ShortRead);
+    EXPECT_TRUE(s->fail());
+    s->clear();
+    EXPECT_EQ(16, static_cast<int>(s->tellg()));
+    // A stream that is not good has nothing to read.
+    s->setstate(std::ios::eofbit);
+    BiffReader none(*s, 16);
+    EXPECT_EQ(-1, none.tell());
+    EXPECT_EQ(0u, none.left());
+    EXPECT_THROW(none.u8(), ShortRead);
+}
+
+TEST(BiffReaderTest, GatheredShotsAreCopiedAsTheyLie) {
+    BiffBuilder b;
+    b.record(0x00EC, Body().u16(0x1111).u16(0x2222));
+    b.record(0x003C, Body().u16(0x3333));
+    std::stringstream s = streamOf(b);
+    RecordHeader h;
+    ASSERT_TRUE(ReadHeader(s, h));
+    const std::vector<_SHOT> shots = GatherContinues(h, s, 10);
+    ASSERT_EQ(2u, shots.size());
+    std::vector<_SHOT> withBad = shots;
+    withBad.push_back({100, 200});   // past the stream
+    withBad.push_back({12, 1000});   // running past it
+    const std::string gathered = GatherShots(s, withBad);
+    EXPECT_EQ(std::string("\x11\x11\x22\x22\x33\x33", 6) + std::string(s.str().substr(12)), gathered);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -327,6 +328,33 @@ TEST_F(EmbeddedChartTest, EmbeddedWorkbooksGiveTheirFirstChart) {
     EXPECT_EQ(256, placed.width);
     EXPECT_EQ(192, placed.height);
     EXPECT_FALSE(charts.back()->absolutePosition);  // no rectangle: placed by its sheet anchor
+}
+
+// The workbook is read where it lies: a scratch folder that cannot take a
+// file does not matter.
+TEST_F(EmbeddedChartTest, EmbeddedWorkbooksNeedNoScratchFile) {
+    const BiffBuilder::Bytes bytes = book([](BiffBuilder& b) {
+        cells(b);
+        Chart(b).series().brai(1, 0, 1, 3, 2, 2).group(0x1019).end();
+    }).compound();
+    const std::string blocker = scratch() + "tmpole";
+    if (DIR* d = opendir(blocker.c_str())) {
+        closedir(d);
+        GTEST_SKIP() << "the scratch folder is in use";
+    }
+    FILE* f = std::fopen(blocker.c_str(), "w");  // a file where the folder would be
+    ASSERT_NE(nullptr, f);
+    std::fclose(f);
+    std::list<std::shared_ptr<CHART_INFO>> charts;
+    ::testing::internal::CaptureStdout();
+    const int result = CChart2003::addChartsFromMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0, 0, charts);
+    ::testing::internal::GetCapturedStdout();
+    std::remove(blocker.c_str());
+    EXPECT_EQ(0, result);
+    ASSERT_EQ(1u, charts.size());
+    EXPECT_EQ(CHART_INFO::ePie, charts.front()->type);
+    EXPECT_EQ((std::vector<float>{1.5f, 0.0f, -4.0f}), charts.front()->series[0].values);
+    EXPECT_FALSE(common::errorPending());
 }
 
 TEST_F(EmbeddedChartTest, Embedded2007Workbooks) {

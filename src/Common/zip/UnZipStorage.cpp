@@ -175,7 +175,6 @@ void UnZipStorage::freeMemBuffer(_UzpBuffer* buffer) {
 XMLScanner::XMLScanner(const std::wstring& zipPath) : m_path(zipPath) { __ScanDirectory(); }
 
 void XMLScanner::__ScanDirectory() {
-    ::common::clearError();
     if (!m_storage.openFile(m_path)) return;
     for (const std::wstring& name : m_storage.getFiles()) {
         m_names.insert(name);

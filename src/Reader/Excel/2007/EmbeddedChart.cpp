@@ -1,6 +1,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/FileSystem.h"
 #include "Common/chart/Chart.h"
@@ -9,7 +10,6 @@
 
 int CChart2007::addChartsFromMemory(const void* data, int size, const PSR_GRectAtom* rect, int slideWidth, int slideHeight,
                                     std::list<std::shared_ptr<CHART_INFO>>& list) {
-    common::clearError();
     if (data == nullptr || size <= 0 || rect == nullptr) return -1;
     // A file of its own, created exclusively and removed on every way out.
     std::string path;
@@ -17,21 +17,22 @@ int CChart2007::addChartsFromMemory(const void* data, int size, const PSR_GRectA
                                     static_cast<std::size_t>(size), path) != 0)
         return -1;
     int result = -1;
-    try {
-        reader::excel2007::Workbook workbook(FileSystem::stringToWstring(path));
-        if (!common::errorPending()) {
-            for (auto it = workbook.BeginTable(); it != workbook.EndTable() && result != 0; ++it) {
+    {
+        // Whatever fails inside is the embedded workbook's, never the caller's.
+        common::NestedConversion part("embedded workbook");
+        try {
+            reader::excel2007::Workbook workbook(FileSystem::stringToWstring(path));
+            for (auto it = workbook.BeginTable(); !part.failed() && it != workbook.EndTable() && result != 0; ++it) {
                 if ((*it)->GetChartsCount() == 0) continue;
                 std::shared_ptr<CHART_INFO> chart = *(*it)->BeginChart();
                 CChart2003::addSizeAndPosition(*chart, *rect, slideWidth, slideHeight);
                 list.push_back(chart);
                 result = 0;
             }
+        } catch (...) {
+            result = -1;
         }
-    } catch (...) {
-        result = -1;
     }
-    common::clearError();
     FileSystem::unlink(path.c_str());
     return result;
 }

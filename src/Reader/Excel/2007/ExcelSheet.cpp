@@ -8,6 +8,7 @@
 
 #include <expat.h>
 
+#include "Common/ConversionContext.h"
 #include "Common/chart/Chart.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/NumberParse.h"
@@ -392,11 +393,17 @@ void ExcelSheet::read(const std::wstring& path) {
     const std::wstring& drawingId = parser.drawingId;
     const std::wstring& legacyId = parser.legacyId;
     if (::common::errorPending()) return;
+    // A damaged drawing costs its pictures and shapes, not the sheet.
     const std::wstring drawing = rels.PartOf(drawingId);
-    if (!drawing.empty()) readDrawing(drawing);
+    if (!drawing.empty()) {
+        ::common::NestedConversion part("drawing");
+        readDrawing(drawing);
+    }
     const std::wstring legacy = rels.PartOf(legacyId);
-    if (!legacy.empty()) readLegacyDrawing(legacy);
-    ::common::clearError();
+    if (!legacy.empty()) {
+        ::common::NestedConversion part("legacy drawing");
+        readLegacyDrawing(legacy);
+    }
     sizeToPictures();
 }
 

@@ -102,7 +102,6 @@ Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(pat
     for (const reader::excel_common::BuiltInFormat& f : reader::excel_common::BuiltInFormats())
         m_formats.emplace_back(new CellFormat(f.id, f.code, reader::excel_common::MakeBuiltInResolver(f.id, f.code)));
 
-    ::common::clearError();
     // The package's main part, by its relationship; the usual name only
     // when the package has no relationships of its own.
     const Relations rootRels = Relationships(L"");
@@ -158,7 +157,6 @@ Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(pat
     // The DOMs read so far are done with; sheets are parsed one at a time.
     eraseDomDocuments();
     for (const Listed& l : listed) {
-        ::common::clearError();
         std::unique_ptr<ExcelSheet> sheet(new ExcelSheet(this, l.name, l.path));
         eraseDomDocuments();
         if (::common::errorPending()) return;

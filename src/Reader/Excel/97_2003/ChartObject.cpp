@@ -43,7 +43,6 @@ int ChartObject::readChartData(std::stringstream& s, const ChartAnchor* anchor) 
         c.width = 960;
         c.height = 480;
     }
-    common::clearError();
     try {
         __Parse(s, this);
     } catch (const ShortRead&) {

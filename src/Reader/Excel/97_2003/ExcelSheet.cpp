@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
 #include "Reader/Excel/97_2003/Workbook.h"
@@ -489,8 +490,11 @@ void ExcelSheet::__Commit(std::stringstream& s) {
     if (!m_drawingShots.empty()) {
         std::stringstream drawing(GatherShots(s, m_drawingShots));
         reader::escher::MsoDispatcher d;
-        d.__Dispatch(drawing);
-        common::clearError();  // a damaged drawing loses its objects, not the sheet
+        {
+            // A damaged drawing loses its objects, not the sheet.
+            common::NestedConversion part("drawing");
+            d.__Dispatch(drawing);
+        }
         if (d.GetCount() == 1) {
             const reader::escher::MsofbtDgContainer& dg = **d.Begin();
             std::size_t obj = 0, txo = 0;

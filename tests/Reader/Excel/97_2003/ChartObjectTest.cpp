@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Common/CompoundStorage.h"
+#include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
 #include "Reader/Excel/97_2003/ChartObject.h"
 #include "Reader/Excel/97_2003/Workbook.h"
@@ -387,6 +388,50 @@ TEST_F(EmbeddedChartTest, Embedded2007Workbooks) {
     EXPECT_EQ(CHART_INFO::eLine, charts.front()->type);
     EXPECT_EQ(640, charts.front()->width);
     EXPECT_EQ(480, charts.front()->height);
+}
+
+// A document that embeds workbooks reads them while its own conversion
+// goes on: whatever they do, the caller's pending error stays as it was, and
+// a damaged one reaches the caller as a warning.
+TEST_F(EmbeddedChartTest, EmbeddedWorkbooksLeaveTheCallersErrorAlone) {
+    const BiffBuilder::Bytes xls = book([](BiffBuilder& b) {
+        cells(b);
+        Chart(b).series().brai(1, 0, 1, 3, 2, 2).group(0x1019).end();
+    }).compound();
+    const BiffBuilder::Bytes cutXls(xls.begin(), xls.begin() + 600);
+    testsupport::XlsxBuilder noChart;
+    const std::vector<unsigned char> xlsx = noChart.build();
+    const std::vector<unsigned char> junk(300, 'x');
+    PSR_GRectAtom rect;
+    rect.right = 5760, rect.bottom = 4320;
+    const std::function<int(std::list<std::shared_ptr<CHART_INFO>>&)> reads[] = {
+        [&](std::list<std::shared_ptr<CHART_INFO>>& l) { return CChart2003::addChartsFromMemory(xls.data(), static_cast<int>(xls.size()), &rect, 5760, 4320, l); },
+        [&](std::list<std::shared_ptr<CHART_INFO>>& l) { return CChart2003::addChartsFromMemory(cutXls.data(), static_cast<int>(cutXls.size()), &rect, 5760, 4320, l); },
+        [&](std::list<std::shared_ptr<CHART_INFO>>& l) { return CChart2007::addChartsFromMemory(xlsx.data(), static_cast<int>(xlsx.size()), &rect, 5760, 4320, l); },
+        [&](std::list<std::shared_ptr<CHART_INFO>>& l) { return CChart2007::addChartsFromMemory(junk.data(), static_cast<int>(junk.size()), &rect, 5760, 4320, l); },
+    };
+    const int expected[] = {0, -1, -1, -1};
+    for (std::size_t i = 0; i < 4; ++i) {
+        ::testing::internal::CaptureStdout();
+        {
+            common::ConversionContext conversion;
+            common::raise(eEx_WordReaderException, "the caller's own failure");
+            std::list<std::shared_ptr<CHART_INFO>> charts;
+            EXPECT_EQ(expected[i], reads[i](charts)) << i;
+            EXPECT_EQ(eEx_WordReaderException, common::pendingError().type()) << i;
+            EXPECT_STREQ("the caller's own failure", common::pendingError().message()) << i;
+        }
+        ::testing::internal::GetCapturedStdout();
+    }
+    // A damaged embedded workbook is a warning of the caller, not an error.
+    ::testing::internal::CaptureStdout();
+    common::ConversionContext conversion;
+    std::list<std::shared_ptr<CHART_INFO>> charts;
+    EXPECT_EQ(-1, reads[1](charts));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(common::errorPending());
+    EXPECT_EQ(1u, conversion.warnings()) << log;
+    EXPECT_NE(std::string::npos, log.find("embedded workbook skipped")) << log;
 }
 
 }  // namespace

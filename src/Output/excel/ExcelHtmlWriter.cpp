@@ -83,10 +83,6 @@ std::string ExcelHtmlWriter::StartDocumentText() {
 
 std::string ExcelHtmlWriter::narrow(const std::wstring& asciiHtml) { return common::narrowBytes(asciiHtml); }
 
-std::string ExcelHtmlWriter::escape(const std::wstring& text) {
-    return narrow(common::HTMLConvertor::ValidateText(text.c_str()));
-}
-
 std::wstring ExcelHtmlWriter::ColumnName(unsigned index) {
     std::wstring name;
     unsigned long n = static_cast<unsigned long>(index) + 1;
@@ -154,11 +150,11 @@ void ExcelHtmlWriter::__writeMeta(const intermediate::common::IMeta* meta) {
     out += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n";
     out += "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=8\">\n";
     out += "<meta name=\"ProgId\" content=\"Excel.Sheet\">\n";
-    out += "<meta name=\"Generator\" content=\"" + escape(meta->GetGenerator()) + "\">\n";
+    out += "<meta name=\"Generator\" content=\"" + output::EscapeAttribute(meta->GetGenerator()) + "\">\n";
     std::wstring title;
     for (intermediate::common::IMeta::PropertyIterator it = meta->begin(); it != meta->end(); ++it) {
         if (it->first.empty() || it->second.empty()) continue;
-        out += "<meta name=\"" + escape(it->first) + "\" content=\"" + escape(it->second) + "\">\n";
+        out += "<meta name=\"" + output::EscapeAttribute(it->first) + "\" content=\"" + output::EscapeAttribute(it->second) + "\">\n";
         std::wstring upper = it->first;
         for (wchar_t& c : upper)
             if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
@@ -166,7 +162,7 @@ void ExcelHtmlWriter::__writeMeta(const intermediate::common::IMeta* meta) {
     }
     // The authors and dates the document holds; one it lacks gets no element.
     auto named = [&out](const char* name, const std::wstring& value) {
-        if (!value.empty()) out += std::string("<meta name=\"") + name + "\" content=\"" + escape(value) + "\">\n";
+        if (!value.empty()) out += std::string("<meta name=\"") + name + "\" content=\"" + output::EscapeAttribute(value) + "\">\n";
     };
     named("Creator", meta->GetCreator());
     named("InitialCreator", meta->GetInitialCreator());
@@ -174,7 +170,8 @@ void ExcelHtmlWriter::__writeMeta(const intermediate::common::IMeta* meta) {
     named("ModifiedDate", common::widenBytes(dateText(meta->GetModifiedDate())));
     // A document without a title is called by its file's name.
     if (title.empty() && m_options) title = m_options->m_srcBaseName;
-    out += "<title>" + (title.empty() ? std::string() : escape(title)) + "</title>\n";
+    // A title shows its text as it is: references, never markup.
+    out += "<title>" + output::EscapeAttribute(title) + "</title>\n";
     m_meta = out;
 }
 
@@ -428,7 +425,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
     auto textObjects = [&](ITable::TextObjectIterator begin, ITable::TextObjectIterator end, int kind) {
         for (ITable::TextObjectIterator it = begin; it != end; ++it) {
             const Box b = place(*it);
-            const std::string text = escape((*it)->GetText());
+            const std::string text = output::EscapeText((*it)->GetText());
             const std::string geometry = "top:" + std::to_string(b.y) + "px; left:" + std::to_string(b.x) +
                                          "px; height:" + std::to_string(b.h) + "px; width:" + std::to_string(b.w) + "px;";
             if (kind == 0) doc << "<button style=\"position:absolute; " << geometry << "\" type=\"button\">" << text << "</button>\n";
@@ -457,7 +454,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
                 ITable::RowIterator row = table->GetRowIterAt(o->GetSourceRowStart() + i);
                 if (row != table->EndRow()) text = (*row)->getCellValue(o->GetSourceCol());
                 doc << (i + 1 == o->GetSingleSelected() ? "<option selected=\"selected\">" : "<option>")
-                    << (text.empty() ? std::string() : escape(text)) << "</option>\n";
+                    << (text.empty() ? std::string() : output::EscapeText(text)) << "</option>\n";
             }
             if (count == 0) doc << "<option></option>\n";
             doc << "</select>\n";
@@ -472,7 +469,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         const long w = static_cast<long>(m_geometry.columns(tb->GetRowLeft(), tb->GetRowRight() + 1));
         const long h = static_cast<long>(m_geometry.rows(tb->GetColTop(), tb->GetColBottom() + 1));
         std::wstring text = tb->GetText();
-        std::string html = escape(text);
+        std::string html = output::EscapeText(text);
         doc << "<div style=\"position:absolute; z-index: 10; background-color: white; top:" << std::to_string(y) << "px; left:"
             << std::to_string(x) << "px\"><table border=\"1\" cellpadding=\"0\" cellspacing=\"0\"><tr><td height=\""
             << std::to_string(h) << "\" width=\"" << std::to_string(w) << "\" style=\"white-space:normal; background-color:White\">"
@@ -482,7 +479,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
 
 std::string ExcelHtmlWriter::cellContent(const common::data::DataCell* cell, const IStyle* style) {
     const std::wstring value = cell != nullptr ? cell->GetValue() : std::wstring();
-    std::string text = value.empty() ? std::string("&nbsp;") : escape(value);
+    std::string text = value.empty() ? std::string("&nbsp;") : output::EscapeText(value);
     std::string open, close;
     const unsigned rotation = style != nullptr ? style->GetTextRotation() : 0;
     const bool right = style != nullptr && style->GetHAlignment() == 3;

@@ -79,7 +79,6 @@ private:
     Box place(const ::common::IDrawObject* o) const;
 
     static std::string narrow(const std::wstring& asciiHtml);
-    static std::string escape(const std::wstring& text);
 
     unsigned m_fontHeight = 10;
     std::map<unsigned, std::string> m_styleCache;

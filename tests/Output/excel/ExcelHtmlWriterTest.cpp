@@ -354,4 +354,21 @@ TEST(ExcelHtmlWriterMetaTest, PropertiesOfA2007Workbook) {
     EXPECT_EQ(std::string::npos, bareHead.find("Creator"));
 }
 
+// Property values are attribute values: quotes, markup and line breaks
+// become references, never tags or &nbsp;.
+TEST(ExcelHtmlWriterMetaTest, PropertiesAreEscapedAsAttributes) {
+    testsupport::TempDir dir;
+    testsupport::XlsxBuilder b;
+    b.part("docProps/core.xml",
+           "<cp:coreProperties xmlns:cp=\"c\" xmlns:dc=\"e\"><dc:title>a&lt;b&gt;\n\"c\"\t</dc:title>"
+           "<dc:creator>x\" onload=\"alert(1)</dc:creator></cp:coreProperties>")
+        .part("docProps/app.xml", "<Properties><Company>A &amp; B\nLtd</Company></Properties>");
+    const std::string head = headOf(convert2007(dir, b, "quoted"));
+    EXPECT_NE(std::string::npos, head.find("<title>a&lt;b&gt;&#xA;&quot;c&quot;&#x9;</title>")) << head;
+    EXPECT_NE(std::string::npos, head.find("content=\"x&quot; onload=&quot;alert(1)\"")) << head;
+    EXPECT_NE(std::string::npos, head.find("<meta name=\"Company\" content=\"A &amp; B&#xA;Ltd\">")) << head;
+    EXPECT_EQ(std::string::npos, head.find("<br />"));
+    EXPECT_EQ(std::string::npos, head.find("&nbsp;"));
+}
+
 }  // namespace

@@ -13,7 +13,23 @@ ConversionContext* g_current = nullptr;
 }  // namespace
 
 ConversionContext::ConversionContext(Process)
-    : m_parent(nullptr), m_error(&g_my_ex), m_pageSizeLimit(0), m_memoryLimit(-1) {}
+    : m_parent(nullptr), m_error(&g_my_ex), m_process(true), m_pageSizeLimit(0), m_memoryLimit(-1) {}
+
+// Outside a conversion the parameters are asked for each time: readers
+// driven on their own see the environment as it is now.
+std::uint32_t ConversionContext::pageSizeLimit() const {
+    return m_process ? COfficeParamsBase::getInstance().getFileSizeLimit() : m_pageSizeLimit;
+}
+
+long long ConversionContext::memoryLimit() const {
+    return m_process ? COfficeParamsBase::getInstance().getMemoryLimit() : m_memoryLimit;
+}
+
+std::string ConversionContext::scratchFolder() const {
+    if (!m_process) return m_scratchFolder;
+    const char* scratch = COfficeParamsBase::getInstance().getValue(eScratchFolder);
+    return scratch != nullptr ? scratch : "";
+}
 
 ConversionContext::ConversionContext() : m_parent(g_current), m_error(&m_own) {
     const COfficeParamsBase& params = COfficeParamsBase::getInstance();
@@ -34,7 +50,6 @@ ConversionContext& ConversionContext::current() {
     // Outside any conversion (a reader driven on its own) errors go to the
     // process-wide record, as they always did.
     static ConversionContext* process = new ConversionContext(Process());
-    process->m_pageSizeLimit = COfficeParamsBase::getInstance().getFileSizeLimit();
     return *process;
 }
 

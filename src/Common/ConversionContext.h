@@ -31,9 +31,9 @@ public:
     unsigned warnings() const { return m_warnings; }
     void countWarning() { ++m_warnings; }
 
-    std::uint32_t pageSizeLimit() const { return m_pageSizeLimit; }
-    long long memoryLimit() const { return m_memoryLimit; }
-    const std::string& scratchFolder() const { return m_scratchFolder; }
+    std::uint32_t pageSizeLimit() const;
+    long long memoryLimit() const;  // bytes, -1 for none
+    std::string scratchFolder() const;
     const CEngineOptions* options() const { return m_options; }
     void setOptions(const CEngineOptions* options) { m_options = options; }
 
@@ -45,6 +45,7 @@ private:
     ConversionContext* m_parent;
     CExceptionContainer m_own;
     CExceptionContainer* m_error;
+    bool m_process = false;
     unsigned m_warnings = 0;
     std::uint32_t m_pageSizeLimit;
     long long m_memoryLimit;

@@ -1,3 +1,4 @@
+#include "Common/ConversionContext.h"
 #include "Common/zip/UnZipStorage.h"
 #include <vector>
 #include <algorithm>
@@ -69,7 +70,7 @@ bool UnZipStorage::hasFile(const std::wstring& name) {
 }
 
 unsigned long long UnZipStorage::entryCap() {
-    const long long limit = COfficeParamsBase::getInstance().getMemoryLimit();
+    const long long limit = ::common::ConversionContext::current().memoryLimit();
     return limit > 0 ? static_cast<unsigned long long>(limit) : kDefaultEntryCap;
 }
 

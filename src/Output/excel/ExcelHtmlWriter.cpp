@@ -1,5 +1,6 @@
 #include "Output/excel/ExcelHtmlWriter.h"
 
+#include "Common/ConversionContext.h"
 #include "Common/chart/Chart.h"
 
 #include <algorithm>
@@ -334,7 +335,7 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     const std::wstring pageName = m_names->name(output::OutputNames::eSheetPage, k);
     const std::wstring styleName = m_names->name(output::OutputNames::eSheetStyle, k);
     std::string path = common::narrowBytes(folder + pageName);
-    output::HtmlDocument doc(COfficeParamsBase::getInstance().getFileSizeLimit());
+    output::HtmlDocument doc(common::ConversionContext::current().pageSizeLimit());
     if (!doc.open(path)) {
         TSRO_LOG_ERROR("Can't open %s: %s", path.c_str(), std::strerror(errno));
         return;

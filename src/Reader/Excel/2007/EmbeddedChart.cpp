@@ -13,7 +13,7 @@ int CChart2007::addChartsFromMemory(const void* data, int size, const PSR_GRectA
     if (data == nullptr || size <= 0 || rect == nullptr) return -1;
     // A file of its own, created exclusively and removed on every way out.
     std::string path;
-    if (FileSystem::writeUniqueFile(COfficeParamsBase::getInstance().getValue(eScratchFolder), "temp", ".xlsx", data,
+    if (FileSystem::writeUniqueFile(common::ConversionContext::current().scratchFolder().c_str(), "temp", ".xlsx", data,
                                     static_cast<std::size_t>(size), path) != 0)
         return -1;
     int result = -1;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "Common/ConversionContext.h"
 #include "Common/ByteReader.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/FileSystem.h"
@@ -25,7 +26,7 @@ namespace {
 const std::uint64_t kDefaultInflateCap = 64ull << 20;
 
 std::uint64_t inflateCap() {
-    const long long limit = COfficeParamsBase::getInstance().getMemoryLimit();
+    const long long limit = common::ConversionContext::current().memoryLimit();
     return limit > 0 ? static_cast<std::uint64_t>(limit) : kDefaultInflateCap;
 }
 

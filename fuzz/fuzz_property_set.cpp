@@ -1,5 +1,6 @@
-// Reads the fuzzer's bytes as an OLE property-set stream, then decodes them
-// through the code pages the summaries may name.
+// Reads the fuzzer's bytes as an OLE property-set stream, as the core and
+// application parts of a package, and decodes them through the code pages
+// the summaries may name.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,8 @@
 
 #include "Common/CodePage.h"
 #include "Common/PropertySet.h"
+#include "Common/xml/DOM.h"
+#include "Reader/common/PackageProperties.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
@@ -17,6 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     common::DocumentProperties props;
     common::ReadPropertySetStream(data, size, props);
     props.namedValues();
+    expatc::DOMDocument doc;
+    if (size < (1u << 20) && doc.parseXML(reinterpret_cast<const char*>(data), static_cast<int>(size), nullptr) == 0) {
+        common::DocumentProperties package;
+        bool badDate = false;
+        reader::common::ReadCoreProperties(doc.getDocumentElement(), package, &badDate);
+        reader::common::ReadAppProperties(doc.getDocumentElement(), package);
+        package.namedValues();
+    }
     // The first byte picks a code page, the rest is text in it.
     if (size > 0) {
         static const unsigned kPages[] = {874, 932, 936, 949, 950, 1200, 1250, 1251, 1252, 1253, 1254,

@@ -60,6 +60,12 @@ bool secondsToTm(std::int64_t seconds, std::tm& out) {
 
 std::wstring number(std::int64_t v) { return std::to_wstring(v); }
 
+bool blank(const std::wstring& text) {
+    for (wchar_t c : text)
+        if (c != L' ' && c != L'\t' && c != L'\r' && c != L'\n') return false;
+    return true;
+}
+
 }  // namespace
 
 bool DocumentProperties::empty() const {
@@ -89,7 +95,7 @@ void DocumentProperties::merge(const DocumentProperties& other) {
 std::list<std::pair<std::wstring, std::wstring>> DocumentProperties::namedValues() const {
     std::list<std::pair<std::wstring, std::wstring>> out;
     auto text = [&out](const wchar_t* name, const std::optional<std::wstring>& v) {
-        if (v && !v->empty()) out.emplace_back(name, *v);
+        if (v && !blank(*v)) out.emplace_back(name, *v);
     };
     auto count = [&out](const wchar_t* name, const std::optional<std::int64_t>& v) {
         if (v) out.emplace_back(name, number(*v));

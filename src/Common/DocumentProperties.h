@@ -21,7 +21,7 @@ struct DocumentProperties {
     // Fills what this lacks from other.
     void merge(const DocumentProperties& other);
     // The properties besides the authors and the dates, as named pairs in a
-    // fixed order ("Title", "Subject", "Keywords", "Company", "Revision",
+    // fixed order, blank texts left out ("Title", "Subject", "Keywords", "Company", "Revision",
     // "Application", "Pages", "Words", "Characters").
     std::list<std::pair<std::wstring, std::wstring>> namedValues() const;
 };

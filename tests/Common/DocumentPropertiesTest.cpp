@@ -72,7 +72,8 @@ TEST(DocumentPropertiesTest, NamedValuesAndMerge) {
     EXPECT_TRUE(a.empty());
     EXPECT_TRUE(a.namedValues().empty());
     a.title = L"T";
-    a.subject = L"";  // empty text is no value to show
+    a.subject = L"";  // empty or blank text is no value to show
+    a.keywords = L" \t\n";
     a.words = 0;
     b.title = L"other";
     b.company = L"C";

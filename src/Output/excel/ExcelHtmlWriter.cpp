@@ -170,7 +170,7 @@ void ExcelHtmlWriter::__writeMeta(const intermediate::common::IMeta* meta) {
     named("CreationDate", common::widenBytes(dateText(meta->GetCreationDate())));
     named("ModifiedDate", common::widenBytes(dateText(meta->GetModifiedDate())));
     // A document without a title is called by its file's name.
-    if (title.empty() && m_options) title = m_options->m_srcBaseName;
+    if (title.find_first_not_of(L" \t\r\n") == std::wstring::npos && m_options) title = m_options->m_srcBaseName;
     // A title shows its text as it is: references, never markup.
     out += "<title>" + output::EscapeAttribute(title) + "</title>\n";
     m_meta = out;

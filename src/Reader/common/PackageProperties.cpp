@@ -33,12 +33,24 @@ void setText(std::optional<std::wstring>& field, expatc::DOMNode* node) {
     if (!field) field = textOf(node);
 }
 
+// A month outside 1..12 marks the part as damaged; any other impossible
+// date (February 30) is only left out.
+bool impossibleMonth(const std::wstring& text) {
+    const std::size_t at = text.find_first_not_of(L" \t\r\n");
+    if (at == std::wstring::npos || text.size() < at + 7 || text[at + 4] != L'-') return false;
+    const wchar_t a = text[at + 5], b = text[at + 6];
+    if (a < L'0' || a > L'9' || b < L'0' || b > L'9') return false;
+    const int month = (a - L'0') * 10 + (b - L'0');
+    return month < 1 || month > 12;
+}
+
 void setDate(std::optional<std::tm>& field, expatc::DOMNode* node, bool* badDate) {
     if (field) return;
+    const std::wstring text = textOf(node);
     std::tm t;
     bool outOfRange = false;
-    if (::common::W3cDateToTm(textOf(node), t, &outOfRange)) field = t;
-    else if (outOfRange && badDate != nullptr) *badDate = true;
+    if (::common::W3cDateToTm(text, t, &outOfRange)) field = t;
+    else if (outOfRange && badDate != nullptr && impossibleMonth(text)) *badDate = true;
 }
 
 void setCount(std::optional<std::int64_t>& field, expatc::DOMNode* node) {

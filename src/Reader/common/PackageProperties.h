@@ -9,9 +9,8 @@ namespace common {
 class DomDocFactory;
 
 // The core properties (the root element of "docProps/core.xml") into props;
-// what props already holds stays. A date element whose fields are out of
-// range (a thirteenth month) sets badDate; one that is no date at all is
-// left out.
+// what props already holds stays. A date with a month outside 1..12 sets
+// badDate; any other date that cannot be read is left out.
 void ReadCoreProperties(expatc::DOMNode* root, ::common::DocumentProperties& props, bool* badDate = nullptr);
 // The application properties (the root element of "docProps/app.xml").
 void ReadAppProperties(expatc::DOMNode* root, ::common::DocumentProperties& props);

@@ -349,9 +349,11 @@ TEST(ExcelHtmlWriterMetaTest, PropertiesOfA2007Workbook) {
     EXPECT_EQ(std::string::npos, head.find("ModifiedDate"));
 
     testsupport::XlsxBuilder bare;
+    bare.part("docProps/core.xml", "<cp:coreProperties xmlns:cp=\"c\" xmlns:dc=\"e\"><dc:title> </dc:title></cp:coreProperties>");
     const std::string bareHead = headOf(convert2007(dir, bare, "plain"));
     EXPECT_NE(std::string::npos, bareHead.find("<title>plain</title>")) << bareHead;
     EXPECT_EQ(std::string::npos, bareHead.find("Creator"));
+    EXPECT_EQ(std::string::npos, bareHead.find("\"Title\""));
 }
 
 // Property values are attribute values: quotes, markup and line breaks

@@ -74,7 +74,8 @@ TEST(PackagePropertiesTest, MissingAndDamagedValues) {
     } cases[] = {
         {"no elements", "<cp:coreProperties xmlns:cp=\"c\"/>", false, false},
         {"month thirteen", "<c xmlns:dcterms=\"d\"><dcterms:created>2020-13-01T00:00:00Z</dcterms:created></c>", true, false},
-        {"February 30", "<c><created>2021-02-30</created></c>", true, false},
+        {"February 30: left out, not damage", "<c><created>2021-02-30</created></c>", false, false},
+        {"month zero", "<c><created>2021-00-01T00:00:00Z</created></c>", true, false},
         {"not a date at all", "<c><created>yesterday</created></c>", false, false},
         {"a date alone", "<c><created>2020-02-29</created></c>", false, true},
         {"a year alone", "<c><created>2020</created></c>", false, true},

@@ -23,14 +23,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& path = fuzzsupport::scratchFile("xls");
     std::vector<unsigned char> stream(data, data + size);
     if (stream.size() < 4096) stream.resize(4096, 0);
     testsupport::CfbBuilder cfb;
     cfb.addStream(L"Workbook", stream);
-    if (!testsupport::CfbBuilder::writeFile(path, cfb.build())) return 0;
+    // Read in place: no file between the fuzzer and the reader.
     CCompoundStorage storage;
-    if (!storage.OpenStorage(path.c_str())) return 0;
+    if (!storage.OpenStorage(cfb.build())) return 0;
     common::clearError();
     std::unique_ptr<reader::excel97_2003::Workbook> wb(new reader::excel97_2003::Workbook(&storage));
     if (!common::errorPending()) {

@@ -126,13 +126,7 @@ void BiffReader::bytes(void* out, std::size_t n) {
     if (n != 0) std::memcpy(out, p, n);
 }
 
-double BiffReader::f64() {
-    const unsigned char* p = take(8);
-    const std::uint64_t bits = common::ByteReader::le32(p) | (static_cast<std::uint64_t>(common::ByteReader::le32(p + 4)) << 32);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
+double BiffReader::f64() { return common::ByteReader(take(8), 8).f64(); }
 
 void BiffReader::skip(std::uint64_t n) {
     if (left() < n) throw ShortRead();

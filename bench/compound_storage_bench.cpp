@@ -35,12 +35,18 @@ void BM_OpenAndReadWorkbook(benchmark::State& state) {
         CCompoundStorage storage;
         storage.OpenStorage(f.path.c_str());
         std::unique_ptr<CCompoundStream> s(storage.OpenStream(L"Workbook"));
+        if (!s) {
+            state.SkipWithError("the generated compound file did not open");
+            break;
+        }
         unsigned long got = 0;
         while (s->Read(buffer.data(), buffer.size(), &got) == 0) benchmark::DoNotOptimize(got);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_OpenAndReadWorkbook)->Arg(64 << 10)->Arg(8 << 20);
+// The test builder writes no DIFAT, so a file needs at most 109 FAT
+// sectors: about 6 MiB.
+BENCHMARK(BM_OpenAndReadWorkbook)->Arg(64 << 10)->Arg(4 << 20);
 
 void BM_ReadSmallStreams(benchmark::State& state) {
     Fixture f(5000);

@@ -2,23 +2,17 @@
 #include <string>
 
 #include "Common/ExceptionContainer.h"
-#include "Common/FileSystem.h"
 #include "Common/chart/Chart.h"
 #include "Reader/Excel/2007/Workbook.h"
-#include "TrDispatcher/OfficeParams.h"
 
 int CChart2007::addChartsFromMemory(const void* data, int size, const PSR_GRectAtom* rect, int slideWidth, int slideHeight,
                                     std::list<std::shared_ptr<CHART_INFO>>& list) {
     common::clearError();
     if (data == nullptr || size <= 0 || rect == nullptr) return -1;
-    // A file of its own, created exclusively and removed on every way out.
-    std::string path;
-    if (FileSystem::writeUniqueFile(COfficeParamsBase::getInstance().getValue(eScratchFolder), "temp", ".xlsx", data,
-                                    static_cast<std::size_t>(size), path) != 0)
-        return -1;
     int result = -1;
     try {
-        reader::excel2007::Workbook workbook(FileSystem::stringToWstring(path));
+        // Read in place: no copy of the package goes to disk.
+        reader::excel2007::Workbook workbook(data, static_cast<std::size_t>(size));
         if (!common::errorPending()) {
             for (auto it = workbook.BeginTable(); it != workbook.EndTable() && result != 0; ++it) {
                 if ((*it)->GetChartsCount() == 0) continue;
@@ -32,6 +26,5 @@ int CChart2007::addChartsFromMemory(const void* data, int size, const PSR_GRectA
         result = -1;
     }
     common::clearError();
-    FileSystem::unlink(path.c_str());
     return result;
 }

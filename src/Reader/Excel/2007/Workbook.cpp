@@ -93,7 +93,14 @@ std::wstring RefCell::GetValue() const {
 
 // ---- Workbook
 
-Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(path), m_created(), m_modified() {
+Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(path), m_created(), m_modified() { read(path); }
+
+Workbook::Workbook(const void* data, std::size_t size)
+    : reader::common::DomDocFactory(data, size), m_created(), m_modified() {
+    read(std::wstring());
+}
+
+void Workbook::read(const std::wstring& path) {
     for (unsigned i = 0; i < 8; ++i) m_palette[i] = reader::excel_common::kStandardPalette[i];
     for (unsigned i = 0; i < 56; ++i) m_palette[8 + i] = reader::excel_common::kStandardPalette[i];
     for (unsigned i : {64u, 65u, 67u, 77u, 79u, 81u, 32767u}) m_palette[i] = 0x000000;
@@ -110,7 +117,7 @@ Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(pat
     if (!havePackage) {
         // An encrypted 2007 workbook is a compound file holding the package.
         CCompoundStorage storage;
-        if (storage.OpenStorage(::common::narrowBytes(path).c_str())) {
+        if (!path.empty() && storage.OpenStorage(::common::narrowBytes(path).c_str())) {
             std::unique_ptr<CCompoundStream> encrypted(storage.OpenStream(L"EncryptedPackage"));
             if (encrypted) {
                 ::common::raise(eEx_ReaderEncrypted, "Encrypted Spreadsheet");

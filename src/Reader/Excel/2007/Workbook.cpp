@@ -30,8 +30,6 @@ using expatc::DOMNode;
 
 namespace {
 
-using reader::common::localPart;
-using reader::common::AttrUtf8;
 inline bool is(const DOMNode* node, const char* local) { return reader::common::hasLocalName(node, local); }
 inline DOMNode* child(DOMNode* node, const char* local) { return reader::common::childByLocalName(node, local); }
 inline const char* attr(DOMNode* node, const char* name) { return reader::common::AttrUtf8(node, name); }

@@ -18,6 +18,7 @@
 #include "Common/images/MetafileConverters.h"
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
+#include "Reader/common/DrawingML.h"
 #include "Reader/common/XmlValues.h"
 
 namespace reader {
@@ -206,14 +207,7 @@ void Workbook::readSharedStrings(const std::wstring& path) {
 void Workbook::readTheme(const std::wstring& path) {
     expatc::DOMDocument* doc = part(path);
     DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
-    DOMNode* scheme = child(child(root, "themeElements"), "clrScheme");
-    if (scheme == nullptr) return;
-    for (DOMNode* c = scheme->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
-        unsigned colour = 0;
-        if (DOMNode* srgb = child(c, "srgbClr")) colour = hexValue(attr(srgb, "val"));
-        else if (DOMNode* sys = child(c, "sysClr")) colour = hexValue(attr(sys, "lastClr"));
-        m_theme.push_back(colour & 0xFFFFFF);
-    }
+    m_theme = reader::common::ReadSchemeColors(root);
 }
 
 unsigned Workbook::themeColor(unsigned index) const {

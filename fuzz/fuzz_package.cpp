@@ -1,5 +1,6 @@
-// Opens the fuzzer's bytes as a 2007 package and loads every part the way
-// the readers do: content types, relationships, parts by key and by path.
+// Opens the fuzzer's bytes as a 2007 package, from a file and from memory,
+// and loads every part the way the readers do: content types, relationships
+// with their targets resolved, parts by key, by path and by exact name.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "Common/zip/UnZipStorage.h"
 #include "FuzzSupport.h"
 #include "Reader/common/DomDocFactory.h"
+#include "Reader/common/PartRelationships.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::quietStdout();
@@ -38,5 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         factory.GetFileDataByFKey(name);
     }
     factory.eraseDomDocuments();
+
+    reader::common::DomDocFactory inMemory(data, size);
+    const reader::common::PartRelationships root(inMemory, L"");
+    std::wstring main = root.FirstPartOfType(L"officeDocument");
+    for (const std::wstring& name : zip.getFiles()) {
+        const reader::common::PartRelationships rels(inMemory, name);
+        for (const reader::common::Relationship& r : rels.all()) {
+            if (r.external || r.target.empty()) continue;
+            inMemory.GetPartData(r.target);
+            inMemory.HasPart(reader::common::ResolvePartName(main, r.target));
+        }
+        inMemory.GetPart(name);
+    }
+    inMemory.eraseDomDocuments();
     return 0;
 }

@@ -44,12 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .theme();
     const std::string& path = fuzzsupport::scratchFile("xlsx");
     const std::vector<unsigned char> bytes = b.build();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
     common::clearError();
-    std::unique_ptr<reader::excel2007::Workbook> wb(new reader::excel2007::Workbook(std::wstring(path.begin(), path.end())));
+    std::unique_ptr<reader::excel2007::Workbook> wb;
+    if (size % 2 == 1) {
+        // Half the runs read the package where it lies, as embedded ones are.
+        wb.reset(new reader::excel2007::Workbook(bytes.data(), bytes.size()));
+    } else {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr) return 0;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        wb.reset(new reader::excel2007::Workbook(std::wstring(path.begin(), path.end())));
+    }
     if (!common::errorPending()) {
         static std::string folder;
         if (folder.empty()) {

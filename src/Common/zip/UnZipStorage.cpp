@@ -5,8 +5,13 @@
 
 #include <zzip/zzip.h>
 
+#include <cerrno>
 #include <cwctype>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
@@ -48,6 +53,56 @@ bool UnZipStorage::openFile(const std::wstring& zipPath) {
     m_openAttempted = true;
     zzip_error_t error = ZZIP_NO_ERROR;
     m_dir = zzip_dir_open(common::narrowBytes(zipPath).c_str(), &error);
+    m_error = static_cast<int>(error);
+    return m_dir != nullptr;
+}
+
+namespace {
+
+// A file that lives in memory only and goes when its descriptor is closed.
+int anonymousFile() {
+#if defined(SHM_ANON)
+    return shm_open(SHM_ANON, O_RDWR | O_CREAT, 0600);
+#else
+    return memfd_create("tessaro-package", MFD_CLOEXEC);
+#endif
+}
+
+}  // namespace
+
+bool UnZipStorage::openMemory(const void* data, std::size_t size) {
+    freeResources();
+    m_files.clear();
+    m_path.clear();
+    m_openAttempted = true;
+    m_error = ZZIP_DIR_OPEN;
+    if (data == nullptr || size == 0) return false;
+    if (size > entryCap()) {
+        TSRO_LOG_WARNING("Package of %llu bytes is more than the cap of %llu; not opened",
+                         static_cast<unsigned long long>(size), entryCap());
+        return false;
+    }
+    const int fd = anonymousFile();
+    if (fd < 0) return false;
+    const char* at = static_cast<const char*>(data);
+    std::size_t left = size;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            return false;
+        }
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // zziplib owns the descriptor from here on, and closes it also when it fails.
+    zzip_error_t error = ZZIP_NO_ERROR;
+    m_dir = zzip_dir_fdopen(fd, &error);
     m_error = static_cast<int>(error);
     return m_dir != nullptr;
 }
@@ -175,8 +230,16 @@ void UnZipStorage::freeMemBuffer(_UzpBuffer* buffer) {
 
 XMLScanner::XMLScanner(const std::wstring& zipPath) : m_path(zipPath) { __ScanDirectory(); }
 
+XMLScanner::XMLScanner(const void* data, std::size_t size) {
+    if (m_storage.openMemory(data, size)) indexEntries();
+}
+
 void XMLScanner::__ScanDirectory() {
     if (!m_storage.openFile(m_path)) return;
+    indexEntries();
+}
+
+void XMLScanner::indexEntries() {
     for (const std::wstring& name : m_storage.getFiles()) {
         m_names.insert(name);
         m_lowerNames.insert(std::make_pair(toLower(name), name));  // the first one keeps it

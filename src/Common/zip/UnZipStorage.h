@@ -42,6 +42,10 @@ public:
     virtual ~UnZipStorage();
 
     bool openFile(const std::wstring& zipPath);
+    // Opens a package held in memory (an embedded workbook or chart): the
+    // bytes are copied into an anonymous in-memory file, so the caller may
+    // free them afterwards. Packages larger than the entry cap are refused.
+    bool openMemory(const void* data, std::size_t size);
     bool isOpen() const { return m_dir != nullptr; }
     int lastError() const { return m_error; }
 
@@ -95,6 +99,8 @@ private:
 class XMLScanner {
 public:
     explicit XMLScanner(const std::wstring& zipPath);
+    // A package held in memory (see UnZipStorage::openMemory).
+    XMLScanner(const void* data, std::size_t size);
 
     std::wstring operator[](const std::wstring& key) const;
     // The first entry (in key order) whose lower-cased name contains the key.
@@ -112,6 +118,7 @@ public:
 
 private:
     void __ScanDirectory();
+    void indexEntries();
 
     std::map<std::wstring, std::wstring> m_keys;
     std::set<std::wstring> m_names;

@@ -14,6 +14,11 @@ DomDocFactory::DomDocFactory(const std::wstring& packagePath)
       m_strings(std::make_shared<CStringStorage>()),
       m_nodes(std::make_shared<expatc::NodeStorage>()) {}
 
+DomDocFactory::DomDocFactory(const void* data, std::size_t size)
+    : m_scanner(data, size),
+      m_strings(std::make_shared<CStringStorage>()),
+      m_nodes(std::make_shared<expatc::NodeStorage>()) {}
+
 DomDocFactory::~DomDocFactory() {
     // Documents first: their nodes live in the shared pool.
     m_documents.clear();

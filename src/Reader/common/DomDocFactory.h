@@ -17,6 +17,8 @@ namespace common {
 class DomDocFactory {
 public:
     explicit DomDocFactory(const std::wstring& packagePath);
+    // A package held in memory; the bytes are copied (see UnZipStorage::openMemory).
+    DomDocFactory(const void* data, std::size_t size);
     virtual ~DomDocFactory();
 
     expatc::DOMDocument* GetDOMDocument(const std::wstring& key);

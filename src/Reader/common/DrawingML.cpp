@@ -75,6 +75,30 @@ bool SolidFillColor(expatc::DOMNode* node, unsigned& color) {
     return true;
 }
 
+bool ColorOfChild(expatc::DOMNode* node, unsigned& color) {
+    if (expatc::DOMNode* srgb = child(node, "srgbClr")) {
+        color = HexValue(AttrUtf8(srgb, "val")) & 0xFFFFFF;
+        return true;
+    }
+    if (expatc::DOMNode* sys = child(node, "sysClr")) {
+        color = HexValue(AttrUtf8(sys, "lastClr")) & 0xFFFFFF;
+        return true;
+    }
+    return false;
+}
+
+std::vector<unsigned> ReadSchemeColors(expatc::DOMNode* themeRoot) {
+    std::vector<unsigned> colors;
+    expatc::DOMNode* scheme = child(child(themeRoot, "themeElements"), "clrScheme");
+    if (scheme == nullptr) return colors;
+    for (expatc::DOMNode* c = scheme->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+        unsigned color = 0;
+        ColorOfChild(c, color);
+        colors.push_back(color);
+    }
+    return colors;
+}
+
 std::wstring BlipEmbedId(expatc::DOMNode* pic) { return AttrText(child(child(pic, "blipFill"), "blip"), "r:embed"); }
 
 bool LoadPicture(DomDocFactory& package, const PartRelationships& rels, const std::wstring& id, PictureData& out) {

@@ -43,6 +43,13 @@ struct RunProperties {
 RunProperties ReadRunProperties(expatc::DOMNode* rPr);
 // The "a:srgbClr" of a "a:solidFill" child of node, as 0xRRGGBB; false when there is none.
 bool SolidFillColor(expatc::DOMNode* node, unsigned& color);
+// A colour given by a child of node: "a:srgbClr" ("val") or "a:sysClr" (its
+// last computed colour, "lastClr"), as 0xRRGGBB; false when there is none.
+bool ColorOfChild(expatc::DOMNode* node, unsigned& color);
+// The colours of a theme part's scheme ("a:themeElements" / "a:clrScheme"),
+// in document order (dk1, lt1, dk2, lt2, accent1...); black for an entry
+// without a colour. Empty when the theme has no scheme.
+std::vector<unsigned> ReadSchemeColors(expatc::DOMNode* themeRoot);
 
 // A picture part's bytes and its file extension, lower-cased.
 struct PictureData {

@@ -97,14 +97,14 @@ PartRelationships::PartRelationships(DomDocFactory& package, const std::wstring&
         r.type = map.GetType(id);
         r.external = map.IsExternal(id);
         r.target = r.external ? map[id] : ResolvePartName(sourcePart, map[id]);
+        m_byId[id] = m_all.size();
         m_all.push_back(r);
     }
 }
 
 const Relationship* PartRelationships::Find(const std::wstring& id) const {
-    for (const Relationship& r : m_all)
-        if (r.id == id) return &r;
-    return nullptr;
+    const std::map<std::wstring, std::size_t>::const_iterator it = m_byId.find(id);
+    return it != m_byId.end() ? &m_all[it->second] : nullptr;
 }
 
 std::wstring PartRelationships::PartOf(const std::wstring& id) const {

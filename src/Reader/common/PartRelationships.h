@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
 private:
     bool m_found = false;
     std::vector<Relationship> m_all;
+    // Sheets link thousands of cells: ids are looked up by index.
+    std::map<std::wstring, std::size_t> m_byId;
 };
 
 }  // namespace common

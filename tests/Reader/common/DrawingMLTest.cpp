@@ -120,6 +120,27 @@ TEST(DrawingMLTest, RunProperties) {
     EXPECT_EQ(11u, p.height);
 }
 
+TEST(DrawingMLTest, ColoursAndSchemes) {
+    Parsed theme("<a:theme xmlns:a='a'><a:themeElements><a:clrScheme name='x'>"
+                 "<a:dk1><a:sysClr val='windowText' lastClr='000000'/></a:dk1>"
+                 "<a:lt1><a:sysClr val='window' lastClr='FFFFFF'/></a:lt1>"
+                 "<a:dk2><a:srgbClr val='1F497D'/></a:dk2><a:lt2/><a:accent1><a:srgbClr val='FF4F81BD'/></a:accent1>"
+                 "</a:clrScheme></a:themeElements></a:theme>");
+    EXPECT_EQ((std::vector<unsigned>{0x000000, 0xFFFFFF, 0x1F497D, 0, 0x4F81BD}), reader::common::ReadSchemeColors(theme.root()));
+    Parsed none("<a:theme xmlns:a='a'/>");
+    EXPECT_TRUE(reader::common::ReadSchemeColors(none.root()).empty());
+    EXPECT_TRUE(reader::common::ReadSchemeColors(nullptr).empty());
+
+    Parsed fill("<a:spPr xmlns:a='a'><a:solidFill><a:srgbClr val='00FF00'/></a:solidFill></a:spPr>");
+    unsigned c = 1;
+    EXPECT_TRUE(reader::common::SolidFillColor(fill.root(), c));
+    EXPECT_EQ(0x00FF00u, c);
+    c = 1;
+    EXPECT_FALSE(reader::common::SolidFillColor(theme.root(), c));
+    EXPECT_FALSE(reader::common::ColorOfChild(fill.root(), c));
+    EXPECT_EQ(1u, c);  // untouched when there is no colour
+}
+
 TEST(DrawingMLTest, PicturesAndChartsThroughRelationships) {
     testsupport::ZipBuilder z;
     z.add("xl/drawings/_rels/drawing1.xml.rels",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,61 @@ TEST_F(PackageTest, LyingAndOversizedEntries) {
     EXPECT_EQ(nullptr, capped);
     for (_UzpBuffer* b : {shortEntry, storedEntry, ok, big, capped}) common::tools::UnZipStorage::freeMemBuffer(b);
     EXPECT_NE(std::string::npos, log.find("more than the cap"));
+}
+
+}  // namespace
+
+namespace {
+
+// An embedded package is read where it lies, with the same checks as a file.
+TEST(PackageInMemoryTest, EntriesOfAPackageInMemory) {
+    ZipBuilder z;
+    z.add("[Content_Types].xml", "<Types/>");
+    z.add("xl/workbook.xml", "<workbook/>");
+    z.add("short.xml", "<a/>", true, 400);  // claims more than it holds
+    std::vector<unsigned char> bytes = z.build();
+    common::tools::UnZipStorage zip;
+    ASSERT_TRUE(zip.openMemory(bytes.data(), bytes.size()));
+    std::fill(bytes.begin(), bytes.end(), 0);  // the storage holds its own copy
+    EXPECT_EQ((std::vector<std::wstring>{L"[Content_Types].xml", L"xl/workbook.xml", L"short.xml"}), zip.getFiles());
+    _UzpBuffer* b = zip.unzip2Memory(L"xl/workbook.xml");
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ("<workbook/>", std::string(reinterpret_cast<char*>(b->strptr), b->strlength));
+    common::tools::UnZipStorage::freeMemBuffer(b);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, zip.unzip2Memory(L"short.xml"));
+    ::testing::internal::GetCapturedStdout();
+
+    // Reopening, as a file or from memory, replaces what was open.
+    const std::vector<unsigned char> other = [] {
+        ZipBuilder o;
+        o.add("only.xml", "<only/>");
+        return o.build();
+    }();
+    ASSERT_TRUE(zip.openMemory(other.data(), other.size()));
+    EXPECT_EQ((std::vector<std::wstring>{L"only.xml"}), zip.getFiles());
+
+    const std::vector<unsigned char> junk(300, 'x');
+    EXPECT_FALSE(zip.openMemory(junk.data(), junk.size()));
+    EXPECT_FALSE(zip.isOpen());
+    EXPECT_TRUE(zip.getFiles().empty());
+    EXPECT_FALSE(zip.openMemory(nullptr, 10));
+    EXPECT_FALSE(zip.openMemory(junk.data(), 0));
+    ZipBuilder large;
+    large.add("big.bin", std::string(2 << 20, 'x'), false);
+    const std::vector<unsigned char> big = large.build();
+    ::testing::internal::CaptureStdout();
+    setenv("OFFICE_PLUGINS_MEMORY_LIMIT", "1", 1);  // MiB, less than the package
+    EXPECT_FALSE(zip.openMemory(big.data(), big.size()));
+    unsetenv("OFFICE_PLUGINS_MEMORY_LIMIT");
+    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find("more than the cap"));
+
+    DomDocFactory f(other.data(), other.size());
+    expatc::DOMDocument* doc = f.GetPart(L"only.xml");
+    ASSERT_NE(nullptr, doc);
+    EXPECT_STREQ(L"only", doc->getDocumentElement()->getNodeName());
+    DomDocFactory broken(junk.data(), junk.size());
+    EXPECT_EQ(nullptr, broken.GetPart(L"only.xml"));
 }
 
 }  // namespace

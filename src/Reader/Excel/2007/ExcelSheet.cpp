@@ -29,16 +29,10 @@ using expatc::DOMNode;
 namespace {
 
 using reader::common::localPart;
-using reader::common::AttrUtf8;
 inline bool is(const DOMNode* node, const char* local) { return reader::common::hasLocalName(node, local); }
 inline DOMNode* child(DOMNode* node, const char* local) { return reader::common::childByLocalName(node, local); }
-inline const char* attr(DOMNode* node, const char* name) { return reader::common::AttrUtf8(node, name); }
-inline std::wstring wattr(DOMNode* node, const char* name) { return reader::common::AttrText(node, name); }
-inline bool uattr(DOMNode* node, const char* name, unsigned long& out) { return reader::common::AttrUnsigned(node, name, out); }
 inline double dattr(DOMNode* node, const char* name, double fallback) { return reader::common::AttrDouble(node, name, fallback); }
-inline bool truthy(DOMNode* node, const char* name, bool fallback) { return reader::common::AttrFlag(node, name, fallback); }
 inline std::wstring text(DOMNode* node) { return reader::common::NodeText(node); }
-inline unsigned hexValue(const char* v) { return reader::common::HexValue(v); }
 
 // "AB12" into 0-based column and row; false when it is no cell reference.
 bool parseRef(const std::string& ref, unsigned& column, unsigned& row) {

@@ -18,6 +18,7 @@
 #include "Common/images/MetafileConverters.h"
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
+#include "Reader/common/DrawingML.h"
 #include "Reader/common/XmlValues.h"
 #include "Reader/common/PackageProperties.h"
 
@@ -31,8 +32,6 @@ using expatc::DOMNode;
 
 namespace {
 
-using reader::common::localPart;
-using reader::common::AttrUtf8;
 inline bool is(const DOMNode* node, const char* local) { return reader::common::hasLocalName(node, local); }
 inline DOMNode* child(DOMNode* node, const char* local) { return reader::common::childByLocalName(node, local); }
 inline const char* attr(DOMNode* node, const char* name) { return reader::common::AttrUtf8(node, name); }
@@ -94,7 +93,11 @@ std::wstring RefCell::GetValue() const {
 
 // ---- Workbook
 
-Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(path) {
+Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(path) { read(path); }
+
+Workbook::Workbook(const void* data, std::size_t size) : reader::common::DomDocFactory(data, size) { read(std::wstring()); }
+
+void Workbook::read(const std::wstring& path) {
     for (unsigned i = 0; i < 8; ++i) m_palette[i] = reader::excel_common::kStandardPalette[i];
     for (unsigned i = 0; i < 56; ++i) m_palette[8 + i] = reader::excel_common::kStandardPalette[i];
     for (unsigned i : {64u, 65u, 67u, 77u, 79u, 81u, 32767u}) m_palette[i] = 0x000000;
@@ -110,7 +113,7 @@ Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(pat
     if (!havePackage) {
         // An encrypted 2007 workbook is a compound file holding the package.
         CCompoundStorage storage;
-        if (storage.OpenStorage(::common::narrowBytes(path).c_str())) {
+        if (!path.empty() && storage.OpenStorage(::common::narrowBytes(path).c_str())) {
             std::unique_ptr<CCompoundStream> encrypted(storage.OpenStream(L"EncryptedPackage"));
             if (encrypted) {
                 ::common::raise(eEx_ReaderEncrypted, "Encrypted Spreadsheet");
@@ -192,14 +195,7 @@ void Workbook::readSharedStrings(const std::wstring& path) {
 void Workbook::readTheme(const std::wstring& path) {
     expatc::DOMDocument* doc = part(path);
     DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
-    DOMNode* scheme = child(child(root, "themeElements"), "clrScheme");
-    if (scheme == nullptr) return;
-    for (DOMNode* c = scheme->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
-        unsigned colour = 0;
-        if (DOMNode* srgb = child(c, "srgbClr")) colour = hexValue(attr(srgb, "val"));
-        else if (DOMNode* sys = child(c, "sysClr")) colour = hexValue(attr(sys, "lastClr"));
-        m_theme.push_back(colour & 0xFFFFFF);
-    }
+    m_theme = reader::common::ReadSchemeColors(root);
 }
 
 unsigned Workbook::themeColor(unsigned index) const {

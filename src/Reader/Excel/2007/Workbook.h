@@ -333,6 +333,8 @@ private:
 class Workbook : public reader::common::DomDocFactory, public intermediate::common::IDocumentPackages {
 public:
     explicit Workbook(const std::wstring& path);
+    // A workbook package held in memory (an embedded one), read in place.
+    Workbook(const void* data, std::size_t size);
     ~Workbook() override;
 
     const ::common::DocumentProperties& GetDocumentProperties() const override { return m_documentProperties; }
@@ -363,6 +365,9 @@ public:
 private:
     friend class ExcelSheet;
     void readProperties();
+    // Everything, in order; path (empty for a package in memory) serves to
+    // recognise an encrypted workbook.
+    void read(const std::wstring& path);
     void readSharedStrings(const std::wstring& path);
     void readTheme(const std::wstring& path);
     void readStyles(const std::wstring& path);

@@ -4,6 +4,7 @@
 
 #include "Common/chart/Chart.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -551,6 +552,33 @@ TEST(Workbook2007Test, FailureInsideTheSheetParserIsAnError) {
     Read fine(bytes);
     EXPECT_FALSE(fine.failed) << fine.message;
     EXPECT_EQ(L"2", fine.value(0, 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Workbook2007Test, WorkbookInMemory) {
+    XlsxBuilder b;
+    b.strings("<si><t>from memory</t></si>").sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>");
+    std::vector<unsigned char> bytes = b.build();
+    common::clearError();
+    ::testing::internal::CaptureStdout();
+    Workbook book(bytes.data(), bytes.size());
+    std::fill(bytes.begin(), bytes.end(), 0);  // read once: the bytes are not needed afterwards
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(common::errorPending());
+    ASSERT_EQ(1u, book.GetTableCount());
+    auto row = (*book.BeginTable())->GetRowIterAt(0);
+    EXPECT_EQ(L"from memory", (*row)->GetCell(0)->GetValue());
+
+    const std::vector<unsigned char> junk(200, 'x');
+    ::testing::internal::CaptureStdout();
+    Workbook none(junk.data(), junk.size());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(common::errorPending());
+    EXPECT_EQ(eEx_ExcelReaderException, g_my_ex.type());
+    common::clearError();
 }
 
 }  // namespace

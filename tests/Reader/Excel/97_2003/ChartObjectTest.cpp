@@ -434,4 +434,32 @@ TEST_F(EmbeddedChartTest, EmbeddedWorkbooksLeaveTheCallersErrorAlone) {
     EXPECT_NE(std::string::npos, log.find("embedded workbook skipped")) << log;
 }
 
+// The embedded package is read where it lies: no scratch folder is needed.
+TEST_F(EmbeddedChartTest, Embedded2007WorkbooksNeedNoScratchFolder) {
+    testsupport::XlsxBuilder withChart;
+    withChart.sheet("<drawing r:id=\"rId1\"/>")
+        .part("xl/worksheets/_rels/sheet1.xml.rels",
+              testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"d\" Target=\"../drawings/drawing1.xml\"/>"))
+        .part("xl/drawings/drawing1.xml",
+              "<xdr:wsDr xmlns:xdr=\"x\" xmlns:a=\"a\" xmlns:r=\"r\"><xdr:twoCellAnchor><xdr:graphicFrame><a:graphic><a:graphicData>"
+              "<c:chart xmlns:c=\"c\" r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame></xdr:twoCellAnchor></xdr:wsDr>")
+        .part("xl/drawings/_rels/drawing1.xml.rels",
+              testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"c\" Target=\"../charts/chart1.xml\"/>"))
+        .part("xl/charts/chart1.xml", "<c:chartSpace xmlns:c=\"c\"><c:chart><c:plotArea><c:pieChart/></c:plotArea></c:chart></c:chartSpace>");
+    const std::vector<unsigned char> good = withChart.build();
+    PSR_GRectAtom rect;
+    rect.right = 5760, rect.bottom = 4320;
+    const std::string folder = data->path();
+    const std::string away = folder + ".away";
+    ASSERT_EQ(0, std::rename(folder.c_str(), away.c_str()));
+    std::list<std::shared_ptr<CHART_INFO>> charts;
+    ::testing::internal::CaptureStdout();
+    const int result = CChart2007::addChartsFromMemory(good.data(), static_cast<int>(good.size()), &rect, 5760, 4320, charts);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(0, std::rename(away.c_str(), folder.c_str()));
+    EXPECT_EQ(0, result);
+    ASSERT_EQ(1u, charts.size());
+    EXPECT_EQ(CHART_INFO::ePie, charts.front()->type);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Common/xml/Traversal.h"
 #include "Reader/common/DrawingML.h"
 #include "Reader/common/Vml.h"
+#include "Reader/Excel/2007/XmlShorthands.h"
 #include "Reader/common/XmlValues.h"
 
 namespace reader {
@@ -29,10 +30,6 @@ using expatc::DOMNode;
 namespace {
 
 using reader::common::localPart;
-inline bool is(const DOMNode* node, const char* local) { return reader::common::hasLocalName(node, local); }
-inline DOMNode* child(DOMNode* node, const char* local) { return reader::common::childByLocalName(node, local); }
-inline double dattr(DOMNode* node, const char* name, double fallback) { return reader::common::AttrDouble(node, name, fallback); }
-inline std::wstring text(DOMNode* node) { return reader::common::NodeText(node); }
 
 // "AB12" into 0-based column and row; false when it is no cell reference.
 bool parseRef(const std::string& ref, unsigned& column, unsigned& row) {

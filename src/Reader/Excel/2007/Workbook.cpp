@@ -19,6 +19,7 @@
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
 #include "Reader/common/DrawingML.h"
+#include "Reader/Excel/2007/XmlShorthands.h"
 #include "Reader/common/XmlValues.h"
 #include "Reader/common/PackageProperties.h"
 
@@ -32,15 +33,6 @@ using expatc::DOMNode;
 
 namespace {
 
-inline bool is(const DOMNode* node, const char* local) { return reader::common::hasLocalName(node, local); }
-inline DOMNode* child(DOMNode* node, const char* local) { return reader::common::childByLocalName(node, local); }
-inline const char* attr(DOMNode* node, const char* name) { return reader::common::AttrUtf8(node, name); }
-inline std::wstring wattr(DOMNode* node, const char* name) { return reader::common::AttrText(node, name); }
-inline bool uattr(DOMNode* node, const char* name, unsigned long& out) { return reader::common::AttrUnsigned(node, name, out); }
-inline double dattr(DOMNode* node, const char* name, double fallback) { return reader::common::AttrDouble(node, name, fallback); }
-inline bool truthy(DOMNode* node, const char* name, bool fallback) { return reader::common::AttrFlag(node, name, fallback); }
-inline std::wstring text(DOMNode* node) { return reader::common::NodeText(node); }
-inline unsigned hexValue(const char* v) { return reader::common::HexValue(v); }
 
 // The text of a string item: its direct "t", or its runs joined.
 std::wstring itemText(DOMNode* si) {

@@ -32,13 +32,19 @@ std::string ConversionContext::scratchFolder() const {
 }
 
 ConversionContext::ConversionContext() : m_parent(g_current), m_error(&m_own) {
+    g_current = this;
     const COfficeParamsBase& params = COfficeParamsBase::getInstance();
     m_pageSizeLimit = params.getFileSizeLimit();
     m_memoryLimit = params.getMemoryLimit();
     const char* scratch = params.getValue(eScratchFolder);
     m_scratchFolder = scratch != nullptr ? scratch : "";
-    if (m_parent != nullptr) m_options = m_parent->m_options;
-    g_current = this;
+    if (m_parent != nullptr) {
+        m_options = m_parent->m_options;
+    } else if (!params.rejectedFileSizeLimit().empty()) {
+        // Said to every conversion it applies to, so each counts it.
+        CViewerLogger::log(LogMessage::warning, "ConversionContext", "OFFICE_PLUGINS_FILE_SIZE_LIMIT=\"%s\" is not a positive number of MiB; the default is used",
+                           params.rejectedFileSizeLimit().c_str());
+    }
 }
 
 ConversionContext::~ConversionContext() {
@@ -47,8 +53,8 @@ ConversionContext::~ConversionContext() {
 
 ConversionContext& ConversionContext::current() {
     if (g_current != nullptr) return *g_current;
-    // Outside any conversion (a reader driven on its own) errors go to the
-    // process-wide record, as they always did.
+    // Outside any conversion (a reader driven on its own, a test) errors go
+    // to the process-wide record, where such callers look for them.
     static ConversionContext* process = new ConversionContext(Process());
     return *process;
 }

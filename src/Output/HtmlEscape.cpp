@@ -2,12 +2,14 @@
 
 #include "Common/HTMLConvertor.h"
 #include "Common/WideString.h"
+#include "Common/xml/Iconv.h"
 
 namespace output {
 
 std::string EscapeText(const std::wstring& text) {
     if (text.empty()) return std::string();
-    return common::narrowBytes(common::HTMLConvertor::ValidateText(text.c_str()));
+    // The whole value: document text may hold a NUL.
+    return common::narrowBytes(common::HTMLConvertor::commonValidateText(text.data(), static_cast<unsigned>(text.size())));
 }
 
 std::string EscapeAttribute(const std::wstring& value) {
@@ -33,6 +35,14 @@ std::string EscapeAttribute(const std::wstring& value) {
     return common::narrowBytes(out);
 }
 
-std::string EscapeAttribute(const std::string& bytes) { return EscapeAttribute(common::widenBytes(bytes)); }
+std::string EscapeAttribute(const std::string& bytes) { return EscapeAttribute(TextOfBytes(bytes)); }
+
+std::wstring TextOfBytes(const std::string& bytes) {
+    bool ascii = true;
+    for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return common::widenBytes(bytes);
+    const std::wstring text = common::tools::Utf8ToWide(bytes);
+    return text.empty() ? common::widenBytes(bytes) : text;
+}
 
 }  // namespace output

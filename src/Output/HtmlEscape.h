@@ -13,6 +13,9 @@ std::string EscapeText(const std::wstring& text);
 // end the value or start markup is a reference, controls included; no
 // &nbsp; and no <br />, which mean nothing inside an attribute.
 std::string EscapeAttribute(const std::wstring& value);
+// Bytes (a path, a prefix from the environment) as UTF-8, or one character
+// per byte when they are not.
 std::string EscapeAttribute(const std::string& bytes);
+std::wstring TextOfBytes(const std::string& bytes);
 
 }  // namespace output

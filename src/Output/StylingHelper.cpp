@@ -31,7 +31,7 @@ void CStylingHelper::SaveMasterSlide(std::wstring templateName, std::wstring out
     const std::string::size_type at = page.find(mark);
     if (at == std::string::npos) {
         // The conversion goes on without an entry page.
-        // The line the log has always carried; nothing pending is wiped.
+        // A warning in the form log readers look for; the conversion goes on.
         TSRO_LOG_WARNING("EXCEPTION: eExUnknown Wrong Master-slide template format");
         return;
     }

@@ -1,7 +1,5 @@
 #include "TrDispatcher/OfficeParams.h"
 
-#include "Common/Logger.h"
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +28,7 @@ COfficeParamsBase::COfficeParamsBase()
       m_resources(getPath("OFFICE_PLUGINS_RESOURCES", "/mnt/share/ons/plugins/resources/")),
       m_scratch(m_data),
       m_pathPrefix(getPath("OFFICE_PLUGINS_PATH_PREFIX", "")),
-      m_fileSizeLimit(getULInt("OFFICE_PLUGINS_FILE_SIZE_LIMIT", "2")) {}
+      m_fileSizeLimit(getULInt("OFFICE_PLUGINS_FILE_SIZE_LIMIT", "2", &m_rejectedFileSizeLimit)) {}
 
 COfficeParamsBase::~COfficeParamsBase() {
     delete[] m_fonts;
@@ -75,7 +73,7 @@ char* COfficeParamsBase::getPath(const char* variable, const char* fallback) {
     return out;
 }
 
-std::uint32_t COfficeParamsBase::getULInt(const char* variable, const char* fallback) {
+std::uint32_t COfficeParamsBase::getULInt(const char* variable, const char* fallback, std::string* rejected) {
     const char* value = variable != nullptr ? std::getenv(variable) : nullptr;
     auto parse = [](const char* text, long& mib) {
         if (text == nullptr) return false;
@@ -86,10 +84,9 @@ std::uint32_t COfficeParamsBase::getULInt(const char* variable, const char* fall
     };
     long mib = 0;
     if (value != nullptr && !parse(value, mib)) {
-        // "-1" once meant about 4 GiB and "abc" nothing at all: both are
-        // mistakes, and the default serves better than either.
-        CViewerLogger::log(LogMessage::warning, "COfficeParamsBase::getULInt", "%s=\"%s\" is not a positive number of MiB; using %s",
-                           variable, value, fallback != nullptr ? fallback : "0");
+        // A limit must be a positive number of MiB: "-1" would be about
+        // 4 GiB and "abc" none at all, so the default serves instead.
+        if (rejected != nullptr) *rejected = value;
         value = nullptr;
     }
     if (value == nullptr && !parse(fallback, mib)) return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum ParamsBaseValue {
     eFontsFolder = 0,
@@ -27,7 +28,11 @@ public:
     // fallback; null when either argument is null. The caller frees it.
     static char* getPath(const char* variable, const char* fallback);
     // The variable's (or fallback's) leading decimal number in MiB, as bytes.
-    static std::uint32_t getULInt(const char* variable, const char* fallback);
+    // A value that is no positive number gives the fallback's, and is kept
+    // in rejected when given.
+    static std::uint32_t getULInt(const char* variable, const char* fallback, std::string* rejected = nullptr);
+    // The size limit's value when it was refused for the default; empty when not.
+    const std::string& rejectedFileSizeLimit() const { return m_rejectedFileSizeLimit; }
 
     virtual ~COfficeParamsBase();
 
@@ -44,5 +49,6 @@ private:
     char* m_resources;
     char* m_scratch;  // shares m_data
     char* m_pathPrefix;
+    std::string m_rejectedFileSizeLimit;
     std::uint32_t m_fileSizeLimit;
 };

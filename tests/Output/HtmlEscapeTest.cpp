@@ -32,6 +32,13 @@ TEST(HtmlEscapeTest, TextAndAttributeValues) {
     }
 }
 
+TEST(HtmlEscapeTest, BytesAreUtf8WhenTheyCanBe) {
+    EXPECT_EQ(L"\u00DCbersicht", output::TextOfBytes("\xC3\x9C" "bersicht"));
+    EXPECT_EQ(L"plain", output::TextOfBytes("plain"));
+    EXPECT_EQ(L"\u00DC-", output::TextOfBytes("\xDC-"));  // not UTF-8: one character per byte
+    EXPECT_EQ("/d&#xE9;p&#xF4;t/a.css", output::EscapeAttribute(std::string("/d\xC3\xA9p\xC3\xB4t/a.css")));
+}
+
 struct StemCase {
     const wchar_t* source;
     const wchar_t* stem;

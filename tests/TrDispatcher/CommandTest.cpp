@@ -138,3 +138,24 @@ TEST(PageLimitTest, LargeSheetEndsWithWholeRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page limit that is no positive number gives the default, and the
+// conversion says so in a warning its summary counts.
+TEST(PageLimitTest, UnusableLimitFallsBackWithACountedWarning) {
+    for (const char* value : {"-1", "abc", "0"}) {
+        testsupport::TempDir dir;
+        const std::string cmd = std::string("cd '") + dir.path() + "' && OFFICE_PLUGINS_FILE_SIZE_LIMIT='" + value + "' '" TESSARO_CLI "' '" +
+                                TESSARO_SAMPLES "/budget.xls' out/index.html >'" + dir.file("stdout") + "' 2>&1";
+        ASSERT_EQ(0, std::system(cmd.c_str())) << slurp(dir.file("stdout"));
+        const std::string log = slurp(dir.file("stdout"));
+        EXPECT_NE(std::string::npos, log.find(std::string("OFFICE_PLUGINS_FILE_SIZE_LIMIT=\"") + value + "\" is not a positive number"))
+            << log;
+        EXPECT_NE(std::string::npos, log.find("Conversion summary: 1 warning\n")) << log;
+        const std::string page = slurp(dir.file("out/budget_worksheet_1.html"));
+        EXPECT_NE(std::string::npos, page.find("</html>"));  // written whole, under the default limit
+    }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <cwchar>
 
 #include "Common/ExceptionContainer.h"
@@ -43,12 +44,11 @@ const char* const kBorderStyle[14] = {"none;", "solid;", "solid;", "dashed;", "d
 const char* const kBorderWidth[14] = {"1px;", "1px;", "2px;", "1px;", "1px;", "1px;", "2px;",
                                       "1px;", "2px;", "1px;", "2px;", "1px;", "2px;", "2px;"};
 
-std::string dateText(const std::tm& t) {
-    // Years since 1900, as the system library keeps them; a document
-    // without dates has none.
-    if (t.tm_year <= 0) return std::string();
+std::string dateText(const std::optional<std::tm>& t) {
+    // A document without the date has none: no placeholder.
+    if (!t) return std::string();
     char b[64];
-    if (std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &t) == 0) return std::string();
+    if (std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &*t) == 0) return std::string();
     return b;
 }
 
@@ -167,10 +167,12 @@ void ExcelHtmlWriter::__writeMeta(const intermediate::common::IMeta* meta) {
     };
     named("Creator", meta->GetCreator());
     named("InitialCreator", meta->GetInitialCreator());
-    named("CreationDate", common::widenBytes(dateText(meta->GetCreationDate())));
-    named("ModifiedDate", common::widenBytes(dateText(meta->GetModifiedDate())));
+    named("CreationDate", common::widenBytes(dateText(meta->GetDocumentProperties().created)));
+    named("ModifiedDate", common::widenBytes(dateText(meta->GetDocumentProperties().modified)));
     // A document without a title is called by its file's name.
-    if (title.find_first_not_of(L" \t\r\n") == std::wstring::npos && m_options) title = m_options->m_srcBaseName;
+    // Without a title, the file's name: it arrives as bytes, mostly UTF-8.
+    if (title.find_first_not_of(L" \t\r\n") == std::wstring::npos && m_options)
+        title = output::TextOfBytes(common::narrowBytes(m_options->m_srcBaseName));
     // A title shows its text as it is: references, never markup.
     out += "<title>" + output::EscapeAttribute(title) + "</title>\n";
     m_meta = out;

@@ -1,5 +1,7 @@
 #include "Reader/common/PackageProperties.h"
 
+#include "Reader/common/PartRelationships.h"
+
 #include "Common/xml/Traversal.h"
 #include "Reader/common/DomDocFactory.h"
 
@@ -88,13 +90,16 @@ void ReadAppProperties(expatc::DOMNode* root, ::common::DocumentProperties& prop
 
 ::common::DocumentProperties ReadPackageProperties(DomDocFactory& package, bool* badDate) {
     ::common::DocumentProperties props;
-    auto root = [&package](const wchar_t* path) -> expatc::DOMNode* {
-        if (!package.IsExist(path)) return nullptr;
-        expatc::DOMDocument* doc = package.GetDOMDocument(path);
+    // The parts the package's own relationships name; their usual names
+    // only for a package without relationships.
+    const PartRelationships rels(package, L"");
+    auto root = [&](const wchar_t* kind, const wchar_t* usual) -> expatc::DOMNode* {
+        const std::wstring name = rels.found() ? rels.FirstPartOfType(kind) : std::wstring(usual);
+        expatc::DOMDocument* doc = name.empty() ? nullptr : package.GetPart(name);
         return doc != nullptr ? doc->getDocumentElement() : nullptr;
     };
-    ReadCoreProperties(root(L"docProps/core.xml"), props, badDate);
-    ReadAppProperties(root(L"docProps/app.xml"), props);
+    ReadCoreProperties(root(L"core-properties", L"docProps/core.xml"), props, badDate);
+    ReadAppProperties(root(L"extended-properties", L"docProps/app.xml"), props);
     return props;
 }
 

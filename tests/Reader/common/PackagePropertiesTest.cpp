@@ -116,4 +116,33 @@ TEST(PackagePropertiesTest, FromAPackage) {
     ::testing::internal::GetCapturedStdout();
 }
 
+// The parts the package's relationships name, by their exact names: a
+// look-alike entry elsewhere is not the document's, and a package may keep
+// its properties under other names.
+TEST(PackagePropertiesTest, PartsNamedByTheRelationships) {
+    testsupport::TempDir dir;
+    testsupport::XlsxBuilder decoy;
+    decoy.part("a/docProps/core.xml", "<cp:coreProperties xmlns:cp=\"c\" xmlns:dc=\"e\"><dc:creator>Mallory</dc:creator></cp:coreProperties>")
+        .part("docProps/core.xml", kCore);
+    const std::string decoyPath = dir.write("decoy.xlsx", decoy.build());
+    testsupport::XlsxBuilder moved;
+    moved.part("_rels/.rels", testsupport::XlsxBuilder::rels(
+                                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                                  "officeDocument\" Target=\"xl/workbook.xml\"/>"
+                                  "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+                                  "core-properties\" Target=\"/meta/about.xml\"/>"))
+        .part("meta/about.xml", kCore)
+        .part("docProps/app.xml", kApp);  // not named by any relationship
+    const std::string movedPath = dir.write("moved.xlsx", moved.build());
+    ::testing::internal::CaptureStdout();
+    reader::common::DomDocFactory decoyPackage(std::wstring(decoyPath.begin(), decoyPath.end()));
+    const DocumentProperties d = reader::common::ReadPackageProperties(decoyPackage);
+    reader::common::DomDocFactory movedPackage(std::wstring(movedPath.begin(), movedPath.end()));
+    const DocumentProperties m = reader::common::ReadPackageProperties(movedPackage);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(L"Ann", d.author.value_or(L"-"));
+    EXPECT_EQ(L"Ann", m.author.value_or(L"-"));
+    EXPECT_FALSE(m.company.has_value());
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <memory>
+#include <new>
 #include <string>
 
 #include "Common/ConversionContext.h"
@@ -22,7 +23,11 @@ int CChart2007::addChartsFromMemory(const void* data, int size, const PSR_GRectA
             list.push_back(chart);
             result = 0;
         }
+    } catch (const std::bad_alloc&) {
+        common::raise(eEx_BadAlloc, "Out of memory.");
+        result = -1;
     } catch (...) {
+        common::raise(eEx_Generic, "Unexpected failure.");
         result = -1;
     }
     return result;

@@ -143,10 +143,22 @@ void Workbook::read(const std::wstring& path) {
         std::wstring name, path;
     };
     std::vector<Listed> listed;
+    std::set<std::wstring> seen;
     for (DOMNode* s = child(child(root, "sheets"), "sheet"); s != nullptr; s = s->getNextSibling()) {
         if (!is(s, "sheet")) continue;
         const reader::common::Relationship* rel = rels.Find(wattr(s, "r:id"));
         if (rel == nullptr || rel->external) continue;
+        // Only sheet parts, each once: a list naming the styles, or one
+        // large sheet ten thousand times, must not be read as sheets.
+        const bool sheetPart = reader::common::IsRelationshipType(rel->type, L"worksheet") ||
+                               reader::common::IsRelationshipType(rel->type, L"chartsheet") ||
+                               reader::common::IsRelationshipType(rel->type, L"dialogsheet") ||
+                               reader::common::IsRelationshipType(rel->type, L"xlMacrosheet") ||
+                               reader::common::IsRelationshipType(rel->type, L"xlIntlMacrosheet");
+        if (!sheetPart || !seen.insert(rel->target).second) {
+            TSRO_LOG_WARNING("Sheet entry %s skipped: not a sheet part, or one listed before", ::common::toLogText(rel->target.c_str()).c_str());
+            continue;
+        }
         listed.push_back(Listed{wattr(s, "name"), rel->target});
     }
     // The DOMs read so far are done with; sheets are parsed one at a time.

@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "Common/ConversionContext.h"
@@ -22,7 +23,11 @@ int CChart2003::addChartsFromMemory(const void* data, int size, const PSR_GRectA
     std::unique_ptr<reader::excel97_2003::Workbook> workbook;
     try {
         workbook.reset(new reader::excel97_2003::Workbook(&storage));
+    } catch (const std::bad_alloc&) {
+        common::raise(eEx_BadAlloc, "Out of memory.");
+        return -1;
     } catch (...) {
+        common::raise(eEx_Generic, "Unexpected failure.");
         return -1;
     }
     if (part.failed() || !workbook->IsValid()) return -1;

@@ -469,6 +469,21 @@ TEST(Workbook2007Test, PartsAreFoundByTheirExactNames) {
     EXPECT_EQ(1u, r.sheet()->GetRowCount());
 }
 
+// The sheet list names sheet parts only, each once: an entry pointing at
+// the styles, or the same sheet part listed again and again, is skipped.
+TEST(Workbook2007Test, SheetListNamesEachSheetPartOnce) {
+    XlsxBuilder b;
+    std::string sheets = "<sheet name=\"First\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Styles\" sheetId=\"2\" r:id=\"rId3\"/>";
+    for (int i = 0; i < 2000; ++i) sheets += "<sheet name=\"Again\" sheetId=\"3\" r:id=\"rId1\"/>";
+    b.part("xl/workbook.xml",
+           "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" + sheets + "</sheets></workbook>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    ASSERT_EQ(1u, r.book->GetTableCount());
+    EXPECT_EQ(L"First", r.sheet()->GetName());
+}
+
 // The workbook is the package's main part as its root relationships name it.
 TEST(Workbook2007Test, WorkbookComesFromTheRootRelationships) {
     XlsxBuilder moved;
@@ -478,7 +493,7 @@ TEST(Workbook2007Test, WorkbookComesFromTheRootRelationships) {
         .part("book/main.xml",
               "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Moved\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
         .part("book/_rels/main.xml.rels",
-              XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"ws\" Target=\"../xl/worksheets/sheet1.xml\"/>"));
+              XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"" + XlsxBuilder::type("worksheet") + "\" Target=\"../xl/worksheets/sheet1.xml\"/>"));
     Read r(moved.build());
     ASSERT_FALSE(r.failed) << r.message;
     ASSERT_NE(nullptr, r.sheet());

@@ -1,6 +1,7 @@
 #include "Reader/Excel/97_2003/ChartObject.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -207,9 +208,11 @@ IBiffEngine* ChartObject::__Handle(const BIFFRECORDTYPE& id, std::stringstream& 
             if (point >= kMaxReferencedCells || series >= CChartDrawer::kMaxSeries) break;
             std::wstring text;
             if (id == NUMBER) {
-                char buffer[32];
-                std::snprintf(buffer, sizeof buffer, "%.17g", r.f64());
-                text = std::wstring(buffer, buffer + std::strlen(buffer));
+                // Written as CellNumber reads it back, whatever the host's
+                // decimal point: the shortest text that gives the same double.
+                char buffer[64];
+                const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, r.f64());
+                if (end.ec == std::errc()) text = std::wstring(buffer, end.ptr);
             } else {
                 const unsigned count = r.u16();
                 text = r.chars(count, true);

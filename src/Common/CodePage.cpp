@@ -16,6 +16,22 @@ const wchar_t kReplacement = 0xFFFD;
 
 const char* CodePageDecoder::IconvName(unsigned codePage) {
     switch (codePage) {
+        // The DOS pages.
+        case 437: return "CP437";
+        case 737: return "CP737";
+        case 775: return "CP775";
+        case 850: return "CP850";
+        case 852: return "CP852";
+        case 855: return "CP855";
+        case 857: return "CP857";
+        case 860: return "CP860";
+        case 861: return "CP861";
+        case 862: return "CP862";
+        case 863: return "CP863";
+        case 864: return "CP864";
+        case 865: return "CP865";
+        case 866: return "CP866";
+        case 869: return "CP869";
         case 874: return "CP874";
         case 932: return "CP932";
         case 936: return "CP936";
@@ -31,7 +47,10 @@ const char* CodePageDecoder::IconvName(unsigned codePage) {
         case 1256: return "CP1256";
         case 1257: return "CP1257";
         case 1258: return "CP1258";
+        case 1361: return "JOHAB";
         case 10000: return "MACINTOSH";
+        case 10007: return "CP10007";
+        case 10029: return "MAC-CENTRALEUROPE";
         case 367:
         case 20127: return "ASCII";
         case 65001: return "UTF-8";

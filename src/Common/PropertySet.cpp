@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/ByteReader.h"
 #include "Common/CodePage.h"
 #include "Common/CompoundStorage.h"
 #include "Common/Logger.h"
@@ -33,24 +34,12 @@ enum : unsigned {
 // ... and of the document summary section.
 const unsigned kCompany = 15;
 
-// Little-endian fields of a byte range; a read past its end fails.
-class Bytes {
-public:
-    Bytes(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
-    std::size_t size() const { return m_size; }
-    bool has(std::size_t at, std::size_t n) const { return at <= m_size && n <= m_size - at; }
-    std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(m_data[at] | (m_data[at + 1] << 8)); }
-    std::uint32_t u32(std::size_t at) const {
-        return m_data[at] | (m_data[at + 1] << 8) | (m_data[at + 2] << 16) |
-               (static_cast<std::uint32_t>(m_data[at + 3]) << 24);
-    }
-    std::uint64_t u64(std::size_t at) const { return u32(at) | (static_cast<std::uint64_t>(u32(at + 4)) << 32); }
-    const unsigned char* at(std::size_t offset) const { return m_data + offset; }
-
-private:
-    const unsigned char* m_data;
-    std::size_t m_size;
-};
+// A reader over the whole range, moved to offset (ShortRead past its end).
+ByteReader at(const ByteReader& range, std::size_t offset) {
+    ByteReader r = range;
+    r.seek(offset);
+    return r;
+}
 
 // One typed value of a section, read where it lies.
 struct Value {
@@ -69,83 +58,91 @@ std::wstring cutAtNul(std::wstring text) {
 
 // The value at offset from the section's start; a value running past the
 // section's end is not read.
-bool readValue(const Bytes& section, std::size_t offset, const CodePageDecoder& ansi, const CodePageDecoder& utf16,
-               Value& v) {
-    if (!section.has(offset, 4)) return false;
-    v.type = section.u16(offset);
-    const std::size_t at = offset + 4;
-    switch (v.type) {
-        case VT_I2:
-            if (!section.has(at, 2)) return false;
-            v.number = static_cast<std::int16_t>(section.u16(at));
-            v.hasNumber = true;
-            return true;
-        case VT_UI2:
-            if (!section.has(at, 2)) return false;
-            v.number = section.u16(at);
-            v.hasNumber = true;
-            return true;
-        case VT_I4:
-        case VT_INT:
-            if (!section.has(at, 4)) return false;
-            v.number = static_cast<std::int32_t>(section.u32(at));
-            v.hasNumber = true;
-            return true;
-        case VT_UI4:
-        case VT_UINT:
-            if (!section.has(at, 4)) return false;
-            v.number = section.u32(at);
-            v.hasNumber = true;
-            return true;
-        case VT_FILETIME:
-            if (!section.has(at, 8)) return false;
-            v.time = section.u64(at);
-            v.hasTime = true;
-            return true;
-        case VT_LPSTR:
-        case VT_BSTR: {
-            // A byte count; the bytes are in the set's code page (UTF-16
-            // when that is 1200).
-            if (!section.has(at, 4)) return false;
-            const std::uint32_t bytes = section.u32(at);
-            if (!section.has(at + 4, bytes)) return false;
-            v.text = cutAtNul(ansi.decode(reinterpret_cast<const char*>(section.at(at + 4)), bytes));
-            v.hasText = true;
-            return true;
+bool readValue(const ByteReader& section, std::size_t offset, const CodePageDecoder& ansi,
+               const CodePageDecoder& utf16, Value& v) {
+    try {
+        ByteReader r = at(section, offset);
+        v.type = r.u16();
+        r.skip(2);
+        switch (v.type) {
+            case VT_I2:
+                v.number = r.i16();
+                v.hasNumber = true;
+                break;
+            case VT_UI2:
+                v.number = r.u16();
+                v.hasNumber = true;
+                break;
+            case VT_I4:
+            case VT_INT:
+                v.number = r.i32();
+                v.hasNumber = true;
+                break;
+            case VT_UI4:
+            case VT_UINT:
+                v.number = r.u32();
+                v.hasNumber = true;
+                break;
+            case VT_FILETIME:
+                v.time = r.u64();
+                v.hasTime = true;
+                break;
+            case VT_LPSTR:
+            case VT_BSTR: {
+                // A byte count; the bytes are in the set's code page (UTF-16
+                // when that is 1200).
+                const std::uint32_t bytes = r.u32();
+                v.text = cutAtNul(ansi.decode(reinterpret_cast<const char*>(r.take(bytes)), bytes));
+                v.hasText = true;
+                break;
+            }
+            case VT_LPWSTR: {
+                // A count of 16-bit units.
+                const std::uint32_t units = r.u32();
+                if (units > r.remaining() / 2) return false;
+                v.text = cutAtNul(utf16.decode(reinterpret_cast<const char*>(r.take(units * std::size_t(2))),
+                                               units * std::size_t(2)));
+                v.hasText = true;
+                break;
+            }
+            default:
+                return false;  // not a type the summaries use
         }
-        case VT_LPWSTR: {
-            // A count of 16-bit units.
-            if (!section.has(at, 4)) return false;
-            const std::uint32_t units = section.u32(at);
-            if (units > (section.size() - at - 4) / 2) return false;
-            v.text = cutAtNul(utf16.decode(reinterpret_cast<const char*>(section.at(at + 4)), units * 2u));
-            v.hasText = true;
-            return true;
-        }
-        default:
-            return false;  // not a type the summaries use
+        return true;
+    } catch (const ShortRead&) {
+        return false;
     }
 }
 
 // Calls f(id, offset) for each entry of the section's list that is really there.
 template <class F>
-void forEachEntry(const Bytes& section, F f) {
-    const std::uint32_t declared = section.u32(4);
-    const std::size_t present = (section.size() - 8) / 8;
+void forEachEntry(const ByteReader& section, F f) {
+    ByteReader r = at(section, 4);
+    const std::uint32_t declared = r.u32();
+    const std::size_t present = r.remaining() / 8;
     const std::size_t count = declared < present ? declared : present;
-    for (std::size_t i = 0; i < count; ++i) f(section.u32(8 + 8 * i), section.u32(12 + 8 * i));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t id = r.u32();
+        f(id, r.u32());
+    }
 }
 
-void readSection(const Bytes& section, bool summary, DocumentProperties& props) {
+void readSection(const ByteReader& section, bool summary, DocumentProperties& props) {
     // The code page comes first, wherever it lies in the list.
     unsigned codePage = CodePageDecoder::kFallback;
     bool seenCodePage = false;
     forEachEntry(section, [&](std::uint32_t id, std::uint32_t offset) {
-        if (id != kCodePageId || seenCodePage || !section.has(offset, 6)) return;
-        const unsigned type = section.u16(offset);
-        if (type != VT_I2 && type != VT_UI2) return;
-        codePage = section.u16(offset + 4);
-        seenCodePage = true;
+        if (id != kCodePageId || seenCodePage) return;
+        try {
+            ByteReader r = at(section, offset);
+            const unsigned type = r.u16();
+            if (type != VT_I2 && type != VT_UI2) return;
+            r.skip(2);
+            codePage = r.u16();
+            seenCodePage = true;
+        } catch (const ShortRead&) {
+            // a code page cut short is not one
+        }
     });
     // 1200 strings are UTF-16: decoded as such by the same decoder.
     const CodePageDecoder ansi(codePage), utf16(1200);
@@ -191,21 +188,30 @@ void readSection(const Bytes& section, bool summary, DocumentProperties& props) 
 }  // namespace
 
 bool ReadPropertySetStream(const unsigned char* data, std::size_t size, DocumentProperties& props) {
-    const Bytes stream(data, size);
-    if (data == nullptr || !stream.has(0, 28) || stream.u16(0) != 0xFFFE) return false;
-    const std::uint32_t declared = stream.u32(24);
-    for (std::uint32_t i = 0; i < declared && stream.has(28 + 20 * std::size_t(i), 20); ++i) {
-        const std::size_t entry = 28 + 20 * std::size_t(i);
-        const bool summary = std::memcmp(stream.at(entry), kSummaryId, 16) == 0;
-        const bool docSummary = std::memcmp(stream.at(entry), kDocSummaryId, 16) == 0;
+    const ByteReader stream(data, size);
+    ByteReader header = stream;
+    std::uint32_t declared = 0;
+    try {
+        if (header.u16() != 0xFFFE) return false;
+        header.seek(24);
+        declared = header.u32();
+    } catch (const ShortRead&) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < declared && header.remaining() >= 20; ++i) {
+        ByteReader entry = header.sub(20);
+        const unsigned char* id = entry.take(16);
+        const bool summary = std::memcmp(id, kSummaryId, 16) == 0;
+        const bool docSummary = std::memcmp(id, kDocSummaryId, 16) == 0;
         if (!summary && !docSummary) continue;
-        const std::size_t offset = stream.u32(entry + 16);
-        if (!stream.has(offset, 8)) continue;
+        const std::uint32_t offset = entry.u32();
+        if (offset > size || size - offset < 8) continue;
+        ByteReader section = at(stream, offset).rest();
         // The section's own size is a claim too: it ends where the stream does.
-        std::size_t length = stream.u32(offset);
-        if (length > size - offset) length = size - offset;
+        std::size_t length = at(section, 0).u32();
+        if (length > section.size()) length = section.size();
         if (length < 8) continue;
-        readSection(Bytes(stream.at(offset), length), summary, props);
+        readSection(section.sub(length), summary, props);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Common/ByteReader.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
 
@@ -198,9 +199,9 @@ void BiffObj::__Resolve(std::stringstream&) {
                     r.skip(7);
                     unsigned char ref[9];
                     r.bytes(ref, 9);
-                    d.firstRow = ref[0] | (ref[1] << 8);
-                    d.lastRow = ref[2] | (ref[3] << 8);
-                    d.sourceColumn = ref[8];
+                    d.firstRow = common::Convertor::ReadUInt16(ref, sizeof ref, 0);
+                    d.lastRow = common::Convertor::ReadUInt16(ref, sizeof ref, 2);
+                    d.sourceColumn = common::Convertor::ReadByte(ref, sizeof ref, 8);
                     if (formulaSize > 16) r.skip(std::min<std::uint64_t>(formulaSize - 16, r.left()));
                 }
                 d.count = r.u16();

@@ -1,12 +1,14 @@
 #include "Reader/Excel/97_2003/ChartObject.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
 
+#include "Common/ByteReader.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/NumberParse.h"
 #include "Reader/Excel/97_2003/Workbook.h"
@@ -206,9 +208,11 @@ IBiffEngine* ChartObject::__Handle(const BIFFRECORDTYPE& id, std::stringstream& 
             if (point >= kMaxReferencedCells || series >= CChartDrawer::kMaxSeries) break;
             std::wstring text;
             if (id == NUMBER) {
-                char buffer[32];
-                std::snprintf(buffer, sizeof buffer, "%.17g", r.f64());
-                text = std::wstring(buffer, buffer + std::strlen(buffer));
+                // Written as CellNumber reads it back, whatever the host's
+                // decimal point: the shortest text that gives the same double.
+                char buffer[64];
+                const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, r.f64());
+                if (end.ec == std::errc()) text = std::wstring(buffer, end.ptr);
             } else {
                 const unsigned count = r.u16();
                 text = r.chars(count, true);
@@ -291,21 +295,22 @@ void ChartObject::printChartData() const {
 
 bool LastClientAnchor(const std::string& drawing, ChartAnchor& anchor) {
     bool found = false;
-    std::size_t at = 0;
-    auto u16 = [&drawing](std::size_t p) {
-        return static_cast<std::uint16_t>(static_cast<unsigned char>(drawing[p]) | static_cast<unsigned char>(drawing[p + 1]) << 8);
-    };
-    while (at + 8 <= drawing.size()) {
-        const unsigned verInstance = u16(at), type = u16(at + 2);
-        const std::uint32_t length = static_cast<std::uint32_t>(u16(at + 4)) | static_cast<std::uint32_t>(u16(at + 6)) << 16;
-        at += 8;
-        if ((verInstance & 0x0F) == 0x0F) continue;  // a container: its records follow
-        if (length > drawing.size() - at) break;
-        if (type == 0xF010 && length >= 18) {
-            for (int i = 0; i < 8; ++i) anchor.v[i] = u16(at + 2 + 2 * static_cast<std::size_t>(i));
-            found = true;
+    common::ByteReader r(drawing.data(), drawing.size());
+    try {
+        while (r.remaining() >= 8) {
+            const unsigned verInstance = r.u16(), type = r.u16();
+            const std::uint32_t length = r.u32();
+            if ((verInstance & 0x0F) == 0x0F) continue;  // a container: its records follow
+            if (length > r.remaining()) break;
+            common::ByteReader body = r.sub(length);
+            if (type == 0xF010 && length >= 18) {
+                body.skip(2);
+                for (std::uint16_t& v : anchor.v) v = body.u16();
+                found = true;
+            }
         }
-        at += length;
+    } catch (const common::ShortRead&) {
+        // the records are checked against what is left: nothing reads past it
     }
     return found;
 }

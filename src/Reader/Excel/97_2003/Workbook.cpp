@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "Common/ByteReader.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
 #include "Common/PropertySet.h"
@@ -364,7 +365,9 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
                 x.patternBackColor = (fill >> 7) & 0x7F;
                 unsigned char b[6];
                 r.bytes(b, 6);
-                const unsigned w0 = b[0] | (b[1] << 8), w1 = b[2] | (b[3] << 8), w2 = b[4] | (b[5] << 8);
+                const unsigned w0 = common::Convertor::ReadUInt16(b, sizeof b, 0),
+                               w1 = common::Convertor::ReadUInt16(b, sizeof b, 2),
+                               w2 = common::Convertor::ReadUInt16(b, sizeof b, 4);
                 x.borderStyle[3] = (w0 >> 6) & 0x07;
                 x.borderStyle[2] = b[2] & 0x07;
                 x.borderStyle[0] = (b[2] >> 3) & 0x07;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "Common/ConversionContext.h"
 #include "Common/ByteReader.h"
@@ -44,14 +45,24 @@ bool readBytes(std::stringstream& s, void* out, std::size_t n) {
     return true;
 }
 
+// One field of T's width, as the bounded reader gives it.
+template <class T>
+T field(common::ByteReader& r) {
+    static_assert(std::is_integral<T>::value, "fields are integers");
+    if constexpr (sizeof(T) == 1) return static_cast<T>(r.u8());
+    else if constexpr (sizeof(T) == 2) return static_cast<T>(r.u16());
+    else if constexpr (sizeof(T) == 4) return static_cast<T>(r.u32());
+    else {
+        static_assert(sizeof(T) == 8, "fields are 1, 2, 4 or 8 bytes");
+        return static_cast<T>(r.u64());
+    }
+}
+
 template <class T>
 bool readLE(std::stringstream& s, T& value) {
     common::ByteReader r = common::StreamBytes(s);
     try {
-        std::uint64_t v = 0;
-        const unsigned char* b = r.take(sizeof(T));
-        for (std::size_t i = sizeof(T); i > 0; --i) v = (v << 8) | b[i - 1];
-        value = static_cast<T>(v);
+        value = field<T>(r);
     } catch (const common::ShortRead&) {
         return false;
     }

@@ -13,6 +13,7 @@
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "support/BiffBuilder.h"
 #include "support/EscherBuilder.h"
+#include "support/Locale.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -228,6 +229,34 @@ TEST_F(ChartObjectTest, ChartSheetAndReferencesToOtherFiles) {
     EXPECT_EQ(10, sized.left);
     EXPECT_EQ(800, sized.width);
     EXPECT_EQ(400, sized.height);
+}
+
+// Under a host locale whose decimal point is a comma, the numbers a chart
+// keeps for another file's cells and the cells of its own workbook both keep
+// their fractions.
+TEST_F(ChartObjectTest, NumbersUnderADecimalCommaLocale) {
+    testsupport::CommaDecimalLocale comma;
+    TESSARO_REQUIRE_COMMA_LOCALE(comma);
+    const double kept[] = {1.5, -2.25, 0.1, 1234.5, 1e-7, 3e20};
+    const std::size_t count = sizeof kept / sizeof kept[0];
+    std::unique_ptr<Workbook> wb = read(book(cells, [&](BiffBuilder& b) {
+        Chart c(b);
+        c.series().brai(0).brai(1, 1, 0, static_cast<unsigned>(count - 1), 0, 0).brai(2).brai(3);  // another file
+        c.series().brai(0).brai(1, 0, 1, 3, 2, 2).brai(2).brai(3);                                 // this workbook
+        c.record(0x1065, Body().u16(1));
+        for (std::size_t i = 0; i < count; ++i)
+            c.record(0x0203, Body().u16(static_cast<unsigned>(i)).u16(0).u16(0).f64(kept[i]));
+        c.group(0x1018).end();
+    }));
+    ASSERT_TRUE(wb && wb->IsValid());
+    ASSERT_EQ(2u, wb->sheets().size());
+    ASSERT_EQ(1u, wb->sheets()[1]->charts().size());
+    const CHART_INFO& c = *wb->sheets()[1]->charts()[0];
+    ASSERT_EQ(2u, c.series.size());
+    std::vector<float> expected;
+    for (double v : kept) expected.push_back(static_cast<float>(v));
+    EXPECT_EQ(expected, c.series[0].values) << comma.name();
+    EXPECT_EQ((std::vector<float>{1.5f, 0.0f, -4.0f}), c.series[1].values) << comma.name();
 }
 
 TEST_F(ChartObjectTest, DamagedChartRecords) {

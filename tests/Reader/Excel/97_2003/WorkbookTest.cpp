@@ -537,6 +537,34 @@ TEST_F(WorkbookTest, BooleansAndErrorsShowTheirText) {
 
 namespace {
 
+TEST_F(WorkbookTest, ListSourceRangeFromItsFormula) {
+    Records dg;
+    dg.container(0xF002, 0).container(0xF003, 0);
+    dg.container(0xF004, 0).record(1, 0, 0xF009, Records().u32(0).u32(0).u32(0).u32(0).bytes);
+    dg.container(0xF004, 0).record(2, 201, 0xF00A, Records().u32(1025).u32(0xA00).bytes);
+    dg.record(0, 0, 0xF010, anchor18(0, 0, 1, 1));
+    Book book({}, [](BiffBuilder&) {}, [&](BiffBuilder& b) {
+        b.record(0x00EC, dg.bytes);
+        Body obj;
+        obj.u16(0x15).u16(18).u16(20).u16(1).u16(0x0011).raw(BiffBuilder::Bytes(12, 0));
+        // List data with a 16-byte formula: its range gives rows 4 to 9 of column 3.
+        obj.u16(0x13).u16(0x1FEE).u16(16).raw(BiffBuilder::Bytes(7, 0)).u16(4).u16(9).u16(0).u16(0).u8(3);
+        obj.u16(6).u16(2).u8(0x08);
+        obj.u16(0).u16(0);
+        b.record(0x005D, obj);
+        b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(1));
+    });
+    std::unique_ptr<Workbook> wb = read(book.b);
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    ASSERT_EQ(1u, wb->sheets()[0]->comboBoxes().size());
+    const ::common::ITableContentDrawObject& list = *wb->sheets()[0]->comboBoxes()[0];
+    EXPECT_EQ(4u, list.GetSourceRowStart());
+    EXPECT_EQ(9u, list.GetSourceRowEnd());
+    EXPECT_EQ(3u, list.GetSourceCol());
+    EXPECT_EQ(6u, list.GetSize());
+    EXPECT_EQ(2u, list.GetSingleSelected());
+}
+
 TEST_F(WorkbookTest, AutofilterArrowsAreNotControls) {
     for (unsigned flags : {0x2101u, 0x0011u}) {
         Records dg;
@@ -565,8 +593,10 @@ namespace {
 
 // An older (BIFF5) workbook: 8-bit text without flags bytes, in the code
 // page the CODEPAGE record names (none: the stream has no such record).
+// borders are the last six bytes of the second XF.
 BiffBuilder biff5Book(int codePage, const std::string& sheetName, const std::string& label,
-                      const std::string& fontName, const std::string& format) {
+                      const std::string& fontName, const std::string& format,
+                      const BiffBuilder::Bytes& borders = BiffBuilder::Bytes(6, 0)) {
     auto bytes = [](Body& body, const std::string& s) {
         for (unsigned char c : s) body.u8(c);
     };
@@ -584,7 +614,7 @@ BiffBuilder biff5Book(int codePage, const std::string& sheetName, const std::str
     bytes(fmt, format);
     b.record(0x041E, fmt);
     b.record(0x00E0, Body().u16(0).u16(0).u16(0).u16(0x20).u16(0).raw(BiffBuilder::Bytes(6, 0)));
-    b.record(0x00E0, Body().u16(0).u16(164).u16(0).u16(0x20).u16(0).raw(BiffBuilder::Bytes(6, 0)));
+    b.record(0x00E0, Body().u16(0).u16(164).u16(0).u16(0x20).u16(0).raw(borders));
     const std::size_t at = b.size() + 4;
     Body sheet;
     sheet.u32(0).u8(0).u8(0).u8(static_cast<unsigned>(sheetName.size()));
@@ -631,6 +661,21 @@ TEST_F(WorkbookTest, OlderTextIsReadInTheWorkbooksCodePage) {
         ASSERT_FALSE(wb->fonts().empty()) << c.what;
         EXPECT_EQ(c.fontText, wb->fonts()[0].name) << c.what;
     }
+}
+
+TEST_F(WorkbookTest, OlderCellBordersAndTheirColours) {
+    // Bottom style and colour end the fill's double word; the next one packs
+    // top, left and right styles (3 bits each), then their 7-bit colours.
+    const std::uint32_t fillHigh = (2u << 6) | (10u << 9);                                  // bottom
+    const std::uint32_t lines = 3u | (1u << 3) | (5u << 6) | (12u << 9) | (8u << 16) | (9u << 23);  // top, left, right
+    BiffBuilder::Bytes borders = {static_cast<unsigned char>(fillHigh), static_cast<unsigned char>(fillHigh >> 8)};
+    for (int i = 0; i < 4; ++i) borders.push_back(static_cast<unsigned char>(lines >> (8 * i)));
+    std::unique_ptr<Workbook> wb = read(biff5Book(1252, "S", "x", "Arial", "0", borders), L"Book");
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    ASSERT_EQ(2u, wb->xfs().size());
+    const BiffFormatEx& xf = wb->xfs()[1];
+    EXPECT_EQ((std::vector<unsigned>{1, 5, 3, 2}), std::vector<unsigned>(xf.borderStyle, xf.borderStyle + 4));
+    EXPECT_EQ((std::vector<unsigned>{8, 9, 12, 10}), std::vector<unsigned>(xf.borderColor, xf.borderColor + 4));
 }
 
 TEST_F(WorkbookTest, CompressedBiff8TextStaysLatin1WhateverTheCodePage) {

@@ -294,8 +294,9 @@ bool BlipImage::__LoadImageBody(std::stringstream& s, const MSOFBH& h) {
 unsigned BlipImage::UnitsPerInch(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                                  unsigned x, unsigned y) {
     const double sx = x != 0 ? x : 100.0, sy = y != 0 ? y : 100.0;
-    const double v = std::ceil((static_cast<double>(right - left) * 95.0 / sx +
-                                static_cast<double>(bottom - top) * 95.0 / sy) / 2.0);
+    // The bounds are the file's: their differences may not fit an int.
+    const double v = std::ceil(((static_cast<double>(right) - left) * 95.0 / sx +
+                                (static_cast<double>(bottom) - top) * 95.0 / sy) / 2.0);
     if (!(v >= 1)) return 1440;  // empty or inverted bounds: the usual twips
     return v > 65535 ? 65535u : static_cast<unsigned>(v);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -225,6 +226,10 @@ TEST(EscherTest, PlaceableHeader) {
     EXPECT_EQ(713u, BlipImage::UnitsPerInch(0, 0, 1000, 500, 0, 0));
     EXPECT_EQ(1425u, BlipImage::UnitsPerInch(0, 0, 1000, 500, 50, 50));
     EXPECT_EQ(1440u, BlipImage::UnitsPerInch(0, 0, 0, 0, 0, 0));
+    // Bounds as far apart as the fields allow, or inverted as far.
+    const std::int32_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+    EXPECT_EQ(65535u, BlipImage::UnitsPerInch(lo, lo, hi, hi, 0, 0));
+    EXPECT_EQ(1440u, BlipImage::UnitsPerInch(hi, hi, lo, lo, 0, 0));
     BlipImage b;
     b.recordType = 0xF01B;
     b.boundsRight = 1000;

@@ -1,7 +1,6 @@
 #include "Common/ConversionContext.h"
 
 #include "Common/Logger.h"
-#include "TrDispatcher/EngineOptions.h"
 #include "TrDispatcher/OfficeParams.h"
 
 namespace common {

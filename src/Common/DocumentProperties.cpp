@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Common/WideString.h"
+
 namespace common {
 
 namespace {
@@ -60,12 +62,6 @@ bool secondsToTm(std::int64_t seconds, std::tm& out) {
 
 std::wstring number(std::int64_t v) { return std::to_wstring(v); }
 
-bool blank(const std::wstring& text) {
-    for (wchar_t c : text)
-        if (c != L' ' && c != L'\t' && c != L'\r' && c != L'\n') return false;
-    return true;
-}
-
 }  // namespace
 
 bool DocumentProperties::empty() const {
@@ -95,7 +91,7 @@ void DocumentProperties::merge(const DocumentProperties& other) {
 std::list<std::pair<std::wstring, std::wstring>> DocumentProperties::namedValues() const {
     std::list<std::pair<std::wstring, std::wstring>> out;
     auto text = [&out](const wchar_t* name, const std::optional<std::wstring>& v) {
-        if (v && !blank(*v)) out.emplace_back(name, *v);
+        if (v && !TrimBlanks(*v).empty()) out.emplace_back(name, *v);
     };
     auto count = [&out](const wchar_t* name, const std::optional<std::int64_t>& v) {
         if (v) out.emplace_back(name, number(*v));
@@ -121,10 +117,7 @@ bool FileTimeToTm(std::uint64_t fileTime, std::tm& out) {
 
 bool W3cDateToTm(const std::wstring& raw, std::tm& out, bool* outOfRange) {
     if (outOfRange != nullptr) *outOfRange = false;
-    std::size_t b = 0, e = raw.size();
-    while (b < e && (raw[b] == L' ' || raw[b] == L'\t' || raw[b] == L'\r' || raw[b] == L'\n')) ++b;
-    while (e > b && (raw[e - 1] == L' ' || raw[e - 1] == L'\t' || raw[e - 1] == L'\r' || raw[e - 1] == L'\n')) --e;
-    const std::wstring t = raw.substr(b, e - b);
+    const std::wstring t = TrimBlanks(raw);
     std::size_t at = 0;
     auto digits = [&t, &at](std::size_t n, int& v) {
         if (at + n > t.size()) return false;

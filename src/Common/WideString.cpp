@@ -54,4 +54,11 @@ std::string toLogText(const wchar_t* text) {
     return out;
 }
 
+std::wstring TrimBlanks(const std::wstring& text) {
+    static const wchar_t kBlanks[] = L" \t\r\n";
+    const std::size_t b = text.find_first_not_of(kBlanks);
+    if (b == std::wstring::npos) return std::wstring();
+    return text.substr(b, text.find_last_not_of(kBlanks) - b + 1);
+}
+
 }  // namespace common

@@ -171,7 +171,7 @@ void ExcelHtmlWriter::__writeMeta(const intermediate::common::IMeta* meta) {
     named("ModifiedDate", common::widenBytes(dateText(meta->GetDocumentProperties().modified)));
     // A document without a title is called by its file's name.
     // Without a title, the file's name: it arrives as bytes, mostly UTF-8.
-    if (title.find_first_not_of(L" \t\r\n") == std::wstring::npos && m_options)
+    if (common::TrimBlanks(title).empty() && m_options)
         title = output::TextOfBytes(common::narrowBytes(m_options->m_srcBaseName));
     // A title shows its text as it is: references, never markup.
     out += "<title>" + output::EscapeAttribute(title) + "</title>\n";

@@ -2,45 +2,39 @@
 
 #include "Reader/common/PartRelationships.h"
 
+#include "Common/WideString.h"
 #include "Common/xml/Traversal.h"
 #include "Reader/common/DomDocFactory.h"
+#include "Reader/common/XmlValues.h"
 
 namespace reader {
 namespace common {
 
 namespace {
 
-std::wstring textOf(expatc::DOMNode* node) {
-    std::wstring value;
-    AssignTagValue(node, value);
-    return value;
-}
-
 // A count as app.xml writes it: decimal digits, blanks around them allowed.
-bool countOf(const std::wstring& text, std::int64_t& out) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && (text[b] == L' ' || text[b] == L'\t' || text[b] == L'\r' || text[b] == L'\n')) ++b;
-    while (e > b && (text[e - 1] == L' ' || text[e - 1] == L'\t' || text[e - 1] == L'\r' || text[e - 1] == L'\n')) --e;
-    if (b == e || e - b > 18) return false;  // eighteen digits cannot overflow
+bool countOf(const std::wstring& raw, std::int64_t& out) {
+    const std::wstring text = ::common::TrimBlanks(raw);
+    if (text.empty() || text.size() > 18) return false;  // eighteen digits cannot overflow
     std::int64_t v = 0;
-    for (std::size_t i = b; i < e; ++i) {
-        if (text[i] < L'0' || text[i] > L'9') return false;
-        v = v * 10 + (text[i] - L'0');
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        v = v * 10 + (c - L'0');
     }
     out = v;
     return true;
 }
 
 void setText(std::optional<std::wstring>& field, expatc::DOMNode* node) {
-    if (!field) field = textOf(node);
+    if (!field) field = NodeText(node);
 }
 
 // A month outside 1..12 marks the part as damaged; any other impossible
 // date (February 30) is only left out.
 bool impossibleMonth(const std::wstring& text) {
-    const std::size_t at = text.find_first_not_of(L" \t\r\n");
-    if (at == std::wstring::npos || text.size() < at + 7 || text[at + 4] != L'-') return false;
-    const wchar_t a = text[at + 5], b = text[at + 6];
+    const std::wstring t = ::common::TrimBlanks(text);
+    if (t.size() < 7 || t[4] != L'-') return false;
+    const wchar_t a = t[5], b = t[6];
     if (a < L'0' || a > L'9' || b < L'0' || b > L'9') return false;
     const int month = (a - L'0') * 10 + (b - L'0');
     return month < 1 || month > 12;
@@ -48,7 +42,7 @@ bool impossibleMonth(const std::wstring& text) {
 
 void setDate(std::optional<std::tm>& field, expatc::DOMNode* node, bool* badDate) {
     if (field) return;
-    const std::wstring text = textOf(node);
+    const std::wstring text = NodeText(node);
     std::tm t;
     bool outOfRange = false;
     if (::common::W3cDateToTm(text, t, &outOfRange)) field = t;
@@ -57,7 +51,7 @@ void setDate(std::optional<std::tm>& field, expatc::DOMNode* node, bool* badDate
 
 void setCount(std::optional<std::int64_t>& field, expatc::DOMNode* node) {
     std::int64_t v = 0;
-    if (!field && countOf(textOf(node), v)) field = v;
+    if (!field && countOf(NodeText(node), v)) field = v;
 }
 
 }  // namespace

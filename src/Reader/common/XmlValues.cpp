@@ -1,10 +1,10 @@
 #include "Reader/common/XmlValues.h"
 
-#include "Common/NumberParse.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "Common/NumberParse.h"
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
 

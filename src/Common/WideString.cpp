@@ -1,5 +1,6 @@
 #include "Common/WideString.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace common {
@@ -59,6 +60,50 @@ std::wstring TrimBlanks(const std::wstring& text) {
     const std::size_t b = text.find_first_not_of(kBlanks);
     if (b == std::wstring::npos) return std::wstring();
     return text.substr(b, text.find_last_not_of(kBlanks) - b + 1);
+}
+
+void AppendCompactText(std::string& out, const wchar_t* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        std::uint32_t c = static_cast<std::uint32_t>(text[i]);
+        if (c > 0x10FFFF) c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+std::wstring ExpandCompactText(const char* bytes, std::size_t length) {
+    std::wstring out;
+    out.reserve(length);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t i = 0;
+    while (i < length) {
+        unsigned char lead = p[i];
+        int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+        if (extra < 0 || length - i <= static_cast<std::size_t>(extra)) {
+            // Only our own encoder writes these bytes; a cut sequence is a bug, not input.
+            out += L'\uFFFD';
+            ++i;
+            continue;
+        }
+        std::uint32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) c = (c << 6) | (p[i + k] & 0x3F);
+        out += static_cast<wchar_t>(c);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
 }
 
 }  // namespace common

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace common {
@@ -16,5 +17,11 @@ std::wstring TrimBlanks(const std::wstring& text);
 // For log lines: characters up to 0xFF as bytes (they came from bytes),
 // anything wider as UTF-8.
 std::string toLogText(const wchar_t* text);
+
+// Compact storage of wide text: every code point up to 0x10FFFF, lone
+// surrogates included, survives the round trip; anything beyond becomes
+// U+FFFD.
+void AppendCompactText(std::string& out, const wchar_t* text, std::size_t length);
+std::wstring ExpandCompactText(const char* bytes, std::size_t length);
 
 }  // namespace common

@@ -134,4 +134,25 @@ std::wstring DecodeCodePage(unsigned codePage, const std::string& bytes) {
     return CodePageDecoder(codePage).decode(bytes);
 }
 
+unsigned CodePageOfLanguage(unsigned languageId) {
+    switch (languageId & 0x3FF) {  // the primary language
+    case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1A: case 0x1B: case 0x1C: case 0x24:
+        // Czech, Hungarian, Polish, Romanian, Croatian/Serbian (Latin), Slovak, Albanian, Slovenian
+        return (languageId == 0x0C1A || languageId == 0x1C1A) ? 1251 : 1250;
+    case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: case 0x3F: case 0x40: case 0x44: case 0x50:
+        return 1251;  // Bulgarian, Russian, Ukrainian, Belarusian, Macedonian, Kazakh, Kyrgyz, Tatar, Mongolian
+    case 0x08: return 1253;
+    case 0x1F: case 0x2C: case 0x43: return 1254;
+    case 0x0D: return 1255;
+    case 0x01: case 0x20: case 0x29: return 1256;
+    case 0x25: case 0x26: case 0x27: return 1257;
+    case 0x2A: return 1258;
+    case 0x1E: return 874;
+    case 0x11: return 932;
+    case 0x12: return 949;
+    case 0x04: return (languageId == 0x0404 || languageId == 0x0C04 || languageId == 0x1404) ? 950 : 936;
+    default: return 1252;
+    }
+}
+
 }  // namespace common

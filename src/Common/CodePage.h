@@ -38,6 +38,10 @@ private:
     mutable bool m_opened = false;
 };
 
+// The ANSI code page Windows uses for a language id (LCID), 1252 when the
+// language is unknown or written in Western script.
+unsigned CodePageOfLanguage(unsigned languageId);
+
 // One-off decoding; a decoder kept for many strings is cheaper.
 std::wstring DecodeCodePage(unsigned codePage, const std::string& bytes);
 

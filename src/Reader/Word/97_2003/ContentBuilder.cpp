@@ -1,0 +1,597 @@
+#include "Reader/Word/97_2003/ContentBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+#include <sstream>
+
+#include "Common/ConversionContext.h"
+#include "Common/ExceptionContainer.h"
+#include "Common/Logger.h"
+#include "Common/PropertySet.h"
+#include "Reader/common/Mso/Escher.h"
+
+namespace reader {
+namespace word97_2003 {
+
+using intermediate::odf::TextCharacterProperties;
+using intermediate::odf::TextParagraph;
+using intermediate::odf::TextRun;
+using intermediate::odf::TextUnits;
+namespace tc = intermediate::common;
+
+namespace {
+
+const std::size_t kMaxFieldDepth = 64;
+const std::size_t kMaxInstruction = 4096;
+const int kMaxStoryDepth = 4;
+
+bool HasSprm(const unsigned char* sprms, std::size_t size, std::uint16_t wanted, SprmIterator* found = nullptr) {
+    for (SprmIterator it(sprms, size); !it.done(); it.advance()) {
+        if (it.sprm() == wanted) {
+            if (found) *found = it;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Splits a field instruction into its words: quoted texts are one word,
+// switches (\l, \o...) words of their own.
+std::vector<std::wstring> Words(const std::wstring& instruction) {
+    std::vector<std::wstring> words;
+    std::size_t i = 0;
+    while (i < instruction.size()) {
+        const wchar_t c = instruction[i];
+        if (std::iswspace(c)) {
+            ++i;
+        } else if (c == L'"' || c == 0x201C || c == 0x201D) {
+            std::size_t end = i + 1;
+            while (end < instruction.size() && instruction[end] != L'"' && instruction[end] != 0x201D) ++end;
+            words.push_back(instruction.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else {
+            std::size_t end = i;
+            while (end < instruction.size() && !std::iswspace(instruction[end]) && instruction[end] != L'"') ++end;
+            words.push_back(instruction.substr(i, end - i));
+            i = end;
+        }
+    }
+    return words;
+}
+
+std::wstring Upper(std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
+    return text;
+}
+
+}  // namespace
+
+ContentBuilder::ContentBuilder(const Document& document, intermediate::odf::TextDocumentPackages& out)
+    : m_doc(document), m_out(out), m_text(document.text()) {
+    const FIBRecord& fib = document.fib();
+    const auto& table = document.tableStream();
+    m_footnoteRefs = Plc(table, fib.fc[ePlcffndRef], fib.lcb[ePlcffndRef], 2);
+    m_footnoteText = Plc(table, fib.fc[ePlcffndTxt], fib.lcb[ePlcffndTxt], 0);
+    m_endnoteRefs = Plc(table, fib.fc[ePlcfendRef], fib.lcb[ePlcfendRef], 2);
+    m_endnoteText = Plc(table, fib.fc[ePlcfendTxt], fib.lcb[ePlcfendTxt], 0);
+    m_shapes = Plc(table, fib.fc[ePlcSpaMom], fib.lcb[ePlcSpaMom], 26);
+    m_textBoxes = Plc(table, fib.fc[ePlcftxbxTxt], fib.lcb[ePlcftxbxTxt], 22);
+    m_textBoxBase = static_cast<std::uint32_t>(fib.ccpText) + fib.ccpFtn + fib.ccpHdd + fib.ccpAtn + fib.ccpEdn;
+
+    Plc starts(table, fib.fc[ePlcfBkf], fib.lcb[ePlcfBkf], 4);
+    const auto& names = document.bookmarkNames();
+    for (std::size_t i = 0; i < starts.count() && i < names.size(); ++i)
+        if (!names[i].empty() && names[i][0] != L'_') m_bookmarks.emplace_back(starts.position(i), names[i]);
+    std::stable_sort(m_bookmarks.begin(), m_bookmarks.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void ContentBuilder::build() {
+    const FIBRecord& fib = m_doc.fib();
+    const std::uint32_t total = static_cast<std::uint32_t>(m_text.size());
+    buildStory(m_out.content().body(), Story{0, std::min<std::uint32_t>(fib.ccpText, total)});
+
+    // Headers and footers: six stories per section after six separators;
+    // the first section's odd-page ones, else its first-page ones.
+    Plc stories(m_doc.tableStream(), fib.fc[ePlcfHdd], fib.lcb[ePlcfHdd], 0);
+    const std::uint32_t base = static_cast<std::uint32_t>(fib.ccpText) + fib.ccpFtn;
+    auto story = [&](std::size_t index) {
+        if (index + 1 > stories.count()) return Story{};
+        const std::uint32_t from = base + stories.position(index), to = base + stories.position(index + 1);
+        // A story of one paragraph mark is empty.
+        if (to <= from + 1 || to > total) return Story{};
+        return Story{from, to};
+    };
+    const std::size_t headers[] = {7, 10, 6}, footers[] = {9, 11, 8};
+    for (const auto* choice : {headers, footers}) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            Story s = story(choice[k]);
+            if (s.end <= s.start) continue;
+            auto& flow = choice == headers ? m_out.content().addHeader() : m_out.content().addFooter();
+            buildStory(flow.units(), s);
+            break;
+        }
+    }
+    m_out.content().body().finish();
+}
+
+void ContentBuilder::buildStory(TextUnits& units, Story story) {
+    if (m_depth >= kMaxStoryDepth) return;
+    story.end = std::min<std::uint32_t>(story.end, static_cast<std::uint32_t>(m_text.size()));
+    if (story.end <= story.start) return;
+    ++m_depth;
+    std::vector<Field> outerFields;
+    outerFields.swap(m_fields);
+    std::vector<Para> paras;
+    collect(story, paras);
+    std::size_t i = 0;
+    buildUnits(units, paras, i, paras.size(), 0);
+    m_fields.swap(outerFields);
+    --m_depth;
+}
+
+void ContentBuilder::collect(Story story, std::vector<Para>& out) const {
+    const FkpTable& papx = m_doc.paragraphRuns();
+    const FkpRun* last = papx.runs().empty() ? nullptr : &papx.runs().front();
+    std::uint32_t start = story.start;
+    for (std::uint32_t cp = story.start; cp < story.end; ++cp) {
+        const wchar_t c = m_text[cp];
+        const bool end = c == 13 || c == 7 || cp + 1 == story.end;
+        if (!end) continue;
+        Para para;
+        para.cpStart = start;
+        para.cpEnd = cp + 1;
+        para.mark = (c == 13 || c == 7) ? c : 0;
+        std::uint32_t fc = 0;
+        if (m_doc.pieces().fcOf(cp, fc)) {
+            if (const FkpRun* run = papx.find(fc)) last = run;
+        }
+        para.papx = last;
+        if (last) para.table = Formatting::Table(papx.bytes(*last), last->size);
+        out.push_back(para);
+        start = cp + 1;
+    }
+}
+
+void ContentBuilder::buildUnits(TextUnits& units, const std::vector<Para>& paras, std::size_t& i, std::size_t end,
+                                int depth) {
+    while (i < end) {
+        if (paras[i].table.depth > depth)
+            buildTable(units, paras, i, end, depth + 1);
+        else
+            buildParagraph(units, paras[i++]);
+    }
+}
+
+void ContentBuilder::buildTable(TextUnits& units, const std::vector<Para>& paras, std::size_t& i, std::size_t end,
+                                int depth) {
+    auto& table = units.addTable();
+    struct BuiltRow {
+        intermediate::odf::TextTableRow* row;
+        std::vector<intermediate::odf::TextTableCell*> cells;
+        RowDefinition definition;
+    };
+    std::vector<BuiltRow> rows;
+    BuiltRow* open = nullptr;
+    std::size_t cellStart = i;
+    const FkpTable& papx = m_doc.paragraphRuns();
+    while (i < end && paras[i].table.depth >= depth) {
+        const Para& p = paras[i];
+        const bool mine = p.table.depth == depth;
+        const bool rowEnd = mine && (depth == 1 ? (p.table.rowEnd && p.mark == 7) : p.table.innerRowEnd);
+        const bool cellEnd = mine && !rowEnd && (depth == 1 ? p.mark == 7 : p.table.innerCell);
+        if (rowEnd) {
+            if (open && p.papx) Formatting::Row(papx.bytes(*p.papx), p.papx->size, open->definition);
+            open = nullptr;
+            cellStart = ++i;
+            continue;
+        }
+        if (cellEnd || (i + 1 == end || paras[i + 1].table.depth < depth)) {
+            if (!open) {
+                rows.push_back(BuiltRow{&table.addRow(), {}, {}});
+                open = &rows.back();
+            }
+            auto& cell = open->row->addCell();
+            open->cells.push_back(&cell);
+            std::size_t j = cellStart;
+            ++i;
+            buildUnits(cell.units(), paras, j, i, depth);
+            cellStart = i;
+            continue;
+        }
+        ++i;
+    }
+
+    // Cell looks from each row's definition; spans from the edges of all rows.
+    std::vector<int> edges;
+    for (const BuiltRow& row : rows)
+        for (const CellDefinition& cell : row.definition.cells) {
+            edges.push_back(cell.left);
+            edges.push_back(cell.right);
+        }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    auto edgeIndex = [&](int x) {
+        return static_cast<int>(std::lower_bound(edges.begin(), edges.end(), x) - edges.begin());
+    };
+    for (BuiltRow& row : rows) {
+        const RowDefinition& def = row.definition;
+        if (def.height != 0) {
+            auto& props = row.row->properties();
+            props.height = std::abs(def.height);
+            props.heightRule = def.height < 0 ? tc::eHeightExact : tc::eHeightAtLeast;
+        }
+        if (def.header) row.row->properties().header = true;
+        for (std::size_t c = 0; c < row.cells.size() && c < def.cells.size(); ++c) {
+            const CellDefinition& d = def.cells[c];
+            auto& props = row.cells[c]->properties();
+            props.width = std::max(0, d.right - d.left);
+            props.widthType = tc::eWidthTwips;
+            props.gridSpan = std::max(1, edgeIndex(d.right) - edgeIndex(d.left));
+            props.vAlign = d.vAlign <= 2 ? d.vAlign : 0;
+            props.fill = d.shading;
+            if (d.vertMerge) props.vertMerge = d.vertRestart ? tc::eMergeStart : tc::eMergeContinue;
+            static const tc::ITextBorderProperties::BorderPos kSides[4] = {
+                tc::ITextBorderProperties::eTop, tc::ITextBorderProperties::eLeft, tc::ITextBorderProperties::eBottom,
+                tc::ITextBorderProperties::eRight};
+            for (int side = 0; side < 4; ++side) {
+                const std::uint32_t brc = d.borders[side];
+                const unsigned type = (brc >> 8) & 0xFF;
+                if (brc == 0 || brc == 0xFFFFFFFF || type == 0 || type == 0xFF) continue;
+                const int colour = Formatting::IcoColour((brc >> 16) & 0xFF);
+                const unsigned eighths = brc & 0xFF;
+                props.borders.set(intermediate::odfconverters::BorderProperties(
+                    kSides[side], static_cast<tc::ITextBorderProperties::BorderType>(type <= 25 ? type : 1),
+                    colour < 0 ? 0 : static_cast<unsigned>(colour), std::max(1u, (eighths + 4) / 8), 0));
+            }
+        }
+    }
+}
+
+void ContentBuilder::buildParagraph(TextUnits& units, const Para& para) {
+    const FkpTable& papxTable = m_doc.paragraphRuns();
+    const FkpTable& chpxTable = m_doc.characterRuns();
+    const Formatting& formatting = m_doc.formatting();
+    auto& paragraph = units.addParagraph();
+    std::wstring styleId;
+    if (para.papx) {
+        auto props = formatting.paragraph(papxTable.bytes(*para.papx), para.papx->size);
+        styleId = props.styleId;
+        paragraph.setProperties(m_pool.intern(props));
+    }
+    auto mark = std::lower_bound(m_bookmarks.begin(), m_bookmarks.end(), para.cpStart,
+                                 [](const auto& b, std::uint32_t cp) { return b.first < cp; });
+    for (; mark != m_bookmarks.end() && mark->first < para.cpEnd; ++mark) paragraph.addBookMark(mark->second);
+
+    m_newRun = true;
+    m_runLook = nullptr;
+    m_runLink.reset();
+    const std::uint32_t textEnd = para.mark ? para.cpEnd - 1 : para.cpEnd;
+    std::uint32_t cp = para.cpStart;
+    while (cp < textEnd) {
+        const Piece* piece = m_doc.pieces().pieceAt(cp);
+        if (!piece) break;
+        const std::uint32_t fc = piece->fcAt(cp);
+        const FkpRun* chpx = chpxTable.find(fc);
+        std::uint32_t segmentEnd = std::min(textEnd, piece->cpEnd);
+        if (chpx) {
+            const std::uint32_t width = piece->compressed ? 1 : 2;
+            const std::uint32_t room = (chpx->fcEnd - fc + width - 1) / width;
+            segmentEnd = std::min(segmentEnd, cp + std::max<std::uint32_t>(room, 1));
+        }
+        std::shared_ptr<TextCharacterProperties> props;
+        if (chpx) props = m_pool.intern(formatting.character(chpxTable.bytes(*chpx), chpx->size, styleId));
+        const bool special = chpx && HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x0855);
+        for (; cp < segmentEnd; ++cp) character(paragraph, m_text[cp], cp, props, chpx, special);
+    }
+    paragraph.finish();
+}
+
+bool ContentBuilder::visible() const {
+    for (const Field& f : m_fields)
+        if (!f.inResult) return false;
+    return true;
+}
+
+std::shared_ptr<intermediate::odf::TextHLink> ContentBuilder::currentLink() const {
+    for (auto it = m_fields.rbegin(); it != m_fields.rend(); ++it)
+        if (it->link) return it->link;
+    return nullptr;
+}
+
+TextRun& ContentBuilder::currentRun(TextParagraph& paragraph, const std::shared_ptr<TextCharacterProperties>& props) {
+    auto link = currentLink();
+    if (m_newRun || !paragraph.lastRun() || props.get() != m_runLook || link != m_runLink) {
+        TextRun& run = paragraph.addRun(std::wstring(), props);
+        if (link) run.setHLink(link);
+        m_runLook = props.get();
+        m_runLink = link;
+        m_newRun = false;
+    }
+    return *paragraph.lastRun();
+}
+
+void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_t cp,
+                               const std::shared_ptr<TextCharacterProperties>& props, const FkpRun* chpx,
+                               bool special) {
+    const FkpTable& chpxTable = m_doc.characterRuns();
+    switch (c) {
+    case 19:
+        if (m_fields.size() < kMaxFieldDepth) m_fields.push_back(Field());
+        return;
+    case 20:
+        fieldSeparator();
+        return;
+    case 21:
+        fieldEnd(paragraph);
+        return;
+    default: break;
+    }
+    if (!visible()) {
+        for (auto it = m_fields.rbegin(); it != m_fields.rend(); ++it) {
+            if (!it->inResult) {
+                if (it->instruction.size() < kMaxInstruction) it->instruction += c;
+                break;
+            }
+        }
+        return;
+    }
+    switch (c) {
+    case 1:
+        if (special) inlinePicture(currentRun(paragraph, props), chpx);
+        return;
+    case 8:
+        if (special) drawnObject(paragraph, cp, props);
+        return;
+    case 2:
+        if (special) noteReference(currentRun(paragraph, props), cp);
+        return;
+    case 11:
+    case 12:
+    case 14:
+        currentRun(paragraph, props).setLineBreak(true);
+        m_newRun = true;
+        return;
+    case 9: break;
+    case 0x1E: c = 0x2011; break;
+    case 0x1F: c = 0x00AD; break;
+    case 0x28: {
+        SprmIterator symbol(nullptr, 0);
+        if (special && HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x6A09, &symbol) && symbol.operandSize() >= 4) {
+            const wchar_t shown = static_cast<wchar_t>(symbol.operand()[2] | (symbol.operand()[3] << 8));
+            c = shown >= 0xF020 && shown <= 0xF0FF ? static_cast<wchar_t>(shown - 0xF000) : shown;
+        }
+        break;
+    }
+    default:
+        if (c < 0x20) return;
+        break;
+    }
+    currentRun(paragraph, props);
+    paragraph.appendText(&c, 1);
+}
+
+void ContentBuilder::fieldSeparator() {
+    if (m_fields.empty() || m_fields.back().inResult) return;
+    Field& field = m_fields.back();
+    field.inResult = true;
+    const std::vector<std::wstring> words = Words(field.instruction);
+    if (words.empty()) return;
+    const std::wstring keyword = Upper(words[0]);
+    if (keyword == L"HYPERLINK") {
+        std::wstring target, bookmark, tip;
+        for (std::size_t k = 1; k < words.size(); ++k) {
+            const std::wstring& w = words[k];
+            if (w == L"\\l" && k + 1 < words.size()) {
+                bookmark = words[++k];
+            } else if (w == L"\\o" && k + 1 < words.size()) {
+                tip = words[++k];
+            } else if ((w == L"\\t" || w == L"\\m") && k + 1 < words.size()) {
+                ++k;
+            } else if (!w.empty() && w[0] == L'\\') {
+                // A switch without an argument (\n, \h).
+            } else if (target.empty()) {
+                target = w;
+            }
+        }
+        if (!target.empty())
+            field.link = std::make_shared<intermediate::odf::TextHLink>(
+                bookmark.empty() ? target : target + L"#" + bookmark, false, tip);
+        else if (!bookmark.empty())
+            field.link = std::make_shared<intermediate::odf::TextHLink>(bookmark, true, tip);
+    } else if (keyword == L"INCLUDEPICTURE") {
+        for (std::size_t k = 1; k < words.size(); ++k)
+            if (!words[k].empty() && words[k][0] != L'\\') {
+                field.pictureUrl = words[k];
+                break;
+            }
+    }
+}
+
+void ContentBuilder::fieldEnd(TextParagraph& paragraph) {
+    if (m_fields.empty()) return;
+    Field field = std::move(m_fields.back());
+    m_fields.pop_back();
+    if (!field.inResult) {
+        // No result: the instruction alone may still name a linked picture.
+        m_fields.push_back(std::move(field));
+        fieldSeparator();
+        field = std::move(m_fields.back());
+        m_fields.pop_back();
+    }
+    if (!field.pictureUrl.empty() && !field.pictureShown && visible()) {
+        auto picture = std::make_unique<intermediate::odf::TextPictureProperties>(m_pictureIds++, 0, 0);
+        picture->setUrl(field.pictureUrl);
+        currentRun(paragraph, nullptr).addPicture(std::move(picture));
+        m_newRun = true;
+    }
+}
+
+std::shared_ptr<const std::vector<unsigned char>> ContentBuilder::pictureBytes(const escher::BlipImage& blip,
+                                                                               std::wstring& extension) {
+    extension = escher::BlipImage::GetImgFileByType(blip.recordType);
+    if (extension.empty() || extension == L"unknown" || extension == L"pict" || !blip.hasBytes()) return nullptr;
+    auto& cached = m_blipBytes[&blip];
+    if (!cached)
+        cached = std::make_shared<const std::vector<unsigned char>>(blip.isWMF() ? blip.PlaceableWmf(0, 0) : blip.bytes);
+    return cached;
+}
+
+void ContentBuilder::inlinePicture(TextRun& run, const FkpRun* chpx) {
+    SprmIterator location(nullptr, 0);
+    const FkpTable& chpxTable = m_doc.characterRuns();
+    if (!HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x6A03, &location)) return;
+    const auto& data = m_doc.dataStream();
+    const std::uint32_t at = location.u32();
+    if (at >= data.size()) return;
+    common::ByteReader r(data.data() + at, data.size() - at);
+    try {
+        const std::uint32_t lcb = r.u32();
+        const std::uint16_t headerSize = r.u16();
+        common::ByteReader picture(data.data() + at, std::min<std::size_t>(lcb, data.size() - at));
+        picture.seek(6);
+        const std::uint16_t mm = picture.u16();
+        picture.seek(28);
+        const int dxaGoal = picture.i16(), dyaGoal = picture.i16();
+        int mx = picture.u16(), my = picture.u16();
+        if (mx == 0) mx = 1000;
+        if (my == 0) my = 1000;
+        picture.seek(headerSize);
+        if (mm == 0x66) picture.skip(picture.u8());
+        std::stringstream records;
+        records.str(std::string(reinterpret_cast<const char*>(picture.current()), picture.remaining()));
+        std::unique_ptr<escher::BlipImage> blip;
+        while (!blip && escher::Remaining(records) >= 8) {
+            escher::MSOFBH h;
+            records.read(reinterpret_cast<char*>(&h.verInstance), 2);
+            records.read(reinterpret_cast<char*>(&h.type), 2);
+            records.read(reinterpret_cast<char*>(&h.length), 4);
+            if (!records) break;
+            if (h.type == 0xF007) {
+                bool dropped = false;
+                blip = escher::MsofbtDggContainer::ReadStoreEntry(h, records, 0, dropped);
+            } else if (h.type >= 0xF018 && h.type <= 0xF117) {
+                blip = std::make_unique<escher::BlipImage>();
+                if (!blip->__LoadImageBody(records, h)) blip.reset();
+            } else {
+                escher::Skip(records, h.length);
+            }
+        }
+        if (!blip || !blip->hasBytes()) {
+            TSRO_LOG_WARNING("An inline picture could not be read; its place stays empty");
+            return;
+        }
+        std::wstring extension;
+        auto bytes = pictureBytes(*blip, extension);
+        m_blipBytes.erase(blip.get());
+        if (!bytes) {
+            TSRO_LOG_WARNING("An inline picture is of a kind that cannot be shown");
+            return;
+        }
+        const int width = static_cast<int>(std::lround(dxaGoal * (mx / 1000.0) / 15.0));
+        const int height = static_cast<int>(std::lround(dyaGoal * (my / 1000.0) / 15.0));
+        auto model = std::make_unique<intermediate::odf::TextPictureProperties>(m_pictureIds++, std::max(width, 0),
+                                                                                std::max(height, 0));
+        model->setData(bytes, extension);
+        for (Field& f : m_fields)
+            if (!f.pictureUrl.empty()) f.pictureShown = true;
+        run.addPicture(std::move(model));
+    } catch (const common::ShortRead&) {
+        TSRO_LOG_WARNING("An inline picture runs past the data stream; its place stays empty");
+    }
+}
+
+void ContentBuilder::drawnObject(TextParagraph& paragraph, std::uint32_t cp,
+                                 const std::shared_ptr<TextCharacterProperties>& props) {
+    // The anchor at this position, by binary search of the sorted plex.
+    std::size_t lo = 0, hi = m_shapes.count();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (m_shapes.position(mid) < cp) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo >= m_shapes.count() || m_shapes.position(lo) != cp) return;
+    common::ByteReader fspa(m_shapes.entry(lo), 26);
+    const long spid = static_cast<long>(fspa.u32());
+    const std::int32_t left = fspa.i32(), top = fspa.i32(), right = fspa.i32(), bottom = fspa.i32();
+    const escher::MsofbtSpContainer* shape = m_doc.shape(spid);
+    if (!shape) return;
+    const double width = std::max(0.0, double(right) - left), height = std::max(0.0, double(bottom) - top);
+    escher::_FOPTE pib;
+    if (shape->GetProperty(0x0104, pib) && m_doc.drawings() && m_doc.drawings()->getDrawingGroup()) {
+        const escher::BlipImage* blip = m_doc.drawings()->getDrawingGroup()->GetByStoreIndex(pib.value);
+        std::wstring extension;
+        auto bytes = blip ? pictureBytes(*blip, extension) : nullptr;
+        if (!bytes) {
+            TSRO_LOG_WARNING("A floating picture could not be read; its place stays empty");
+            return;
+        }
+        auto picture = std::make_unique<intermediate::odf::TextPictureProperties>(
+            m_pictureIds++, static_cast<int>(std::lround(width / 15)), static_cast<int>(std::lround(height / 15)));
+        picture->setData(bytes, extension);
+        currentRun(paragraph, props).addPicture(std::move(picture));
+        return;
+    }
+    escher::_FOPTE textId;
+    if (shape->GetProperty(0x0080, textId) && m_textBoxes.count() > 0) {
+        const std::size_t index = (textId.value >> 16) == 0 ? 0 : (textId.value >> 16) - 1;
+        if (index >= m_textBoxes.count()) return;
+        Story story{m_textBoxBase + m_textBoxes.position(index), m_textBoxBase + m_textBoxes.position(index + 1)};
+        auto box = std::make_unique<intermediate::odf::TextBoxProperties>(
+            static_cast<int>(width / 20), static_cast<int>(height / 20), 0xFFFFFF);
+        auto& textBox = currentRun(paragraph, props).addTextBox(std::move(box));
+        m_newRun = true;
+        buildStory(textBox.units(), story);
+    }
+}
+
+void ContentBuilder::noteReference(TextRun& run, std::uint32_t cp) {
+    const FIBRecord& fib = m_doc.fib();
+    struct Kind {
+        const Plc& refs;
+        const Plc& text;
+        std::uint32_t base;
+    } kinds[] = {
+        {m_footnoteRefs, m_footnoteText, static_cast<std::uint32_t>(fib.ccpText)},
+        {m_endnoteRefs, m_endnoteText,
+         static_cast<std::uint32_t>(fib.ccpText) + fib.ccpFtn + fib.ccpHdd + fib.ccpAtn},
+    };
+    for (const Kind& kind : kinds) {
+        std::size_t lo = 0, hi = kind.refs.count();
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (kind.refs.position(mid) < cp) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo >= kind.refs.count() || kind.refs.position(lo) != cp || lo + 1 > kind.text.count()) continue;
+        int index = -1;
+        auto& note = m_out.content().addNote(&index);
+        run.setNoteIndex(index);
+        m_newRun = true;
+        buildStory(note.units(), Story{kind.base + kind.text.position(lo), kind.base + kind.text.position(lo + 1)});
+        return;
+    }
+}
+
+std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(CCompoundStorage* storage) {
+    Document document(storage);
+    if (!document.ok() || common::errorPending()) return nullptr;
+    auto out = std::make_unique<intermediate::odf::TextDocumentPackages>();
+    try {
+        out->setProperties(common::ReadOleDocumentProperties(*storage));
+        out->setGenerator(L"Microsoft Word 97-2003");
+        document.formatting().fill(*out);
+        ContentBuilder(document, *out).build();
+    } catch (const common::ShortRead&) {
+        common::raise(eEx_WordReaderException, "Word document is damaged: a table runs past its stream.");
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        common::raise(eEx_BadAlloc, "Out of memory while reading the Word document.");
+        return nullptr;
+    }
+    return out;
+}
+
+}  // namespace word97_2003
+}  // namespace reader

@@ -1,0 +1,211 @@
+#include "Reader/Word/97_2003/Document.h"
+
+#include <algorithm>
+#include <new>
+#include <sstream>
+
+#include "Common/CodePage.h"
+#include "Common/CompoundStorage.h"
+#include "Common/ConversionContext.h"
+#include "Common/ExceptionContainer.h"
+#include "Common/Logger.h"
+#include "Reader/common/Mso/Escher.h"
+
+namespace reader {
+namespace word97_2003 {
+
+namespace {
+
+// One stringstream over a span of bytes, for the drawing-record reader.
+std::stringstream StreamOf(const unsigned char* data, std::size_t size) {
+    std::stringstream s;
+    s.str(std::string(reinterpret_cast<const char*>(data), size));
+    return s;
+}
+
+}  // namespace
+
+Document::Document(CCompoundStorage* storage) : m_storage(storage) {
+    if (!storage) {
+        common::raise(eEx_WordReaderException, "Could not process word document, storage is empty.");
+        return;
+    }
+    if (!readStream(L"WordDocument", m_word, true)) {
+        std::unique_ptr<CCompoundStream> encrypted(storage->OpenStream(L"EncryptedPackage"));
+        if (encrypted)
+            common::raise(eEx_ReaderEncrypted, "Encrypted Word document");
+        else
+            common::raise(eEx_WordReaderException, "Word document is corrupt, WordDocument stream is missing.");
+        return;
+    }
+    try {
+        parse();
+    } catch (const common::ShortRead&) {
+        if (!common::errorPending()) common::raise(eEx_WordReaderException, "Word document is damaged: a table runs past its stream.");
+    } catch (const std::bad_alloc&) {
+        common::raise(eEx_BadAlloc, "Out of memory while reading the Word document.");
+    }
+    m_ok = !common::errorPending();
+}
+
+Document::~Document() = default;
+
+bool Document::readStream(const wchar_t* name, std::vector<unsigned char>& out, bool required) {
+    std::unique_ptr<CCompoundStream> stream(m_storage->OpenStream(name));
+    if (!stream) return !required;
+    // Grows with what the sectors really hold, whatever size the directory claims.
+    unsigned char chunk[65536];
+    for (;;) {
+        unsigned long got = 0;
+        const long failed = stream->Read(chunk, sizeof chunk, &got);
+        out.insert(out.end(), chunk, chunk + got);
+        if (failed || got == 0) break;
+    }
+    return true;
+}
+
+void Document::parse() {
+    common::ByteReader fibBytes(m_word);
+    const std::uint16_t nFib = m_word.size() >= 4 ? static_cast<std::uint16_t>(m_word[2] | (m_word[3] << 8)) : 0;
+    if (nFib >= 101 && nFib <= 192) {
+        readWord95();
+        return;
+    }
+    m_fib.read(fibBytes);
+    const bool word97 = m_fib.nFib > 192 || (m_fib.nFib == 0 && m_fib.nFibNew > 192);
+    if (!word97) {
+        common::raise(eEx_Unnamed14, "Word documents older than Word 6 are not supported.");
+        return;
+    }
+    if (m_fib.encrypted()) {
+        common::raise(eEx_ReaderEncrypted, m_fib.obfuscated() ? "Obfuscated Word document" : "Encrypted Word document");
+        return;
+    }
+    if (!readStream(m_fib.whichTableStream() ? L"1Table" : L"0Table", m_table, true)) {
+        common::raise(eEx_WordReaderException, "Word document is corrupt, its table stream is missing.");
+        return;
+    }
+    readStream(L"Data", m_data, false);
+
+    m_codePage = common::CodePageOfLanguage(m_fib.lid);
+    const std::uint32_t fcClx = m_fib.fc[eClx], lcbClx = m_fib.lcb[eClx];
+    if (lcbClx != 0 && (fcClx >= m_table.size() || lcbClx > m_table.size() - fcClx)) {
+        // Some writers name the wrong table stream; the other one may hold the tables.
+        std::vector<unsigned char> other;
+        if (readStream(m_fib.whichTableStream() ? L"0Table" : L"1Table", other, true) && fcClx < other.size() &&
+            lcbClx <= other.size() - fcClx)
+            m_table.swap(other);
+    }
+    bool pieces = lcbClx != 0 && fcClx < m_table.size() && lcbClx <= m_table.size() - fcClx;
+    if (pieces) {
+        try {
+            m_pieces.read(common::ByteReader(m_table.data() + fcClx, lcbClx));
+        } catch (const common::ShortRead&) {
+            pieces = false;
+        }
+    }
+    if (!pieces && !simpleText()) {
+        common::raise(eEx_StringstreamFailure, "Piece table positon is invalid");
+        return;
+    }
+    // Every character takes at least a byte of the main stream: more text
+    // than that is pieces repeating themselves.
+    m_pieces.loadText(m_word, m_codePage, m_word.size());
+
+    auto tableSpan = [this](FibPair pair) {
+        const std::uint32_t fc = m_fib.fc[pair], lcb = m_fib.lcb[pair];
+        if (fc >= m_table.size()) return common::ByteReader();
+        return common::ByteReader(m_table.data() + fc, std::min<std::size_t>(lcb, m_table.size() - fc));
+    };
+    m_chpx.read(m_word, tableSpan(ePlcfBteChpx), false);
+    m_papx.read(m_word, tableSpan(ePlcfBtePapx), true);
+    m_formatting = std::make_unique<Formatting>(m_table, m_fib.fc[eStshf], m_fib.lcb[eStshf], m_fib.fc[eSttbfFfn],
+                                                m_fib.lcb[eSttbfFfn], m_fib.fc[ePlfLst], m_fib.lcb[ePlfLst],
+                                                m_fib.fc[ePlfLfo], m_fib.lcb[ePlfLfo]);
+    m_bookmarkNames = ReadStringTable(m_table, m_fib.fc[eSttbfBkmk], m_fib.lcb[eSttbfBkmk]);
+
+    // The drawings: the group (with the picture store) and one drawing per
+    // story, each led by a byte naming its story.
+    common::ByteReader art = tableSpan(eDggInfo);
+    if (art.size() >= 8) {
+        common::NestedConversion part("drawings");
+        m_drawings = std::make_unique<escher::MsoDispatcher>();
+        bool first = true;
+        while (art.remaining() >= 8) {
+            if (!first) art.skip(1);
+            if (art.remaining() < 8) break;
+            const std::size_t start = art.position();
+            art.skip(4);
+            const std::uint32_t length = art.u32();
+            const std::size_t size = std::min<std::size_t>(length, art.remaining());
+            std::stringstream records = StreamOf(art.data() + start, 8 + size);
+            m_drawings->__Dispatch(records);
+            art.skip(size);
+            first = false;
+        }
+        for (auto d = m_drawings->Begin(); d != m_drawings->End(); ++d)
+            for (auto shape = (*d)->Begin(); shape != (*d)->End(); ++shape) m_shapes.emplace((*shape)->shapeId, shape->get());
+        if (escher::MsofbtDggContainer* group = m_drawings->getDrawingGroup()) {
+            std::stringstream delay = StreamOf(m_word.data(), m_word.size());
+            group->LoadDelayedBodies(delay);
+        }
+    }
+}
+
+void Document::readWord95() {
+    // Word 6 and 95: the text only, 8-bit in the document's code page, one
+    // paragraph per mark; their property formats are not read.
+    common::ByteReader r(m_word);
+    r.skip(6);
+    m_fib.lid = r.u16();
+    r.skip(2);
+    m_fib.flags = r.u16();
+    if (m_fib.encrypted()) {
+        common::raise(eEx_ReaderEncrypted, "Encrypted Word document");
+        return;
+    }
+    r.seek(0x18);
+    const std::uint32_t fcMin = r.u32();
+    r.seek(0x34);
+    std::int32_t* counts[] = {&m_fib.ccpText, &m_fib.ccpFtn, &m_fib.ccpHdd, nullptr, &m_fib.ccpAtn, &m_fib.ccpEdn,
+                              &m_fib.ccpTxbx, &m_fib.ccpHdrTxbx};
+    std::uint64_t characters = 0;
+    for (std::int32_t* count : counts) {
+        const std::int32_t value = r.i32();
+        if (count) *count = value < 0 ? 0 : value;
+        characters += value < 0 ? 0 : static_cast<std::uint32_t>(value);
+    }
+    m_codePage = common::CodePageOfLanguage(m_fib.lid);
+    if (fcMin >= m_word.size()) {
+        common::raise(eEx_WordReaderException, "Word document is damaged: its text lies outside the file.");
+        return;
+    }
+    m_pieces.readSimple(fcMin, static_cast<std::uint32_t>(std::min<std::uint64_t>(characters, m_word.size())), true);
+    m_pieces.loadText(m_word, m_codePage, m_word.size());
+    m_formatting = std::make_unique<Formatting>(m_table, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+bool Document::simpleText() {
+    // Without a usable piece table the text may still lie in one block from
+    // fcMin, as in documents that were never saved fast.
+    if (m_word.size() < 32) return false;
+    const std::uint32_t fcMin = common::ByteReader::le32(m_word.data() + 24);
+    const std::uint64_t characters = std::uint64_t(m_fib.ccpText) + m_fib.ccpFtn + m_fib.ccpHdd + m_fib.ccpAtn +
+                                     m_fib.ccpEdn + m_fib.ccpTxbx + m_fib.ccpHdrTxbx;
+    if (fcMin < 32 || fcMin >= m_word.size() || characters == 0) return false;
+    // 16-bit text shows as every other byte zero in its first characters.
+    std::size_t zeros = 0, sample = std::min<std::size_t>(64, (m_word.size() - fcMin) / 2);
+    for (std::size_t i = 0; i < sample; ++i) zeros += m_word[fcMin + 2 * i + 1] == 0;
+    const bool wide = sample > 0 && zeros * 4 >= sample * 3;
+    m_pieces.readSimple(fcMin, static_cast<std::uint32_t>(std::min<std::uint64_t>(characters, m_word.size())), !wide);
+    TSRO_LOG_WARNING("The piece table cannot be read; the text is read as one block");
+    return true;
+}
+
+const escher::MsofbtSpContainer* Document::shape(long id) const {
+    auto it = m_shapes.find(id);
+    return it == m_shapes.end() ? nullptr : it->second;
+}
+
+}  // namespace word97_2003
+}  // namespace reader

@@ -1,0 +1,520 @@
+#include "Reader/Word/97_2003/Formatting.h"
+
+#include <algorithm>
+
+#include "Common/ByteReader.h"
+#include "Reader/Word/97_2003/Structures.h"
+
+namespace reader {
+namespace word97_2003 {
+
+using common::ByteReader;
+using intermediate::odf::TextCharacterProperties;
+using intermediate::odf::TextParagraphProperties;
+namespace tc = intermediate::common;
+
+namespace {
+
+const unsigned kNoStyle = 0xFFF;
+// Deeper chains than this are loops or damage.
+const int kMaxStyleDepth = 32;
+
+std::wstring ReadWide(ByteReader& r, std::size_t count) {
+    std::wstring out;
+    const unsigned char* p = r.take(count * 2);
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) out += static_cast<wchar_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    return out;
+}
+
+// Symbol-font code points that bullets use, as the characters they show.
+wchar_t BulletCharacter(wchar_t c) {
+    switch (c) {
+    case 0xF0B7: return 0x2022;
+    case 0xF0A7: return 0x25AA;
+    case 0xF0D8: return 0x27A2;
+    case 0xF076: return 0x2756;
+    case 0xF0FC: return 0x2713;
+    case 0xF0A8: return 0x25A1;
+    case 0xF06E: return 0x25A0;
+    case 0xF0E0: return 0x2192;
+    case 0xF02D: return 0x2013;
+    case 0xF06F: return L'o';
+    default: return c >= 0xF020 && c <= 0xF0FF ? 0x2022 : c;
+    }
+}
+
+// A toggle operand: 0 off, 1 on, 0x80 as the style, 0x81 the opposite of the style.
+std::uint8_t Toggle(std::uint8_t operand, std::uint8_t styleValue) {
+    const bool styleOn = styleValue == tc::eFlagOn;
+    switch (operand) {
+    case 0: return tc::eFlagOff;
+    case 1: return tc::eFlagOn;
+    case 0x80: return styleOn ? tc::eFlagOn : tc::eFlagOff;
+    case 0x81: return styleOn ? tc::eFlagOff : tc::eFlagOn;
+    default: return tc::eFlagNotSet;
+    }
+}
+
+}  // namespace
+
+Formatting::Formatting(const std::vector<unsigned char>& table, std::uint32_t fcStshf, std::uint32_t lcbStshf,
+                       std::uint32_t fcFfn, std::uint32_t lcbFfn, std::uint32_t fcLst, std::uint32_t lcbLst,
+                       std::uint32_t fcLfo, std::uint32_t lcbLfo) {
+    readFonts(table, fcFfn, lcbFfn);
+    readStyles(table, fcStshf, lcbStshf);
+    readLists(table, fcLst, lcbLst, fcLfo, lcbLfo);
+    resolveStyles();
+}
+
+void Formatting::readFonts(const std::vector<unsigned char>& table, std::uint32_t fc, std::uint32_t lcb) {
+    if (fc >= table.size() || lcb < 4) return;
+    ByteReader r(table.data() + fc, std::min<std::size_t>(lcb, table.size() - fc));
+    try {
+        const std::uint16_t count = r.u16();
+        r.skip(2);
+        for (unsigned i = 0; i < count; ++i) {
+            const std::uint8_t size = r.u8();
+            ByteReader ffn = r.sub(size);
+            std::wstring name;
+            unsigned charset = 0;
+            if (size > 39) {
+                ffn.skip(3);
+                charset = ffn.u8();
+                ffn.seek(39);
+                while (ffn.remaining() >= 2) {
+                    const wchar_t c = static_cast<wchar_t>(ffn.u16());
+                    if (c == 0) break;
+                    name += c;
+                }
+            }
+            m_fonts.push_back(std::move(name));
+            m_fontCharsets.push_back(charset);
+        }
+    } catch (const common::ShortRead&) {
+        // The fonts read so far stay.
+    }
+}
+
+void Formatting::readStyles(const std::vector<unsigned char>& table, std::uint32_t fc, std::uint32_t lcb) {
+    if (fc >= table.size() || lcb < 2) return;
+    ByteReader r(table.data() + fc, std::min<std::size_t>(lcb, table.size() - fc));
+    try {
+        const std::uint16_t infoSize = r.u16();
+        ByteReader info = r.sub(infoSize);
+        const std::uint16_t count = info.u16();
+        const std::uint16_t baseSize = info.u16();
+        for (unsigned istd = 0; istd < count && !r.atEnd(); ++istd) {
+            Style style;
+            const std::uint16_t size = r.u16();
+            if (size == 0) {
+                m_styles.push_back(style);
+                continue;
+            }
+            ByteReader std = r.sub(size);
+            try {
+                std.skip(2);
+                const std::uint16_t kindAndBase = std.u16();
+                style.kind = kindAndBase & 0xF;
+                style.base = kindAndBase >> 4;
+                const std::uint16_t upxAndNext = std.u16();
+                const unsigned upxCount = upxAndNext & 0xF;
+                style.next = upxAndNext >> 4;
+                std.seek(baseSize);
+                const std::uint16_t length = std.u16();
+                style.name = ReadWide(std, length);
+                std.skip(2);
+                for (unsigned u = 0; u < upxCount; ++u) {
+                    if (std.position() % 2) std.skip(1);
+                    const std::uint16_t upxSize = std.u16();
+                    ByteReader upx = std.sub(upxSize);
+                    // Paragraph and table styles list paragraph properties
+                    // (led by a style index) before character properties.
+                    const bool paragraphUpx = (style.kind == tc::eStyleParagraph && u == 0) ||
+                                              (style.kind == tc::eStyleTable && u == 1) ||
+                                              style.kind == tc::eStyleNumbering;
+                    const bool characterUpx = (style.kind == tc::eStyleParagraph && u == 1) ||
+                                              (style.kind == tc::eStyleCharacter && u == 0) ||
+                                              (style.kind == tc::eStyleTable && u == 2);
+                    if (paragraphUpx && upx.size() >= 2) {
+                        upx.skip(2);
+                        style.papx.assign(upx.current(), upx.current() + upx.remaining());
+                    } else if (characterUpx) {
+                        style.chpx.assign(upx.current(), upx.current() + upx.remaining());
+                    }
+                }
+            } catch (const common::ShortRead&) {
+                // A style cut short keeps its name and what came before.
+            }
+            style.present = true;
+            m_styles.push_back(std::move(style));
+        }
+    } catch (const common::ShortRead&) {
+    }
+}
+
+void Formatting::readLists(const std::vector<unsigned char>& table, std::uint32_t fcLst, std::uint32_t lcbLst,
+                           std::uint32_t fcLfo, std::uint32_t lcbLfo) {
+    if (fcLst < table.size() && lcbLst >= 2) {
+        ByteReader r(table.data() + fcLst, table.size() - fcLst);
+        try {
+            const std::int16_t count = r.i16();
+            for (int i = 0; i < count; ++i) {
+                List list;
+                list.id = r.i32();
+                r.skip(4 + 18);
+                list.simple = (r.u8() & 1) != 0;
+                r.skip(1);
+                m_lists.push_back(std::move(list));
+            }
+            // The levels follow the list table, nine per list (one for a simple list).
+            r.seek(lcbLst);
+            for (List& list : m_lists) {
+                const int levels = list.simple ? 1 : 9;
+                for (int k = 0; k < levels; ++k) {
+                    Level level;
+                    level.start = r.i32();
+                    level.format = r.u8();
+                    level.justification = r.u8() & 3;
+                    r.skip(9);
+                    level.follow = r.u8();
+                    r.skip(8);
+                    const std::uint8_t chpxSize = r.u8();
+                    const std::uint8_t papxSize = r.u8();
+                    r.skip(2);
+                    const unsigned char* papx = r.take(papxSize);
+                    level.papx.assign(papx, papx + papxSize);
+                    const unsigned char* chpx = r.take(chpxSize);
+                    level.chpx.assign(chpx, chpx + chpxSize);
+                    const std::uint16_t length = r.u16();
+                    std::wstring raw = ReadWide(r, length);
+                    // Characters below 9 stand for the numbers of those levels.
+                    for (wchar_t c : raw) {
+                        if (c < 9) level.text += L"%" + std::to_wstring(c + 1);
+                        else level.text += level.format == tc::eNumBullet ? BulletCharacter(c) : c;
+                    }
+                    list.levels.push_back(std::move(level));
+                }
+            }
+        } catch (const common::ShortRead&) {
+        }
+    }
+    if (fcLfo < table.size() && lcbLfo >= 4) {
+        ByteReader r(table.data() + fcLfo, std::min<std::size_t>(lcbLfo, table.size() - fcLfo));
+        try {
+            const std::uint32_t count = r.u32();
+            std::vector<unsigned> levelCounts;
+            for (std::uint32_t i = 0; i < count && r.remaining() >= 16; ++i) {
+                const std::int32_t id = r.i32();
+                r.skip(8);
+                levelCounts.push_back(r.u8());
+                r.skip(3);
+                int index = -1;
+                for (std::size_t l = 0; l < m_lists.size(); ++l)
+                    if (m_lists[l].id == id) index = static_cast<int>(l);
+                m_overrideToList.push_back(index);
+            }
+            // Start-at overrides, when the file holds them.
+            for (std::size_t i = 0; i < levelCounts.size(); ++i) {
+                r.skip(4);
+                for (unsigned k = 0; k < levelCounts[i]; ++k) {
+                    const std::int32_t start = r.i32();
+                    const std::uint32_t flags = r.u32();
+                    const unsigned level = flags & 0xF;
+                    if (flags & 0x10) m_overrideStarts[static_cast<unsigned>(i) << 4 | level] = start;
+                    if (flags & 0x20) {
+                        // A whole level definition follows; skip it.
+                        r.skip(4 + 1 + 1 + 9 + 1 + 8);
+                        const std::uint8_t chpxSize = r.u8();
+                        const std::uint8_t papxSize = r.u8();
+                        r.skip(2 + chpxSize + papxSize);
+                        r.skip(std::size_t(r.u16()) * 2);
+                    }
+                }
+            }
+        } catch (const common::ShortRead&) {
+        }
+    }
+}
+
+int Formatting::IcoColour(unsigned ico) {
+    static const int kColours[17] = {-1,       0x000000, 0x0000FF, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000,
+                                     0xFFFF00, 0xFFFFFF, 0x000080, 0x008080, 0x008000, 0x800080, 0x800000,
+                                     0x808000, 0x808080, 0xC0C0C0};
+    return ico < 17 ? kColours[ico] : -1;
+}
+
+int Formatting::ColorRef(std::uint32_t value) {
+    if ((value >> 24) == 0xFF) return -1;
+    return static_cast<int>(((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF));
+}
+
+const std::wstring& Formatting::fontName(unsigned index) const {
+    static const std::wstring none;
+    return index < m_fonts.size() ? m_fonts[index] : none;
+}
+
+void Formatting::applyCharacter(const unsigned char* sprms, std::size_t size, TextCharacterProperties& p,
+                                const TextCharacterProperties* style) const {
+    static const TextCharacterProperties kNone;
+    const TextCharacterProperties& base = style ? *style : kNone;
+    for (SprmIterator it(sprms, size); !it.done(); it.advance()) {
+        switch (it.sprm()) {
+        case 0x0835: p.bold = Toggle(it.u8(), base.bold); break;
+        case 0x0836: p.italic = Toggle(it.u8(), base.italic); break;
+        case 0x0837: p.strike = Toggle(it.u8(), base.strike); break;
+        case 0x2A53: p.strike = Toggle(it.u8(), base.strike); break;
+        case 0x083B: p.caps = Toggle(it.u8(), base.caps); break;
+        case 0x083C: p.vanish = Toggle(it.u8(), base.vanish); break;
+        case 0x2A3E: p.underline = it.u8() == 0 ? tc::eFlagOff : tc::eFlagOn; break;
+        case 0x4A43: p.fontSize = (it.u16() + 1) / 2; break;
+        case 0x2A42: p.fontColor = IcoColour(it.u8()); break;
+        case 0x6870: p.fontColor = ColorRef(it.u32()); break;
+        case 0x4A4F: p.fontName = fontName(it.u16()); break;
+        case 0x2A48: p.script = it.u8() <= 2 ? it.u8() : 0; break;
+        case 0x2A0C: {
+            const int colour = IcoColour(it.u8());
+            p.highlight = colour < 0 ? 0xFFFFFF : colour;
+            break;
+        }
+        case 0x4A30: {
+            const unsigned istd = it.u16();
+            if (istd < m_styles.size() && m_styles[istd].present) {
+                p.styleId = std::to_wstring(istd);
+                // What the character style gives, under what this run says itself.
+                p.Merge(styleCharacters(istd));
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+void Formatting::applyParagraph(const unsigned char* sprms, std::size_t size, TextParagraphProperties& p) const {
+    for (SprmIterator it(sprms, size); !it.done(); it.advance()) {
+        switch (it.sprm()) {
+        case 0x2403:
+        case 0x2461: p.alignment = it.u8() <= 9 ? int(it.u8()) : int(tc::eAlignNotSet); break;
+        case 0x840F:
+        case 0x845E: p.indentLeft = it.i16(); break;
+        case 0x840E:
+        case 0x845D: p.indentRight = it.i16(); break;
+        case 0x8411:
+        case 0x8460: {
+            const int first = it.i16();
+            p.indentFirstLine = first > 0 ? first : 0;
+            p.indentHanging = first < 0 ? -first : 0;
+            break;
+        }
+        case 0xA413: p.spacingBefore = it.u16(); break;
+        case 0xA414: p.spacingAfter = it.u16(); break;
+        case 0x6412: {
+            const std::int16_t line = static_cast<std::int16_t>(it.u32() & 0xFFFF);
+            p.lineSpacing = line < 0 ? -line : line;
+            break;
+        }
+        case 0x260A: p.numberingLevel = it.u8() < 9 ? it.u8() : 0; break;
+        case 0x460B: {
+            const int ilfo = it.i16();
+            if (ilfo <= 0 || static_cast<std::size_t>(ilfo) > m_overrideToList.size() ||
+                m_overrideToList[ilfo - 1] < 0) {
+                p.numberingId = 0;  // explicitly no list
+            } else {
+                p.numberingId = m_overrideToList[ilfo - 1] + 1;
+                if (p.numberingLevel < 0) p.numberingLevel = 0;
+            }
+            break;
+        }
+        case 0x2640: p.outlineLevel = it.u8() < 9 ? it.u8() : -1; break;
+        case 0x2406: p.keepNext = it.u8() ? tc::eFlagOn : tc::eFlagOff; break;
+        case 0x442D: {
+            const unsigned back = (it.u16() >> 5) & 0x1F;
+            const int colour = IcoColour(back);
+            p.bgColor = colour < 0 ? 0xFFFFFF : colour;
+            break;
+        }
+        case 0xC64D:
+            if (it.operandSize() >= 8) {
+                const int colour = ColorRef(ByteReader::le32(it.operand() + 4));
+                p.bgColor = colour < 0 ? 0xFFFFFF : colour;
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
+void Formatting::resolveStyles() {
+    m_styleCharacters.assign(m_styles.size(), TextCharacterProperties());
+    m_styleParagraphs.assign(m_styles.size(), TextParagraphProperties());
+    std::vector<char> state(m_styles.size(), 0);  // 0 to do, 1 in progress, 2 done
+    for (std::size_t start = 0; start < m_styles.size(); ++start) {
+        // Resolve the chain from its root down, iteratively.
+        std::vector<unsigned> chain;
+        unsigned istd = static_cast<unsigned>(start);
+        while (istd < m_styles.size() && state[istd] == 0 && chain.size() < kMaxStyleDepth) {
+            state[istd] = 1;
+            chain.push_back(istd);
+            istd = m_styles[istd].base;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const Style& style = m_styles[*it];
+            const unsigned base = style.base;
+            const bool hasBase = base < m_styles.size() && state[base] == 2;
+            TextCharacterProperties chars = hasBase ? m_styleCharacters[base] : TextCharacterProperties();
+            TextParagraphProperties para = hasBase ? m_styleParagraphs[base] : TextParagraphProperties();
+            chars.styleId.clear();
+            applyCharacter(style.chpx.data(), style.chpx.size(), chars, hasBase ? &m_styleCharacters[base] : nullptr);
+            chars.styleId.clear();
+            applyParagraph(style.papx.data(), style.papx.size(), para);
+            m_styleCharacters[*it] = chars;
+            m_styleParagraphs[*it] = para;
+            state[*it] = 2;
+        }
+        for (unsigned done : chain) state[done] = 2;
+    }
+}
+
+const TextCharacterProperties& Formatting::styleCharacters(unsigned istd) const {
+    static const TextCharacterProperties kNone;
+    return istd < m_styleCharacters.size() ? m_styleCharacters[istd] : kNone;
+}
+
+const TextParagraphProperties& Formatting::styleParagraph(unsigned istd) const {
+    static const TextParagraphProperties kNone;
+    return istd < m_styleParagraphs.size() ? m_styleParagraphs[istd] : kNone;
+}
+
+void Formatting::fill(intermediate::odf::TextDocumentPackages& doc) const {
+    for (std::size_t i = 0; i < m_fonts.size(); ++i) doc.fonts().add(m_fonts[i]).charset = static_cast<int>(m_fontCharsets[i]);
+    for (std::size_t istd = 0; istd < m_styles.size(); ++istd) {
+        const Style& s = m_styles[istd];
+        if (!s.present) continue;
+        auto style = std::make_unique<intermediate::odf::TextStyle>(std::to_wstring(istd), s.name, s.kind);
+        if (s.base < m_styles.size()) style->setBasedOn(std::to_wstring(s.base));
+        if (s.next < m_styles.size()) style->setNext(std::to_wstring(s.next));
+        // Styles go into the model with their bases already folded in.
+        if (s.kind == tc::eStyleParagraph || s.kind == tc::eStyleTable) style->paragraph() = m_styleParagraphs[istd];
+        style->character() = m_styleCharacters[istd];
+        style->character().styleId.clear();
+        auto* added = doc.styles().add(std::move(style));
+        if (added && istd == 0) {
+            added->setDefault(true);
+            doc.styles().setDefault(added);
+        }
+    }
+    for (std::size_t l = 0; l < m_lists.size(); ++l) {
+        const List& list = m_lists[l];
+        auto model = std::make_unique<intermediate::odf::TextAbstractNum>(static_cast<int>(l) + 1, list.simple ? 2 : 3);
+        for (const Level& level : list.levels) {
+            auto& out = model->addLevel();
+            out.start = level.start;
+            out.format = level.format;
+            out.following = level.follow;
+            out.justification = level.justification;
+            out.text = level.text;
+            out.paragraph = std::make_unique<TextParagraphProperties>();
+            applyParagraph(level.papx.data(), level.papx.size(), *out.paragraph);
+            out.character = std::make_unique<TextCharacterProperties>();
+            applyCharacter(level.chpx.data(), level.chpx.size(), *out.character, nullptr);
+        }
+        doc.numbering().add(std::move(model));
+    }
+}
+
+TextParagraphProperties Formatting::paragraph(const unsigned char* papx, std::size_t size) const {
+    TextParagraphProperties p;
+    unsigned istd = 0;
+    if (size >= 2) {
+        istd = papx[0] | (papx[1] << 8);
+        papx += 2;
+        size -= 2;
+    }
+    if (istd >= m_styles.size() || !m_styles[istd].present) istd = 0;
+    if (!m_styles.empty()) p.styleId = std::to_wstring(istd);
+    applyParagraph(papx, size, p);
+    return p;
+}
+
+TextCharacterProperties Formatting::character(const unsigned char* chpx, std::size_t size,
+                                              const std::wstring& paragraphStyle) const {
+    TextCharacterProperties p;
+    unsigned istd = kNoStyle;
+    if (!paragraphStyle.empty()) istd = static_cast<unsigned>(std::wcstoul(paragraphStyle.c_str(), nullptr, 10));
+    applyCharacter(chpx, size, p, istd < m_styleCharacters.size() ? &m_styleCharacters[istd] : nullptr);
+    return p;
+}
+
+TableInfo Formatting::Table(const unsigned char* papx, std::size_t size) {
+    TableInfo info;
+    if (size < 2) return info;
+    for (SprmIterator it(papx + 2, size - 2); !it.done(); it.advance()) {
+        switch (it.sprm()) {
+        case 0x2416: info.inTable = it.u8() != 0; break;
+        case 0x2417: info.rowEnd = it.u8() != 0; break;
+        case 0x6649: info.depth = static_cast<int>(std::min<std::uint32_t>(it.u32(), 64)); break;
+        case 0x244B: info.innerCell = it.u8() != 0; break;
+        case 0x244C: info.innerRowEnd = it.u8() != 0; break;
+        default: break;
+        }
+    }
+    if (info.inTable && info.depth < 1) info.depth = 1;
+    if (!info.inTable && info.depth > 0) info.inTable = true;
+    return info;
+}
+
+bool Formatting::Row(const unsigned char* papx, std::size_t size, RowDefinition& row) {
+    if (size < 2) return false;
+    bool found = false;
+    for (SprmIterator it(papx + 2, size - 2); !it.done(); it.advance()) {
+        switch (it.sprm()) {
+        case 0xD608: {
+            ByteReader r(it.operand(), it.operandSize());
+            try {
+                r.skip(2);
+                const unsigned count = r.u8();
+                std::vector<int> edges(count + 1);
+                for (int& e : edges) e = r.i16();
+                row.cells.assign(count, CellDefinition());
+                for (unsigned c = 0; c < count; ++c) {
+                    row.cells[c].left = edges[c];
+                    row.cells[c].right = edges[c + 1];
+                }
+                for (unsigned c = 0; c < count && r.remaining() >= 20; ++c) {
+                    const std::uint16_t flags = r.u16();
+                    CellDefinition& cell = row.cells[c];
+                    cell.firstMerged = (flags & 0x1) != 0;
+                    cell.merged = (flags & 0x2) != 0;
+                    cell.vertMerge = (flags & 0x20) != 0;
+                    cell.vertRestart = (flags & 0x40) != 0;
+                    cell.vAlign = (flags >> 7) & 3;
+                    r.skip(2);
+                    for (auto& brc : cell.borders) brc = r.u32();
+                }
+            } catch (const common::ShortRead&) {
+            }
+            found = true;
+            break;
+        }
+        case 0x9407: row.height = it.i16(); break;
+        case 0x3404: row.header = it.u8() != 0; break;
+        case 0x3403:
+        case 0x3644: row.cantSplit = it.u8() != 0; break;
+        case 0xD612: {
+            // Cell shading: one SHD (10 bytes) per cell.
+            const std::size_t n = it.operandSize() / 10;
+            for (std::size_t c = 0; c < n && c < row.cells.size(); ++c) {
+                const int colour = ColorRef(ByteReader::le32(it.operand() + c * 10 + 4));
+                row.cells[c].shading = colour < 0 ? 0xFFFFFF : colour;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return found;
+}
+
+}  // namespace word97_2003
+}  // namespace reader

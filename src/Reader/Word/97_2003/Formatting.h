@@ -1,0 +1,101 @@
+#pragma once
+
+// What a Word 97-2003 document's property lists (sprms) mean for the text
+// model: characters, paragraphs, the style sheet, fonts and lists.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Intermediate/src/odf/TextDocument.h"
+
+namespace reader {
+namespace word97_2003 {
+
+// The table flags of a paragraph's properties.
+struct TableInfo {
+    bool inTable = false, rowEnd = false, innerCell = false, innerRowEnd = false;
+    int depth = 0;
+};
+
+// A cell of a row definition: its right edge and what its TC says.
+struct CellDefinition {
+    int left = 0, right = 0;  // twips
+    bool firstMerged = false, merged = false, vertMerge = false, vertRestart = false;
+    int vAlign = 0;
+    std::uint32_t borders[4] = {};  // Brc80 top, left, bottom, right
+    int shading = 0xFFFFFF;
+};
+
+struct RowDefinition {
+    std::vector<CellDefinition> cells;
+    int height = 0;  // twips; negative means exact
+    bool header = false, cantSplit = false;
+};
+
+class Formatting {
+public:
+    Formatting(const std::vector<unsigned char>& tableStream, std::uint32_t fcStshf, std::uint32_t lcbStshf,
+               std::uint32_t fcFfn, std::uint32_t lcbFfn, std::uint32_t fcLst, std::uint32_t lcbLst,
+               std::uint32_t fcLfo, std::uint32_t lcbLfo);
+
+    // Fills the model's style sheet, fonts and lists.
+    void fill(intermediate::odf::TextDocumentPackages& doc) const;
+
+    // Paragraph properties of a paragraph entry (style index and sprms).
+    intermediate::odf::TextParagraphProperties paragraph(const unsigned char* papx, std::size_t size) const;
+    // Character properties of a run over its paragraph's style.
+    intermediate::odf::TextCharacterProperties character(const unsigned char* chpx, std::size_t size,
+                                                         const std::wstring& paragraphStyle) const;
+    static TableInfo Table(const unsigned char* papx, std::size_t size);
+    static bool Row(const unsigned char* papx, std::size_t size, RowDefinition& row);
+
+    const std::wstring& fontName(unsigned index) const;
+    static int IcoColour(unsigned ico);
+    // A COLORREF (0x00BBGGRR, the top byte 0xFF for automatic) as 0xRRGGBB, -1 when automatic.
+    static int ColorRef(std::uint32_t value);
+
+private:
+    struct Style {
+        std::wstring name;
+        int kind = 0;
+        unsigned base = 0xFFF, next = 0xFFF;
+        std::vector<unsigned char> papx, chpx;  // sprms only
+        bool present = false;
+    };
+    struct Level {
+        int start = 1, format = 0, follow = 0, justification = 0;
+        std::wstring text;
+        std::vector<unsigned char> papx, chpx;
+    };
+    struct List {
+        std::int32_t id = 0;
+        bool simple = false;
+        std::vector<Level> levels;
+    };
+
+    void readStyles(const std::vector<unsigned char>& table, std::uint32_t fc, std::uint32_t lcb);
+    void readFonts(const std::vector<unsigned char>& table, std::uint32_t fc, std::uint32_t lcb);
+    void readLists(const std::vector<unsigned char>& table, std::uint32_t fcLst, std::uint32_t lcbLst,
+                   std::uint32_t fcLfo, std::uint32_t lcbLfo);
+    void applyCharacter(const unsigned char* sprms, std::size_t size, intermediate::odf::TextCharacterProperties& p,
+                        const intermediate::odf::TextCharacterProperties* style) const;
+    void applyParagraph(const unsigned char* sprms, std::size_t size, intermediate::odf::TextParagraphProperties& p) const;
+    // The style's character and paragraph looks with its bases folded in.
+    const intermediate::odf::TextCharacterProperties& styleCharacters(unsigned istd) const;
+    const intermediate::odf::TextParagraphProperties& styleParagraph(unsigned istd) const;
+    void resolveStyles();
+
+    std::vector<Style> m_styles;
+    std::vector<intermediate::odf::TextCharacterProperties> m_styleCharacters;
+    std::vector<intermediate::odf::TextParagraphProperties> m_styleParagraphs;
+    std::vector<std::wstring> m_fonts;
+    std::vector<unsigned> m_fontCharsets;
+    std::vector<List> m_lists;
+    std::vector<int> m_overrideToList;  // list format override (0-based) -> list index
+    std::map<unsigned, int> m_overrideStarts;  // (override << 4 | level) -> start
+};
+
+}  // namespace word97_2003
+}  // namespace reader

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Common/CompoundStorage.h"
+#include "Common/ExceptionContainer.h"
+#include "Reader/Word/97_2003/ContentBuilder.h"
+#include "support/DocBuilder.h"
+#include "support/TextModelText.h"
+
+namespace tc = intermediate::common;
+using testsupport::DocBuilder;
+
+namespace {
+
+struct Read {
+    std::unique_ptr<intermediate::odf::TextDocumentPackages> doc;
+    int error = 0;
+};
+
+Read ReadBytes(const std::vector<unsigned char>& bytes) {
+    CCompoundStorage storage;
+    Read out;
+    if (!storage.OpenStorage(bytes)) return out;
+    common::clearError();
+    out.doc = reader::word97_2003::ReadDocument(&storage);
+    out.error = common::errorPending() ? g_my_ex.type() : 0;
+    common::clearError();
+    return out;
+}
+
+const tc::ITextParagraph* Paragraph(const tc::ITextDocumentContent* flow, unsigned index) {
+    auto* unit = flow->getUnitAt(index);
+    return unit && unit->getType() == tc::ITextContentUnit::eParagraph ? static_cast<const tc::ITextParagraph*>(unit)
+                                                                        : nullptr;
+}
+
+std::wstring TextOf(const tc::ITextParagraph* p) {
+    std::wstring out;
+    for (unsigned r = 0; p && r < p->getRunCount(); ++r) out += p->getRunAt(r)->getText();
+    return out;
+}
+
+}  // namespace
+
+TEST(WordDocumentTest, PiecesOfEitherWidthGiveTheirCharacters) {
+    struct Case {
+        const char* what;
+        std::wstring stored;
+        bool compressed;
+        std::wstring expected;
+    } cases[] = {
+        {"8-bit text is Windows-1252", L"it\x92s \x93quoted\x94 \x96 done", true, L"it\u2019s \u201Cquoted\u201D \u2013 done"},
+        {"16-bit text as stored", L"caf\u00e9 \u0416\u4e2d", false, L"caf\u00e9 \u0416\u4e2d"},
+        {"tabs stay, other controls go", L"a\tb\x01\x05""c", true, L"a\tbc"},
+        {"non-breaking and optional hyphens", L"x\x1Ey\x1Fz", true, L"x\u2011y\u00ADz"},
+    };
+    for (const Case& c : cases) {
+        DocBuilder b;
+        b.paragraph(L"first", {}, 13, true).paragraph(c.stored, {}, 13, c.compressed);
+        Read r = ReadBytes(b.build());
+        ASSERT_TRUE(r.doc) << c.what << ": error " << r.error;
+        ASSERT_EQ(r.doc->getUnitsCount(), 2u) << c.what;
+        EXPECT_EQ(TextOf(Paragraph(r.doc.get(), 0)), L"first") << c.what;
+        EXPECT_EQ(TextOf(Paragraph(r.doc.get(), 1)), c.expected) << c.what;
+    }
+}
+
+TEST(WordDocumentTest, APropertyBlockBeforeThePieceTableIsSkipped) {
+    DocBuilder b;
+    b.clxPropertyBlock({0x35, 0x08, 0x01}).paragraph(L"after the block");
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    EXPECT_EQ(TextOf(Paragraph(r.doc.get(), 0)), L"after the block");
+}
+
+TEST(WordDocumentTest, ABrokenPieceTableIsRefusedOrReadAsOneBlock) {
+    // The piece table claims more than its table holds: no text without a
+    // fallback, and the document says so rather than showing nothing.
+    DocBuilder b;
+    b.rawClx({2, 0xFF, 0xFF, 0, 0}).paragraph(L"plain text");
+    Read r = ReadBytes(b.build());
+    if (r.doc) {
+        EXPECT_NE(testsupport::ModelText(*r.doc).find(L"plain text"), std::wstring::npos);
+    } else {
+        EXPECT_EQ(r.error, eEx_StringstreamFailure);
+    }
+}
+
+TEST(WordDocumentTest, PiecesThatClaimMoreThanTheStreamHoldsAreCut) {
+    // One piece claiming two billion characters of a tiny stream.
+    std::vector<unsigned char> clx = {2};
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) clx.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    put32(4 * 2 + 8);
+    put32(0);
+    put32(0x7FFFFFF0);
+    clx.push_back(0);
+    clx.push_back(0);
+    put32((1536 * 2) | 0x40000000u);
+    clx.push_back(0);
+    clx.push_back(0);
+    DocBuilder b;
+    b.rawClx(clx).paragraph(L"real words");
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    const std::wstring text = testsupport::ModelText(*r.doc);
+    EXPECT_NE(text.find(L"real words"), std::wstring::npos);
+    EXPECT_LT(text.size(), 4096u);
+}
+
+TEST(WordDocumentTest, EncryptedDocumentsAreRefusedAsEncrypted) {
+    struct Case {
+        const char* what;
+        std::uint16_t flags;
+        std::vector<unsigned char> header;
+    } cases[] = {
+        {"XOR obfuscation", 0x0100 | 0x8000, {}},
+        {"RC4", 0x0100, {0x01, 0x00, 0x01, 0x00}},
+        {"RC4 CryptoAPI", 0x0100, {0x04, 0x00, 0x02, 0x00, 0x04, 0x00, 0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        DocBuilder b;
+        b.fibFlags(c.flags).tablePrefix(c.header).paragraph(L"secret");
+        Read r = ReadBytes(b.build());
+        EXPECT_FALSE(r.doc) << c.what;
+        EXPECT_EQ(r.error, eEx_ReaderEncrypted) << c.what;
+    }
+}
+
+TEST(WordDocumentTest, HyperlinkFieldsHoweverTheirInstructionIsSpaced) {
+    struct Case {
+        const char* what;
+        std::wstring instruction;
+        std::wstring target;
+        bool internal;
+        std::wstring tip;
+    } cases[] = {
+        {"external", L" HYPERLINK \"http://example.org/a\" ", L"http://example.org/a", false, L""},
+        {"double spaces and a tooltip", L"HYPERLINK  \"http://example.org/b\"  \\o \"a tip\"", L"http://example.org/b",
+         false, L"a tip"},
+        {"internal", L" HYPERLINK \\l \"top\" ", L"top", true, L""},
+        {"lower case keyword", L" hyperlink \"mailto:x@example.org\"", L"mailto:x@example.org", false, L""},
+    };
+    for (const Case& c : cases) {
+        DocBuilder b;
+        b.paragraph(std::vector<DocBuilder::Run>{{L"see ", {}}, {L"\x13" + c.instruction + L"\x14shown\x15", {}},
+                                                 {L" after", {}}});
+        Read r = ReadBytes(b.build());
+        ASSERT_TRUE(r.doc) << c.what;
+        const tc::ITextParagraph* p = Paragraph(r.doc.get(), 0);
+        ASSERT_TRUE(p) << c.what;
+        EXPECT_EQ(TextOf(p), L"see shown after") << c.what;
+        const tc::ITextHLink* link = nullptr;
+        for (unsigned i = 0; i < p->getRunCount(); ++i)
+            if (p->getRunAt(i)->getText() == L"shown") link = p->getRunAt(i)->getHLink();
+        ASSERT_TRUE(link) << c.what;
+        EXPECT_EQ(link->getRefString(), c.target) << c.what;
+        EXPECT_EQ(link->isInternal(), c.internal) << c.what;
+        EXPECT_EQ(link->getToolTip(), c.tip) << c.what;
+    }
+}
+
+TEST(WordDocumentTest, FieldsShowTheirResultAndHideTheirInstruction) {
+    struct Case {
+        const char* what;
+        std::wstring stored, shown;
+    } cases[] = {
+        {"unknown field keeps its result", L"p\x13 PAGE \x14""7\x15.", L"p7."},
+        {"field without a result shows nothing", L"a\x13 SEQ x \x15""b", L"ab"},
+        {"nested field inside a result", L"\x13 REF a \x14x\x13 PAGE \x14""2\x15y\x15", L"x2y"},
+        {"nested field inside an instruction", L"\x13 IF \x13 PAGE \x14""1\x15 = 1 \x14yes\x15", L"yes"},
+        {"unclosed field hides the rest", L"ok\x13 broken", L"ok"},
+    };
+    for (const Case& c : cases) {
+        DocBuilder b;
+        b.paragraph(c.stored);
+        Read r = ReadBytes(b.build());
+        ASSERT_TRUE(r.doc) << c.what;
+        EXPECT_EQ(TextOf(Paragraph(r.doc.get(), 0)), c.shown) << c.what;
+        EXPECT_EQ(r.doc->getUnitsCount(), 1u) << c.what;
+    }
+}
+
+TEST(WordDocumentTest, TablesFromCellAndRowMarks) {
+    const DocBuilder::Bytes inTable = {0x16, 0x24, 0x01};
+    // Row end: in table, row mark, and a definition of two cells with
+    // edges 0, 1440 and 2880 twips (each cell description 20 bytes).
+    DocBuilder::Bytes rowEnd = {0x16, 0x24, 0x01, 0x17, 0x24, 0x01, 0x08, 0xD6, 47 + 1, 0x00, 0x02,
+                                0x00, 0x00, 0xA0, 0x05, 0x40, 0x0B};
+    rowEnd.resize(rowEnd.size() + 40, 0);
+    DocBuilder b;
+    b.paragraph(L"before");
+    b.paragraph(L"a1", inTable, 7).paragraph(L"b1 first", inTable, 13).paragraph(L"b1 second", inTable, 7);
+    b.paragraph(L"", rowEnd, 7);
+    b.paragraph(L"a2", inTable, 7).paragraph(L"b2", inTable, 7).paragraph(L"", rowEnd, 7);
+    b.paragraph(L"after");
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    ASSERT_EQ(r.doc->getUnitsCount(), 3u);
+    EXPECT_EQ(TextOf(Paragraph(r.doc.get(), 0)), L"before");
+    EXPECT_EQ(TextOf(Paragraph(r.doc.get(), 2)), L"after");
+    auto* unit = r.doc->getUnitAt(1);
+    ASSERT_EQ(unit->getType(), tc::ITextContentUnit::eTable);
+    auto* table = static_cast<const tc::ITextTable*>(unit);
+    ASSERT_EQ(table->getRowCount(), 2u);
+    ASSERT_EQ(table->getRowAt(0)->getCellCount(), 2u);
+    auto* cell = table->getRowAt(0)->getCellAt(1);
+    ASSERT_EQ(cell->getUnitsCount(), 2u);
+    EXPECT_EQ(TextOf(static_cast<const tc::ITextParagraph*>(cell->getUnitAt(0))), L"b1 first");
+    EXPECT_EQ(TextOf(static_cast<const tc::ITextParagraph*>(cell->getUnitAt(1))), L"b1 second");
+    EXPECT_EQ(cell->getCellProperties()->getWidth(), 1440);
+    EXPECT_EQ(TextOf(static_cast<const tc::ITextParagraph*>(table->getRowAt(1)->getCellAt(0)->getUnitAt(0))), L"a2");
+}
+
+TEST(WordDocumentTest, FootnotesHeadersFootersAndBookmarks) {
+    DocBuilder b;
+    b.paragraph(L"Body text").footnote(L"The note").paragraph(L"More");
+    b.header(L"Top of page").footer(L"Bottom of page");
+    b.bookmark(L"second", 11);
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    ASSERT_EQ(r.doc->getNotesCount(), 1u);
+    EXPECT_EQ(TextOf(Paragraph(r.doc->getNoteAt(0), 0)), L" The note");
+    const tc::ITextParagraph* first = Paragraph(r.doc.get(), 0);
+    int note = -1;
+    for (unsigned i = 0; i < first->getRunCount(); ++i)
+        if (first->getRunAt(i)->getNoteIndex() >= 0) note = first->getRunAt(i)->getNoteIndex();
+    EXPECT_EQ(note, 0);
+    EXPECT_EQ(TextOf(first), L"Body text");
+    ASSERT_EQ(r.doc->getHeadersCount(), 1u);
+    EXPECT_EQ(TextOf(Paragraph(r.doc->getHeaderAt(0), 0)), L"Top of page");
+    ASSERT_EQ(r.doc->getFootersCount(), 1u);
+    EXPECT_EQ(TextOf(Paragraph(r.doc->getFooterAt(0), 0)), L"Bottom of page");
+    const tc::ITextParagraph* second = Paragraph(r.doc.get(), 1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(TextOf(second), L"More");
+    ASSERT_EQ(second->getBookMarksCount(), 1u);
+    EXPECT_EQ(second->getBookMarkAt(0), L"second");
+}
+
+TEST(WordDocumentTest, CharacterAndParagraphPropertiesReachTheModel) {
+    DocBuilder b;
+    b.paragraph(std::vector<DocBuilder::Run>{{L"bold", {0x35, 0x08, 0x01}},
+                                             {L"big red", {0x43, 0x4A, 0x30, 0x00, 0x42, 0x2A, 0x06}},
+                                             {L"plain", {}}},
+                {0x03, 0x24, 0x01, 0x13, 0xA4, 0xF0, 0x00});
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    const tc::ITextParagraph* p = Paragraph(r.doc.get(), 0);
+    ASSERT_EQ(p->getRunCount(), 3u);
+    EXPECT_EQ(p->getRunAt(0)->getRunProperties()->isBold(), tc::eFlagOn);
+    EXPECT_EQ(p->getRunAt(1)->getRunProperties()->getFontSize(), 24);
+    EXPECT_EQ(p->getRunAt(1)->getRunProperties()->getFontColor(), 0xFF0000);
+    EXPECT_EQ(p->getRunAt(2)->getRunProperties()->isBold(), tc::eFlagNotSet);
+    EXPECT_EQ(p->getParagraphProperties()->getAlignement(), tc::eAlignCenter);
+    EXPECT_EQ(p->getParagraphProperties()->getSpacingBefore(), 240);
+}

@@ -1,0 +1,332 @@
+#pragma once
+
+// Writes small Word 97-2003 documents for tests: a FIB, the text in one
+// piece per paragraph (8-bit or 16-bit), one character and one paragraph
+// property page, footnotes, bookmarks, a header and a footer.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/CfbBuilder.h"
+
+namespace testsupport {
+
+class DocBuilder {
+public:
+    typedef std::vector<unsigned char> Bytes;
+    struct Run {
+        std::wstring text;
+        Bytes sprms;  // character properties
+    };
+
+    // A paragraph; its mark (13, or 7 for a cell) is added after the runs.
+    DocBuilder& paragraph(const std::vector<Run>& runs, const Bytes& sprms = {}, wchar_t mark = 13,
+                          bool compressed = true) {
+        m_paragraphs.push_back(Para{runs, sprms, mark, compressed, Story::eBody});
+        return *this;
+    }
+    DocBuilder& paragraph(const std::wstring& text, const Bytes& sprms = {}, wchar_t mark = 13, bool compressed = true) {
+        return paragraph(std::vector<Run>{Run{text, {}}}, sprms, mark, compressed);
+    }
+    // A footnote: its reference mark goes at the end of the last body
+    // paragraph added so far, its text into the footnote story.
+    DocBuilder& footnote(const std::wstring& text) {
+        m_paragraphs.back().runs.push_back(Run{std::wstring(1, L'\x02'), {0x55, 0x08, 0x01}});
+        m_footnoteRefs.push_back(static_cast<std::uint32_t>(bodyLength() - 1));  // fixed once laid out
+        m_paragraphs.push_back(Para{{Run{L"\x02 " + text, {}}}, {}, 13, true, Story::eFootnote});
+        return *this;
+    }
+    DocBuilder& header(const std::wstring& text) {
+        m_header = text;
+        return *this;
+    }
+    DocBuilder& footer(const std::wstring& text) {
+        m_footer = text;
+        return *this;
+    }
+    DocBuilder& bookmark(const std::wstring& name, std::uint32_t cp) {
+        m_bookmarks.push_back({name, cp});
+        return *this;
+    }
+    // FIB flags (0x0100 encrypted, 0x8000 obfuscated) and the first bytes
+    // of the table stream (where encryption headers live).
+    DocBuilder& fibFlags(std::uint16_t flags) {
+        m_flags = flags;
+        return *this;
+    }
+    DocBuilder& tablePrefix(const Bytes& bytes) {
+        m_tablePrefix = bytes;
+        return *this;
+    }
+    // A property block before the piece table in the CLX.
+    DocBuilder& clxPropertyBlock(const Bytes& bytes) {
+        m_prc = bytes;
+        return *this;
+    }
+    // Replaces the CLX outright.
+    DocBuilder& rawClx(const Bytes& bytes) {
+        m_rawClx = bytes;
+        m_hasRawClx = true;
+        return *this;
+    }
+
+    Bytes build() const {
+        // Stories in order: body, footnotes, headers (six separators, then
+        // six per section).
+        std::vector<const Para*> order;
+        for (int story = 0; story < 2; ++story)
+            for (const Para& p : m_paragraphs)
+                if (static_cast<int>(p.story) == story) order.push_back(&p);
+        Bytes word(1536, 0), table(m_tablePrefix);
+        struct Placed {
+            std::uint32_t cpStart, cpEnd, fc;
+            bool compressed;
+        };
+        std::vector<Placed> pieces;
+        struct CharRun {
+            std::uint32_t fcStart, fcEnd;
+            Bytes sprms;
+        };
+        std::vector<CharRun> charRuns;
+        struct ParaRun {
+            std::uint32_t fcStart, fcEnd;
+            Bytes sprms;
+        };
+        std::vector<ParaRun> paraRuns;
+        std::uint32_t cp = 0, ccpText = 0, ccpFtn = 0;
+        std::vector<std::uint32_t> footnoteStarts, refs;
+        auto place = [&](const Para& p) {
+            const std::uint32_t cpStart = cp;
+            const std::uint32_t fcStart = static_cast<std::uint32_t>(word.size());
+            std::vector<std::pair<std::wstring, Bytes>> runs;
+            for (const Run& r : p.runs) runs.push_back({r.text, r.sprms});
+            runs.push_back({std::wstring(1, p.mark), {}});
+            for (const auto& r : runs) {
+                const std::uint32_t fc = static_cast<std::uint32_t>(word.size());
+                for (wchar_t c : r.first) {
+                    if (p.story == Story::eBody && c == 2 && !r.second.empty()) refs.push_back(cp);
+                    if (p.compressed) {
+                        word.push_back(static_cast<unsigned char>(c));
+                    } else {
+                        word.push_back(static_cast<unsigned char>(c & 0xFF));
+                        word.push_back(static_cast<unsigned char>(c >> 8));
+                    }
+                    ++cp;
+                }
+                charRuns.push_back({fc, static_cast<std::uint32_t>(word.size()), r.second});
+            }
+            pieces.push_back({cpStart, cp, fcStart, p.compressed});
+            paraRuns.push_back({fcStart, static_cast<std::uint32_t>(word.size()), p.sprms});
+        };
+        for (const Para* p : order) {
+            if (p->story == Story::eFootnote) footnoteStarts.push_back(cp - ccpText);
+            place(*p);
+            if (p->story == Story::eBody) ccpText = cp;
+            else ccpFtn = cp - ccpText;
+        }
+        if (ccpText == 0) ccpText = cp;
+        // Headers: one section, its odd header and odd footer.
+        std::vector<std::uint32_t> hdd;
+        std::uint32_t ccpHdd = 0;
+        if (!m_header.empty() || !m_footer.empty()) {
+            const std::uint32_t base = cp;
+            for (int i = 0; i < 7; ++i) hdd.push_back(cp - base);
+            if (!m_header.empty()) place(Para{{Run{m_header, {}}}, {}, 13, true, Story::eHeader});
+            hdd.push_back(cp - base);
+            hdd.push_back(cp - base);
+            if (!m_footer.empty()) place(Para{{Run{m_footer, {}}}, {}, 13, true, Story::eHeader});
+            hdd.push_back(cp - base);
+            hdd.push_back(cp - base);
+            hdd.push_back(cp - base);
+            hdd.push_back(cp - base);
+            place(Para{{}, {}, 13, true, Story::eHeader});  // the guard mark
+            ccpHdd = cp - base;
+        }
+        // One character page and one paragraph page.
+        auto pad = [&] { word.resize((word.size() + 511) / 512 * 512, 0); };
+        pad();
+        const std::uint32_t chpxPage = static_cast<std::uint32_t>(word.size() / 512);
+        word.resize(word.size() + 512, 0);
+        writeCharPage(word.data() + chpxPage * 512, charRuns);
+        const std::uint32_t papxPage = static_cast<std::uint32_t>(word.size() / 512);
+        word.resize(word.size() + 512, 0);
+        writeParaPage(word.data() + papxPage * 512, paraRuns);
+
+        std::uint32_t fc[93] = {}, lcb[93] = {};
+        auto tableBlob = [&](int index, const Bytes& blob) {
+            fc[index] = static_cast<std::uint32_t>(table.size());
+            lcb[index] = static_cast<std::uint32_t>(blob.size());
+            table.insert(table.end(), blob.begin(), blob.end());
+        };
+        // The CLX.
+        Bytes clx;
+        if (m_hasRawClx) {
+            clx = m_rawClx;
+        } else {
+            if (!m_prc.empty()) {
+                clx.push_back(1);
+                put16(clx, static_cast<std::uint16_t>(m_prc.size()));
+                clx.insert(clx.end(), m_prc.begin(), m_prc.end());
+            }
+            clx.push_back(2);
+            put32(clx, static_cast<std::uint32_t>(4 * (pieces.size() + 1) + 8 * pieces.size()));
+            for (const Placed& p : pieces) put32(clx, p.cpStart);
+            put32(clx, pieces.empty() ? 0 : pieces.back().cpEnd);
+            for (const Placed& p : pieces) {
+                put16(clx, 0);
+                put32(clx, p.compressed ? (p.fc * 2) | 0x40000000u : p.fc);
+                put16(clx, 0);
+            }
+        }
+        tableBlob(33, clx);
+        auto binTable = [&](std::uint32_t fcFirst, std::uint32_t fcLast, std::uint32_t page) {
+            Bytes b;
+            put32(b, fcFirst);
+            put32(b, fcLast);
+            put32(b, page);
+            return b;
+        };
+        tableBlob(12, binTable(charRuns.empty() ? 0 : charRuns.front().fcStart,
+                               charRuns.empty() ? 0 : charRuns.back().fcEnd, chpxPage));
+        tableBlob(13, binTable(paraRuns.empty() ? 0 : paraRuns.front().fcStart,
+                               paraRuns.empty() ? 0 : paraRuns.back().fcEnd, papxPage));
+        if (!refs.empty()) {
+            Bytes ref, txt;
+            for (std::uint32_t r : refs) put32(ref, r);
+            put32(ref, ccpText);
+            for (std::size_t i = 0; i < refs.size(); ++i) put16(ref, static_cast<std::uint16_t>(i + 1));
+            for (std::uint32_t s : footnoteStarts) put32(txt, s);
+            put32(txt, ccpFtn);
+            tableBlob(2, ref);
+            tableBlob(3, txt);
+        }
+        if (!hdd.empty()) {
+            Bytes b;
+            for (std::uint32_t h : hdd) put32(b, h);
+            tableBlob(11, b);
+        }
+        if (!m_bookmarks.empty()) {
+            Bytes names, starts, ends;
+            put16(names, 0xFFFF);
+            put16(names, static_cast<std::uint16_t>(m_bookmarks.size()));
+            put16(names, 0);
+            for (const auto& b : m_bookmarks) {
+                put16(names, static_cast<std::uint16_t>(b.first.size()));
+                for (wchar_t c : b.first) put16(names, static_cast<std::uint16_t>(c));
+            }
+            for (const auto& b : m_bookmarks) put32(starts, b.second);
+            put32(starts, ccpText);
+            for (std::size_t i = 0; i < m_bookmarks.size(); ++i) {
+                put16(starts, static_cast<std::uint16_t>(i));
+                put16(starts, 0);
+            }
+            tableBlob(21, names);
+            tableBlob(22, starts);
+        }
+
+        // The FIB.
+        std::size_t at = 0;
+        auto w16 = [&](std::uint16_t v) { word[at] = v & 0xFF; word[at + 1] = v >> 8; at += 2; };
+        auto w32 = [&](std::uint32_t v) { w16(v & 0xFFFF); w16(v >> 16); };
+        w16(0xA5EC);
+        w16(193);
+        w16(0);
+        w16(0x0409);
+        w16(0);
+        w16(static_cast<std::uint16_t>(0x0200 | m_flags));
+        at = 32;
+        w16(14);
+        at += 28;
+        w16(22);
+        const std::uint32_t longs[22] = {static_cast<std::uint32_t>(word.size()), 0, 0, ccpText, ccpFtn, ccpHdd};
+        for (std::uint32_t v : longs) w32(v);
+        w16(93);
+        for (int i = 0; i < 93; ++i) {
+            w32(fc[i]);
+            w32(lcb[i]);
+        }
+        w16(0);
+
+        CfbBuilder cfb;
+        cfb.addStream(L"WordDocument", word);
+        cfb.addStream(L"1Table", table);
+        return cfb.build();
+    }
+
+    std::uint32_t bodyLength() const {
+        std::uint32_t n = 0;
+        for (const Para& p : m_paragraphs) {
+            if (p.story != Story::eBody) continue;
+            for (const Run& r : p.runs) n += static_cast<std::uint32_t>(r.text.size());
+            ++n;
+        }
+        return n;
+    }
+
+private:
+    enum class Story { eBody = 0, eFootnote = 1, eHeader = 2 };
+    struct Para {
+        std::vector<Run> runs;
+        Bytes sprms;
+        wchar_t mark;
+        bool compressed;
+        Story story;
+    };
+
+    static void put16(Bytes& b, std::uint16_t v) {
+        b.push_back(v & 0xFF);
+        b.push_back(v >> 8);
+    }
+    static void put32(Bytes& b, std::uint32_t v) {
+        put16(b, v & 0xFFFF);
+        put16(b, v >> 16);
+    }
+    static void set32(unsigned char* p, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    }
+
+    template <class R>
+    static void writeCharPage(unsigned char* page, const std::vector<R>& runs) {
+        const std::size_t n = runs.size();
+        page[511] = static_cast<unsigned char>(n);
+        for (std::size_t i = 0; i < n; ++i) set32(page + 4 * i, runs[i].fcStart);
+        set32(page + 4 * n, n ? runs.back().fcEnd : 0);
+        std::size_t free = 510;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (runs[i].sprms.empty()) continue;
+            free = (free - 1 - runs[i].sprms.size()) & ~std::size_t(1);
+            page[free] = static_cast<unsigned char>(runs[i].sprms.size());
+            std::copy(runs[i].sprms.begin(), runs[i].sprms.end(), page + free + 1);
+            page[4 * (n + 1) + i] = static_cast<unsigned char>(free / 2);
+        }
+    }
+    template <class R>
+    static void writeParaPage(unsigned char* page, const std::vector<R>& runs) {
+        const std::size_t n = runs.size();
+        page[511] = static_cast<unsigned char>(n);
+        for (std::size_t i = 0; i < n; ++i) set32(page + 4 * i, runs[i].fcStart);
+        set32(page + 4 * n, n ? runs.back().fcEnd : 0);
+        std::size_t free = 510;
+        for (std::size_t i = 0; i < n; ++i) {
+            Bytes data{0, 0};  // style 0
+            data.insert(data.end(), runs[i].sprms.begin(), runs[i].sprms.end());
+            if (data.size() % 2) data.push_back(0);
+            free = (free - 2 - data.size()) & ~std::size_t(1);
+            page[free] = 0;
+            page[free + 1] = static_cast<unsigned char>(data.size() / 2);
+            std::copy(data.begin(), data.end(), page + free + 2);
+            page[4 * (n + 1) + 13 * i] = static_cast<unsigned char>(free / 2);
+        }
+    }
+
+    std::vector<Para> m_paragraphs;
+    std::vector<std::uint32_t> m_footnoteRefs;
+    std::vector<std::pair<std::wstring, std::uint32_t>> m_bookmarks;
+    std::wstring m_header, m_footer;
+    std::uint16_t m_flags = 0;
+    Bytes m_tablePrefix, m_prc, m_rawClx;
+    bool m_hasRawClx = false;
+};
+
+}  // namespace testsupport

@@ -155,4 +155,20 @@ unsigned CodePageOfLanguage(unsigned languageId) {
     }
 }
 
+wchar_t SymbolFontCharacter(wchar_t c) {
+    switch (c) {
+    case 0xF0B7: return 0x2022;
+    case 0xF0A7: return 0x25AA;
+    case 0xF0D8: return 0x27A2;
+    case 0xF076: return 0x2756;
+    case 0xF0FC: return 0x2713;
+    case 0xF0A8: return 0x25A1;
+    case 0xF06E: return 0x25A0;
+    case 0xF0E0: return 0x2192;
+    case 0xF02D: return 0x2013;
+    case 0xF06F: return L'o';
+    default: return c >= 0xF020 && c <= 0xF0FF ? 0x2022 : c;
+    }
+}
+
 }  // namespace common

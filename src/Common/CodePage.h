@@ -42,6 +42,10 @@ private:
 // language is unknown or written in Western script.
 unsigned CodePageOfLanguage(unsigned languageId);
 
+// The character a symbol-font code point (U+F020-U+F0FF, as bullets of the
+// Symbol and Wingdings fonts are stored) shows; other characters as they are.
+wchar_t SymbolFontCharacter(wchar_t c);
+
 // One-off decoding; a decoder kept for many strings is cheaper.
 std::wstring DecodeCodePage(unsigned codePage, const std::string& bytes);
 

@@ -3,6 +3,9 @@
 // The text of a text document model, flattened: body, tables, text boxes,
 // notes, headers and footers, one line per paragraph.
 
+#include <algorithm>
+#include <cwctype>
+#include <map>
 #include <string>
 
 #include "Intermediate/src/common/TextInterfaces.h"
@@ -51,6 +54,35 @@ std::wstring ModelText(const Package& doc) {
     for (unsigned i = 0; i < doc.getNotesCount(); ++i) AppendUnits(doc.getNoteAt(i), out);
     for (unsigned i = 0; i < doc.getFootersCount(); ++i) AppendUnits(doc.getFooterAt(i), out);
     return out;
+}
+
+// The share of the reference's words (with their counts, case ignored)
+// that the text holds; hit and all get the counts.
+inline double WordRecall(const std::wstring& reference, const std::wstring& text, double* hit = nullptr,
+                         double* all = nullptr) {
+    auto words = [](const std::wstring& t) {
+        std::map<std::wstring, int> out;
+        std::wstring word;
+        for (wchar_t c : t + L" ") {
+            if (std::iswalnum(c) || c == L'_') {
+                word += static_cast<wchar_t>(std::towlower(c));
+            } else if (!word.empty()) {
+                ++out[word];
+                word.clear();
+            }
+        }
+        return out;
+    };
+    const auto expected = words(reference), got = words(text);
+    double shared = 0, total = 0;
+    for (const auto& w : expected) {
+        total += w.second;
+        auto it = got.find(w.first);
+        if (it != got.end()) shared += std::min(w.second, it->second);
+    }
+    if (hit) *hit = shared;
+    if (all) *all = total;
+    return total > 0 ? shared / total : 1.0;
 }
 
 }  // namespace testsupport

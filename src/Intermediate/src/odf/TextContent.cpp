@@ -172,5 +172,11 @@ TextContentFlow& TextDocumentContent::addNote(int* index) {
     return *m_notes.back();
 }
 
+int TextDocumentContent::adoptNote(std::unique_ptr<TextContentFlow> note) {
+    if (!note) return -1;
+    m_notes.push_back(std::move(note));
+    return static_cast<int>(m_notes.size()) - 1;
+}
+
 }  // namespace odf
 }  // namespace intermediate

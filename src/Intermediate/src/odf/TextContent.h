@@ -234,6 +234,8 @@ public:
     TextContentFlow& addFooter();
     // The note's index is what a run refers to it by.
     TextContentFlow& addNote(int* index = nullptr);
+    // Takes a note built apart; returns its index.
+    int adoptNote(std::unique_ptr<TextContentFlow> note);
 
 private:
     typedef std::vector<std::unique_ptr<TextContentFlow>> Flows;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwctype>
 #include <sstream>
 
 #include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
 #include "Common/PropertySet.h"
+#include "Reader/common/FieldInstruction.h"
 #include "Reader/common/Mso/Escher.h"
 
 namespace reader {
@@ -34,35 +34,6 @@ bool HasSprm(const unsigned char* sprms, std::size_t size, std::uint16_t wanted,
         }
     }
     return false;
-}
-
-// Splits a field instruction into its words: quoted texts are one word,
-// switches (\l, \o...) words of their own.
-std::vector<std::wstring> Words(const std::wstring& instruction) {
-    std::vector<std::wstring> words;
-    std::size_t i = 0;
-    while (i < instruction.size()) {
-        const wchar_t c = instruction[i];
-        if (std::iswspace(c)) {
-            ++i;
-        } else if (c == L'"' || c == 0x201C || c == 0x201D) {
-            std::size_t end = i + 1;
-            while (end < instruction.size() && instruction[end] != L'"' && instruction[end] != 0x201D) ++end;
-            words.push_back(instruction.substr(i + 1, end - i - 1));
-            i = end + 1;
-        } else {
-            std::size_t end = i;
-            while (end < instruction.size() && !std::iswspace(instruction[end]) && instruction[end] != L'"') ++end;
-            words.push_back(instruction.substr(i, end - i));
-            i = end;
-        }
-    }
-    return words;
-}
-
-std::wstring Upper(std::wstring text) {
-    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
-    return text;
 }
 
 }  // namespace
@@ -376,37 +347,11 @@ void ContentBuilder::fieldSeparator() {
     if (m_fields.empty() || m_fields.back().inResult) return;
     Field& field = m_fields.back();
     field.inResult = true;
-    const std::vector<std::wstring> words = Words(field.instruction);
-    if (words.empty()) return;
-    const std::wstring keyword = Upper(words[0]);
-    if (keyword == L"HYPERLINK") {
-        std::wstring target, bookmark, tip;
-        for (std::size_t k = 1; k < words.size(); ++k) {
-            const std::wstring& w = words[k];
-            if (w == L"\\l" && k + 1 < words.size()) {
-                bookmark = words[++k];
-            } else if (w == L"\\o" && k + 1 < words.size()) {
-                tip = words[++k];
-            } else if ((w == L"\\t" || w == L"\\m") && k + 1 < words.size()) {
-                ++k;
-            } else if (!w.empty() && w[0] == L'\\') {
-                // A switch without an argument (\n, \h).
-            } else if (target.empty()) {
-                target = w;
-            }
-        }
-        if (!target.empty())
-            field.link = std::make_shared<intermediate::odf::TextHLink>(
-                bookmark.empty() ? target : target + L"#" + bookmark, false, tip);
-        else if (!bookmark.empty())
-            field.link = std::make_shared<intermediate::odf::TextHLink>(bookmark, true, tip);
-    } else if (keyword == L"INCLUDEPICTURE") {
-        for (std::size_t k = 1; k < words.size(); ++k)
-            if (!words[k].empty() && words[k][0] != L'\\') {
-                field.pictureUrl = words[k];
-                break;
-            }
-    }
+    const reader::common::FieldInstruction parsed = reader::common::ParseFieldInstruction(field.instruction);
+    if (parsed.kind == reader::common::FieldInstruction::eHyperlink)
+        field.link = std::make_shared<intermediate::odf::TextHLink>(parsed.target, parsed.internal, parsed.toolTip);
+    else if (parsed.kind == reader::common::FieldInstruction::eIncludePicture)
+        field.pictureUrl = parsed.target;
 }
 
 void ContentBuilder::fieldEnd(TextParagraph& paragraph) {
@@ -445,11 +390,11 @@ void ContentBuilder::inlinePicture(TextRun& run, const FkpRun* chpx) {
     const auto& data = m_doc.dataStream();
     const std::uint32_t at = location.u32();
     if (at >= data.size()) return;
-    common::ByteReader r(data.data() + at, data.size() - at);
+    ::common::ByteReader r(data.data() + at, data.size() - at);
     try {
         const std::uint32_t lcb = r.u32();
         const std::uint16_t headerSize = r.u16();
-        common::ByteReader picture(data.data() + at, std::min<std::size_t>(lcb, data.size() - at));
+        ::common::ByteReader picture(data.data() + at, std::min<std::size_t>(lcb, data.size() - at));
         picture.seek(6);
         const std::uint16_t mm = picture.u16();
         picture.seek(28);
@@ -497,7 +442,7 @@ void ContentBuilder::inlinePicture(TextRun& run, const FkpRun* chpx) {
         for (Field& f : m_fields)
             if (!f.pictureUrl.empty()) f.pictureShown = true;
         run.addPicture(std::move(model));
-    } catch (const common::ShortRead&) {
+    } catch (const ::common::ShortRead&) {
         TSRO_LOG_WARNING("An inline picture runs past the data stream; its place stays empty");
     }
 }
@@ -512,7 +457,7 @@ void ContentBuilder::drawnObject(TextParagraph& paragraph, std::uint32_t cp,
         else hi = mid;
     }
     if (lo >= m_shapes.count() || m_shapes.position(lo) != cp) return;
-    common::ByteReader fspa(m_shapes.entry(lo), 26);
+    ::common::ByteReader fspa(m_shapes.entry(lo), 26);
     const long spid = static_cast<long>(fspa.u32());
     const std::int32_t left = fspa.i32(), top = fspa.i32(), right = fspa.i32(), bottom = fspa.i32();
     const escher::MsofbtSpContainer* shape = m_doc.shape(spid);
@@ -537,6 +482,9 @@ void ContentBuilder::drawnObject(TextParagraph& paragraph, std::uint32_t cp,
     if (shape->GetProperty(0x0080, textId) && m_textBoxes.count() > 0) {
         const std::size_t index = (textId.value >> 16) == 0 ? 0 : (textId.value >> 16) - 1;
         if (index >= m_textBoxes.count()) return;
+        if (m_textBoxUsed.size() < m_textBoxes.count()) m_textBoxUsed.resize(m_textBoxes.count());
+        if (m_textBoxUsed[index]) return;
+        m_textBoxUsed[index] = true;
         Story story{m_textBoxBase + m_textBoxes.position(index), m_textBoxBase + m_textBoxes.position(index + 1)};
         auto box = std::make_unique<intermediate::odf::TextBoxProperties>(
             static_cast<int>(width / 20), static_cast<int>(height / 20), 0xFFFFFF);
@@ -576,18 +524,18 @@ void ContentBuilder::noteReference(TextRun& run, std::uint32_t cp) {
 
 std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(CCompoundStorage* storage) {
     Document document(storage);
-    if (!document.ok() || common::errorPending()) return nullptr;
+    if (!document.ok() || ::common::errorPending()) return nullptr;
     auto out = std::make_unique<intermediate::odf::TextDocumentPackages>();
     try {
-        out->setProperties(common::ReadOleDocumentProperties(*storage));
+        out->setProperties(::common::ReadOleDocumentProperties(*storage));
         out->setGenerator(L"Microsoft Word 97-2003");
         document.formatting().fill(*out);
         ContentBuilder(document, *out).build();
-    } catch (const common::ShortRead&) {
-        common::raise(eEx_WordReaderException, "Word document is damaged: a table runs past its stream.");
+    } catch (const ::common::ShortRead&) {
+        ::common::raise(eEx_WordReaderException, "Word document is damaged: a table runs past its stream.");
         return nullptr;
     } catch (const std::bad_alloc&) {
-        common::raise(eEx_BadAlloc, "Out of memory while reading the Word document.");
+        ::common::raise(eEx_BadAlloc, "Out of memory while reading the Word document.");
         return nullptr;
     }
     return out;

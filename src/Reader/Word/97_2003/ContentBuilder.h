@@ -71,7 +71,7 @@ private:
     bool m_newRun = true;
     int m_pictureIds = 0;
     int m_depth = 0;  // stories within stories (notes, text boxes)
-    std::size_t m_cells = 0;  // cells built, bounded by the text
+    std::vector<bool> m_textBoxUsed;  // each story shows once, however many shapes name it
     std::vector<std::pair<std::uint32_t, std::wstring>> m_bookmarks;  // by position
     Plc m_footnoteRefs, m_footnoteText, m_endnoteRefs, m_endnoteText, m_shapes, m_textBoxes;
     std::map<const escher::BlipImage*, std::shared_ptr<const std::vector<unsigned char>>> m_blipBytes;

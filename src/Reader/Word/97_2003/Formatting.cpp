@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Common/ByteReader.h"
+#include "Common/CodePage.h"
 #include "Reader/Word/97_2003/Structures.h"
 
 namespace reader {
@@ -25,23 +26,6 @@ std::wstring ReadWide(ByteReader& r, std::size_t count) {
     out.reserve(count);
     for (std::size_t i = 0; i < count; ++i) out += static_cast<wchar_t>(p[2 * i] | (p[2 * i + 1] << 8));
     return out;
-}
-
-// Symbol-font code points that bullets use, as the characters they show.
-wchar_t BulletCharacter(wchar_t c) {
-    switch (c) {
-    case 0xF0B7: return 0x2022;
-    case 0xF0A7: return 0x25AA;
-    case 0xF0D8: return 0x27A2;
-    case 0xF076: return 0x2756;
-    case 0xF0FC: return 0x2713;
-    case 0xF0A8: return 0x25A1;
-    case 0xF06E: return 0x25A0;
-    case 0xF0E0: return 0x2192;
-    case 0xF02D: return 0x2013;
-    case 0xF06F: return L'o';
-    default: return c >= 0xF020 && c <= 0xF0FF ? 0x2022 : c;
-    }
 }
 
 // A toggle operand: 0 off, 1 on, 0x80 as the style, 0x81 the opposite of the style.
@@ -191,7 +175,7 @@ void Formatting::readLists(const std::vector<unsigned char>& table, std::uint32_
                     // Characters below 9 stand for the numbers of those levels.
                     for (wchar_t c : raw) {
                         if (c < 9) level.text += L"%" + std::to_wstring(c + 1);
-                        else level.text += level.format == tc::eNumBullet ? BulletCharacter(c) : c;
+                        else level.text += level.format == tc::eNumBullet ? common::SymbolFontCharacter(c) : c;
                     }
                     list.levels.push_back(std::move(level));
                 }
@@ -267,7 +251,7 @@ void Formatting::applyCharacter(const unsigned char* sprms, std::size_t size, Te
         case 0x083B: p.caps = Toggle(it.u8(), base.caps); break;
         case 0x083C: p.vanish = Toggle(it.u8(), base.vanish); break;
         case 0x2A3E: p.underline = it.u8() == 0 ? tc::eFlagOff : tc::eFlagOn; break;
-        case 0x4A43: p.fontSize = (it.u16() + 1) / 2; break;
+        case 0x4A43: p.fontSize = it.u16() / 2; break;
         case 0x2A42: p.fontColor = IcoColour(it.u8()); break;
         case 0x6870: p.fontColor = ColorRef(it.u32()); break;
         case 0x4A4F: p.fontName = fontName(it.u16()); break;

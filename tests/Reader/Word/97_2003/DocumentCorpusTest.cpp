@@ -18,20 +18,6 @@ namespace {
 
 const std::string kShared = TESSARO_SHARED_DIR;
 
-std::map<std::wstring, int> WordsOf(const std::wstring& text) {
-    std::map<std::wstring, int> words;
-    std::wstring word;
-    for (wchar_t c : text + L" ") {
-        if (std::iswalnum(c) || c == L'_') {
-            word += static_cast<wchar_t>(std::towlower(c));
-        } else if (!word.empty()) {
-            ++words[word];
-            word.clear();
-        }
-    }
-    return words;
-}
-
 // Every document reads or is refused for a reason checked by hand, and the
 // text read holds most of the words LibreOffice shows for it.
 TEST(DocumentCorpusTest, EveryDocumentReadsAndKeepsItsText) {
@@ -58,14 +44,8 @@ TEST(DocumentCorpusTest, EveryDocumentReadsAndKeepsItsText) {
         std::ifstream in(kShared + "/corpus-ref/doc/" + name + ".txt", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         if (bytes.empty()) continue;
-        auto expected = WordsOf(common::tools::Utf8ToWide(bytes));
-        auto got = WordsOf(testsupport::ModelText(*doc));
         double hit = 0, all = 0;
-        for (const auto& w : expected) {
-            all += w.second;
-            auto it = got.find(w.first);
-            if (it != got.end()) hit += std::min(w.second, it->second);
-        }
+        testsupport::WordRecall(common::tools::Utf8ToWide(bytes), testsupport::ModelText(*doc), &hit, &all);
         shared += hit;
         reference += all;
         if (all > 0 && hit / all < 0.9) report << name << ": recall " << hit / all << "\n";

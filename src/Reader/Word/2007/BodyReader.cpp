@@ -1,0 +1,559 @@
+#include "Reader/Word/2007/BodyReader.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+
+#include "Common/CodePage.h"
+#include "Common/Logger.h"
+#include "Reader/Word/2007/Properties.h"
+#include "Reader/common/DrawingML.h"
+#include "Reader/common/FieldInstruction.h"
+
+namespace reader {
+namespace word2007 {
+
+namespace tc = intermediate::common;
+using reader::common::XmlAttribute;
+
+namespace {
+
+const std::size_t kMaxFieldDepth = 64;
+const std::size_t kMaxInstruction = 4096;
+const std::size_t kMaxNesting = 64;
+
+bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+std::wstring Wide(const char* utf8) {
+    std::wstring out;
+    if (utf8) reader::common::AppendUtf8(out, utf8, std::strlen(utf8));
+    return out;
+}
+
+// "width:72pt;height:36.5pt" -> points of one property, 0 when absent.
+double StylePoints(const char* style, const char* property) {
+    if (!style) return 0;
+    const char* at = std::strstr(style, property);
+    if (!at) return 0;
+    at = std::strchr(at, ':');
+    if (!at) return 0;
+    char* end = nullptr;
+    double value = std::strtod(at + 1, &end);
+    if (end == at + 1 || !std::isfinite(value)) return 0;
+    if (std::strncmp(end, "in", 2) == 0) value *= 72;
+    else if (std::strncmp(end, "px", 2) == 0) value *= 0.75;
+    else if (std::strncmp(end, "cm", 2) == 0) value *= 72 / 2.54;
+    else if (std::strncmp(end, "mm", 2) == 0) value *= 72 / 25.4;
+    return value > 0 && value < 1e6 ? value : 0;
+}
+
+// Namespaces whose alternatives this reader understands.
+bool Understood(const char* requires) {
+    if (!requires) return false;
+    std::string list(requires);
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find(' ', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string ns = list.substr(start, end - start);
+        if (!ns.empty() && ns != "wps" && ns != "wpg" && ns != "wp14" && ns != "w14" && ns != "w15" && ns != "wpc" &&
+            ns != "v" && ns != "a14" && ns != "pic")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+BodyReader::BodyReader(ReadContext& context, const std::wstring& part, intermediate::odf::TextUnits* root)
+    : m_context(context), m_part(part), m_rels(*context.package, part) {
+    if (root) m_units.push_back(root);
+}
+
+bool BodyReader::skipped(const char* name, const char** atts) {
+    // Deleted text, property history and control settings are not shown.
+    static const char* const kHidden[] = {"del", "moveFrom", "sdtPr", "sdtEndPr", "rPrChange", "pPrChange",
+                                          "tblPrChange", "trPrChange", "tcPrChange", "sectPrChange", "numberingChange",
+                                          "delText", "delInstrText", "fldData"};
+    for (const char* hidden : kHidden)
+        if (Is(name, hidden)) return true;
+    if (Is(name, "Choice")) {
+        if (m_alternates.empty() || m_alternates.back() || !Understood(XmlAttribute(atts, "Requires"))) return true;
+        m_alternates.back() = true;
+    } else if (Is(name, "Fallback")) {
+        if (m_alternates.empty() || m_alternates.back()) return true;
+    }
+    return false;
+}
+
+intermediate::odf::TextParagraph& BodyReader::paragraph() {
+    if (!m_state.paragraph) {
+        // Text outside a paragraph (a run straight in a cell) gets one.
+        m_state.paragraph = &m_units.back()->addParagraph();
+        for (auto& b : m_pendingBookmarks) m_state.paragraph->addBookMark(std::move(b));
+        m_pendingBookmarks.clear();
+    }
+    return *m_state.paragraph;
+}
+
+std::shared_ptr<intermediate::odf::TextHLink> BodyReader::currentLink() const {
+    for (auto it = m_state.fields.rbegin(); it != m_state.fields.rend(); ++it)
+        if (it->link) return it->link;
+    return m_links.empty() ? nullptr : m_links.back();
+}
+
+bool BodyReader::visible() const {
+    for (const Field& f : m_state.fields)
+        if (!f.inResult) return false;
+    return true;
+}
+
+intermediate::odf::TextRun& BodyReader::currentRun() {
+    auto& p = paragraph();
+    auto link = currentLink();
+    if (m_state.newRun || !p.lastRun() || m_state.runLook.get() != m_state.lastLook || link != m_state.lastLink) {
+        auto& run = p.addRun(std::wstring(), m_state.runLook);
+        if (link) run.setHLink(link);
+        m_state.lastLook = m_state.runLook.get();
+        m_state.lastLink = link;
+        m_state.newRun = false;
+    }
+    return *p.lastRun();
+}
+
+void BodyReader::addText(const std::wstring& text) {
+    if (text.empty() || !visible() || m_units.empty()) return;
+    currentRun();
+    paragraph().appendText(text.data(), text.size());
+}
+
+void BodyReader::fieldSeparator() {
+    if (m_state.fields.empty() || m_state.fields.back().inResult) return;
+    Field& field = m_state.fields.back();
+    field.inResult = true;
+    const auto parsed = reader::common::ParseFieldInstruction(field.instruction);
+    if (parsed.kind == reader::common::FieldInstruction::eHyperlink)
+        field.link = std::make_shared<intermediate::odf::TextHLink>(parsed.target, parsed.internal, parsed.toolTip);
+}
+
+void BodyReader::finishDrawing() {
+    Drawing d = m_drawing;
+    m_drawing = Drawing();
+    if (d.embed.empty() || m_units.empty() || !visible()) return;
+    const reader::common::Relationship* rel = m_rels.Find(d.embed);
+    if (!rel) return;
+    int width = d.cx > 0 ? static_cast<int>(d.cx / 9525) : static_cast<int>(std::lround(d.widthPt * 96 / 72));
+    int height = d.cy > 0 ? static_cast<int>(d.cy / 9525) : static_cast<int>(std::lround(d.heightPt * 96 / 72));
+    auto picture = std::make_unique<intermediate::odf::TextPictureProperties>(m_context.pictures++, std::max(width, 0),
+                                                                              std::max(height, 0));
+    picture->setDescription(d.description);
+    if (rel->external) {
+        // Linked, never fetched: the writer shows where it lives.
+        picture->setUrl(rel->target);
+    } else {
+        auto& cached = m_context.pictureBytes[rel->target];
+        std::wstring extension;
+        if (!cached) {
+            reader::common::PictureData data;
+            if (!reader::common::LoadPicture(*m_context.package, m_rels, d.embed, data)) {
+                TSRO_LOG_WARNING("A picture part could not be read; its place stays empty");
+                return;
+            }
+            cached = std::make_shared<const std::vector<unsigned char>>(std::move(data.bytes));
+            extension = data.extension;
+        }
+        if (extension.empty()) {
+            const std::size_t dot = rel->target.rfind(L'.');
+            if (dot != std::wstring::npos) extension = rel->target.substr(dot + 1);
+            for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(c));
+        }
+        picture->setData(cached, extension);
+    }
+    currentRun().addPicture(std::move(picture));
+    m_state.newRun = true;
+}
+
+void BodyReader::beginTextBox() {
+    if (m_units.empty() || m_outerStates.size() >= kMaxNesting) {
+        ++m_skip;
+        return;
+    }
+    const double width = m_drawing.cx > 0 ? m_drawing.cx / 12700.0 : m_drawing.widthPt;
+    const double height = m_drawing.cy > 0 ? m_drawing.cy / 12700.0 : m_drawing.heightPt;
+    auto& box = currentRun().addTextBox(std::make_unique<intermediate::odf::TextBoxProperties>(
+        static_cast<int>(width), static_cast<int>(height), 0xFFFFFF));
+    m_state.newRun = true;
+    m_outerStates.push_back(std::move(m_state));
+    m_state = ParagraphState();
+    m_units.push_back(&box.units());
+}
+
+void BodyReader::endTextBox() {
+    if (m_outerStates.empty()) return;
+    m_units.pop_back();
+    m_state = std::move(m_outerStates.back());
+    m_outerStates.pop_back();
+}
+
+void BodyReader::startElement(const char* name, const char** atts) {
+    ++m_depth;
+    if (m_skip) {
+        ++m_skip;
+        return;
+    }
+    if (Is(name, "AlternateContent")) {
+        m_alternates.push_back(false);
+        return;
+    }
+    if (skipped(name, atts)) {
+        m_skip = 1;
+        return;
+    }
+    // Notes parts: one flow per note; the separators are not notes.
+    if (m_notes && (Is(name, "footnote") || Is(name, "endnote"))) {
+        const char* type = XmlAttribute(atts, "type");
+        if (type && !Is(type, "normal")) {
+            m_skip = 1;
+            return;
+        }
+        auto flow = std::make_unique<intermediate::odf::TextContentFlow>();
+        m_units.assign(1, &flow->units());
+        (*m_notes)[IntAttribute(atts, "id", -1)] = std::move(flow);
+        m_inNote = true;
+        return;
+    }
+    if (m_units.empty()) return;
+
+    // Properties.
+    if (m_rPr) {
+        ReadRunProperty(name, atts, m_state.run);
+        return;
+    }
+    if (m_pPr) {
+        if (Is(name, "rPr")) m_skip = 1;  // the paragraph mark's look
+        else if (Is(name, "pBdr")) m_border = m_depth;
+        else if (Is(name, "sectPr")) m_sectPr = m_depth;
+        else if (m_border) ReadBorder(name, atts, m_state.properties.borders);
+        else if (!m_sectPr) ReadParagraphProperty(name, atts, m_state.properties);
+        if (!m_sectPr) return;
+    }
+    if (m_tcPr && !m_tables.empty() && m_tables.back().cell) {
+        auto& props = m_tables.back().cell->properties();
+        if (Is(name, "gridSpan")) {
+            const int span = IntAttribute(atts, "val", 1);
+            props.gridSpan = span >= 1 && span <= 1000 ? span : 1;
+        } else if (Is(name, "vMerge")) {
+            const char* v = XmlAttribute(atts, "val");
+            props.vertMerge = v && Is(v, "restart") ? tc::eMergeStart : tc::eMergeContinue;
+        } else if (Is(name, "tcW")) {
+            const char* type = XmlAttribute(atts, "type");
+            if (!type || Is(type, "dxa")) {
+                props.width = std::max(0, IntAttribute(atts, "w", 0));
+                props.widthType = tc::eWidthTwips;
+            }
+        } else if (Is(name, "shd")) {
+            const int fill = HexColour(XmlAttribute(atts, "fill"));
+            if (fill >= 0) props.fill = fill;
+        } else if (Is(name, "vAlign")) {
+            const char* v = XmlAttribute(atts, "val");
+            props.vAlign = v && Is(v, "center") ? tc::eVAlignTextCenter : v && Is(v, "bottom") ? tc::eVAlignTextBottom : 0;
+        } else {
+            ReadBorder(name, atts, props.borders);
+        }
+        return;
+    }
+    if (m_tblPr && !m_tables.empty()) {
+        auto& props = m_tables.back().table->properties();
+        if (Is(name, "jc")) {
+            const char* v = XmlAttribute(atts, "val");
+            props.alignment = v && Is(v, "center") ? tc::eAlignCenter : v && (Is(v, "right") || Is(v, "end")) ? tc::eAlignRight : tc::eAlignLeft;
+        } else {
+            ReadBorder(name, atts, props.borders);
+        }
+        return;
+    }
+    if (m_trPr && !m_tables.empty() && m_tables.back().row) {
+        auto& props = m_tables.back().row->properties();
+        if (Is(name, "trHeight")) {
+            props.height = std::max(0, IntAttribute(atts, "val", 0));
+            const char* rule = XmlAttribute(atts, "hRule");
+            props.heightRule = rule && Is(rule, "exact") ? tc::eHeightExact : tc::eHeightAtLeast;
+        } else if (Is(name, "tblHeader")) {
+            props.header = OnOff(atts);
+        }
+        return;
+    }
+
+    if (Is(name, "p")) {
+        if (m_state.paragraph && m_outerStates.size() < kMaxNesting) {
+            // A paragraph inside a paragraph (through a control): finish the outer one first.
+            m_state.paragraph->finish();
+        }
+        m_state.paragraph = &m_units.back()->addParagraph();
+        m_state.properties = intermediate::odf::TextParagraphProperties();
+        m_state.newRun = true;
+        for (auto& b : m_pendingBookmarks) m_state.paragraph->addBookMark(std::move(b));
+        m_pendingBookmarks.clear();
+    } else if (Is(name, "pPr")) {
+        m_pPr = m_depth;
+    } else if (Is(name, "r")) {
+        m_state.inRun = true;
+        m_state.run = intermediate::odf::TextCharacterProperties();
+        m_state.runLook.reset();
+    } else if (Is(name, "rPr")) {
+        m_rPr = m_depth;
+    } else if (Is(name, "t")) {
+        m_textMode = eText;
+        const char* space = XmlAttribute(atts, "space");
+        m_preserve = space && Is(space, "preserve");
+        m_textBuffer.clear();
+    } else if (Is(name, "instrText")) {
+        m_textMode = eInstruction;
+    } else if (Is(name, "tab") || Is(name, "ptab")) {
+        addText(L"\t");
+    } else if (Is(name, "br") || Is(name, "cr")) {
+        if (visible()) {
+            currentRun().setLineBreak(true);
+            m_state.newRun = true;
+        }
+    } else if (Is(name, "noBreakHyphen")) {
+        addText(L"\u2011");
+    } else if (Is(name, "softHyphen")) {
+        addText(L"\u00AD");
+    } else if (Is(name, "sym")) {
+        const char* code = XmlAttribute(atts, "char");
+        if (code) {
+            wchar_t c = static_cast<wchar_t>(std::strtoul(code, nullptr, 16));
+            if (c >= 0xF000 && c <= 0xF0FF) c = ::common::SymbolFontCharacter(c);
+            if (c >= 0x20) addText(std::wstring(1, c));
+        }
+    } else if (Is(name, "fldChar")) {
+        const char* type = XmlAttribute(atts, "fldCharType");
+        if (type && Is(type, "begin")) {
+            if (m_state.fields.size() < kMaxFieldDepth) m_state.fields.push_back(Field());
+        } else if (type && Is(type, "separate")) {
+            fieldSeparator();
+        } else if (type && Is(type, "end")) {
+            if (!m_state.fields.empty()) m_state.fields.pop_back();
+            m_state.newRun = true;
+        }
+    } else if (Is(name, "fldSimple")) {
+        if (m_state.fields.size() < kMaxFieldDepth) {
+            m_state.fields.push_back(Field());
+            m_state.fields.back().instruction = Wide(XmlAttribute(atts, "instr"));
+            fieldSeparator();
+        }
+    } else if (Is(name, "hyperlink")) {
+        std::shared_ptr<intermediate::odf::TextHLink> link;
+        const char* id = XmlAttribute(atts, "id");
+        const char* anchor = XmlAttribute(atts, "anchor");
+        const char* tip = XmlAttribute(atts, "tooltip");
+        if (id) {
+            if (const auto* rel = m_rels.Find(Wide(id))) {
+                std::wstring target = rel->target;
+                if (anchor) target += L"#" + Wide(anchor);
+                link = std::make_shared<intermediate::odf::TextHLink>(target, false, Wide(tip));
+            }
+        } else if (anchor) {
+            link = std::make_shared<intermediate::odf::TextHLink>(Wide(anchor), true, Wide(tip));
+        }
+        m_links.push_back(link);
+        m_state.newRun = true;
+    } else if (Is(name, "bookmarkStart")) {
+        std::wstring bookmark = Wide(XmlAttribute(atts, "name"));
+        if (!bookmark.empty() && bookmark != L"_GoBack") {
+            if (m_state.paragraph) m_state.paragraph->addBookMark(std::move(bookmark));
+            else m_pendingBookmarks.push_back(std::move(bookmark));
+        }
+    } else if (Is(name, "footnoteReference") || Is(name, "endnoteReference")) {
+        if (m_context.note && visible()) {
+            const int index = m_context.note(Is(name, "endnoteReference"), IntAttribute(atts, "id", -1));
+            if (index >= 0) {
+                currentRun().setNoteIndex(index);
+                m_state.newRun = true;
+            }
+        }
+    } else if (Is(name, "drawing") || Is(name, "pict") || Is(name, "object")) {
+        m_drawing = Drawing();
+        m_drawing.active = true;
+    } else if (m_drawing.active && Is(name, "extent")) {
+        m_drawing.cx = std::max(0, IntAttribute(atts, "cx", 0));
+        m_drawing.cy = std::max(0, IntAttribute(atts, "cy", 0));
+    } else if (m_drawing.active && Is(name, "docPr")) {
+        const char* descr = XmlAttribute(atts, "descr");
+        m_drawing.description = Wide(descr ? descr : XmlAttribute(atts, "title"));
+    } else if (m_drawing.active && (Is(name, "blip") || Is(name, "imagedata"))) {
+        const char* id = XmlAttribute(atts, "embed");
+        if (!id) id = XmlAttribute(atts, "id");
+        if (id && m_drawing.embed.empty()) m_drawing.embed = Wide(id);
+        if (Is(name, "imagedata") && m_drawing.description.empty()) m_drawing.description = Wide(XmlAttribute(atts, "title"));
+    } else if (m_drawing.active && (Is(name, "shape") || Is(name, "rect") || Is(name, "roundrect"))) {
+        const char* style = XmlAttribute(atts, "style");
+        if (m_drawing.widthPt == 0) m_drawing.widthPt = StylePoints(style, "width");
+        if (m_drawing.heightPt == 0) m_drawing.heightPt = StylePoints(style, "height");
+    } else if (Is(name, "txbxContent")) {
+        beginTextBox();
+    } else if (Is(name, "tbl")) {
+        if (m_tables.size() >= kMaxNesting) {
+            m_skip = 1;
+            return;
+        }
+        Table t;
+        t.table = &m_units.back()->addTable();
+        m_tables.push_back(t);
+        if (m_state.paragraph) m_state.paragraph->finish();
+        m_state.paragraph = nullptr;
+    } else if (Is(name, "tblPr") && !m_tables.empty()) {
+        m_tblPr = m_depth;
+    } else if (Is(name, "gridCol") && !m_tables.empty()) {
+        m_tables.back().grid.push_back(std::max(0, IntAttribute(atts, "w", 0)));
+    } else if (Is(name, "tr") && !m_tables.empty()) {
+        m_tables.back().row = &m_tables.back().table->addRow();
+        m_tables.back().column = 0;
+    } else if (Is(name, "trPr") && !m_tables.empty()) {
+        m_trPr = m_depth;
+    } else if (Is(name, "tc") && !m_tables.empty() && m_tables.back().row) {
+        Table& t = m_tables.back();
+        t.cell = &t.row->addCell();
+        t.cell->properties();
+        m_units.push_back(&t.cell->units());
+        m_outerStates.push_back(std::move(m_state));
+        m_state = ParagraphState();
+    } else if (Is(name, "tcPr")) {
+        m_tcPr = m_depth;
+    } else if (Is(name, "sectPr")) {
+        m_sectPr = m_depth;
+    } else if (m_sectPr && (Is(name, "headerReference") || Is(name, "footerReference"))) {
+        const char* type = XmlAttribute(atts, "type");
+        const std::wstring id = Wide(XmlAttribute(atts, "id"));
+        const bool header = Is(name, "headerReference");
+        const bool first = type && Is(type, "first");
+        std::wstring& slot = header ? (first ? m_context.firstHeaderId : m_context.headerId)
+                                    : (first ? m_context.firstFooterId : m_context.footerId);
+        if (slot.empty() && (!type || first || Is(type, "default"))) slot = id;
+    }
+}
+
+void BodyReader::endElement(const char* name) {
+    --m_depth;
+    if (m_skip) {
+        --m_skip;
+        return;
+    }
+    if (Is(name, "AlternateContent")) {
+        if (!m_alternates.empty()) m_alternates.pop_back();
+        return;
+    }
+    if (m_rPr && m_depth < m_rPr) {
+        m_rPr = 0;
+        if (!(m_state.run == intermediate::odf::TextCharacterProperties())) m_state.runLook = m_context.pool.intern(m_state.run);
+        return;
+    }
+    if (m_border && m_depth < m_border) m_border = 0;
+    if (m_sectPr && m_depth < m_sectPr) m_sectPr = 0;
+    if (m_pPr && m_depth < m_pPr) {
+        m_pPr = 0;
+        auto& props = m_state.properties;
+        if (props.numberingId > 0) {
+            auto it = m_context.lists.find(props.numberingId);
+            props.numberingId = it == m_context.lists.end() ? 0 : it->second;
+        }
+        if (m_state.paragraph && !(props == intermediate::odf::TextParagraphProperties() && props.borders.empty()))
+            m_state.paragraph->setProperties(m_context.pool.intern(props));
+        return;
+    }
+    if (m_tcPr && m_depth < m_tcPr) {
+        m_tcPr = 0;
+        return;
+    }
+    if (m_tblPr && m_depth < m_tblPr) {
+        m_tblPr = 0;
+        return;
+    }
+    if (m_trPr && m_depth < m_trPr) {
+        m_trPr = 0;
+        return;
+    }
+    if (m_notes && (Is(name, "footnote") || Is(name, "endnote")) && m_inNote) {
+        m_units.clear();
+        m_state = ParagraphState();
+        m_inNote = false;
+        return;
+    }
+    if (m_units.empty()) return;
+
+    if (Is(name, "t")) {
+        if (m_textMode == eText) {
+            std::wstring text;
+            text.swap(m_textBuffer);
+            if (!m_preserve) {
+                // Without xml:space="preserve" the blanks around the text are markup.
+                const std::size_t first = text.find_first_not_of(L" \t\r\n");
+                const std::size_t last = text.find_last_not_of(L" \t\r\n");
+                text = first == std::wstring::npos ? std::wstring() : text.substr(first, last - first + 1);
+            }
+            addText(text);
+        }
+        m_textMode = eNone;
+    } else if (Is(name, "instrText")) {
+        m_textMode = eNone;
+    } else if (Is(name, "r")) {
+        m_state.inRun = false;
+        m_state.runLook.reset();
+    } else if (Is(name, "p")) {
+        if (m_state.paragraph) m_state.paragraph->finish();
+        m_state.paragraph = nullptr;
+    } else if (Is(name, "fldSimple")) {
+        if (!m_state.fields.empty()) m_state.fields.pop_back();
+        m_state.newRun = true;
+    } else if (Is(name, "hyperlink")) {
+        if (!m_links.empty()) m_links.pop_back();
+        m_state.newRun = true;
+    } else if (Is(name, "drawing") || Is(name, "pict") || Is(name, "object")) {
+        finishDrawing();
+    } else if (Is(name, "txbxContent")) {
+        endTextBox();
+    } else if (Is(name, "tc") && !m_tables.empty()) {
+        Table& t = m_tables.back();
+        if (t.cell) {
+            auto& props = t.cell->properties();
+            if (props.width == 0 && t.column < t.grid.size()) {
+                int width = 0;
+                for (std::size_t k = t.column; k < t.grid.size() && k < t.column + std::size_t(props.gridSpan); ++k)
+                    width += t.grid[k];
+                props.width = width;
+                props.widthType = tc::eWidthTwips;
+            }
+            t.column += std::size_t(std::max(1, props.gridSpan));
+        }
+        t.cell = nullptr;
+        if (m_units.size() > 1) m_units.pop_back();
+        if (!m_outerStates.empty()) {
+            m_state = std::move(m_outerStates.back());
+            m_outerStates.pop_back();
+        }
+    } else if (Is(name, "tr") && !m_tables.empty()) {
+        m_tables.back().row = nullptr;
+    } else if (Is(name, "tbl") && !m_tables.empty()) {
+        m_tables.pop_back();
+    }
+}
+
+void BodyReader::text(const char* utf8, std::size_t length) {
+    if (m_skip || m_units.empty()) return;
+    if (m_textMode == eText) {
+        if (m_textBuffer.size() < (1u << 26)) reader::common::AppendUtf8(m_textBuffer, utf8, length);
+    } else if (m_textMode == eInstruction) {
+        for (auto it = m_state.fields.rbegin(); it != m_state.fields.rend(); ++it) {
+            if (!it->inResult) {
+                if (it->instruction.size() < kMaxInstruction) reader::common::AppendUtf8(it->instruction, utf8, length);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace word2007
+}  // namespace reader

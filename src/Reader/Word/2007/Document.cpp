@@ -1,0 +1,108 @@
+#include "Reader/Word/2007/Document.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Common/CompoundStorage.h"
+#include "Common/ConversionContext.h"
+#include "Common/ExceptionContainer.h"
+#include "Common/Logger.h"
+#include "Common/WideString.h"
+#include "Reader/Word/2007/BodyReader.h"
+#include "Reader/Word/2007/Styles.h"
+#include "Reader/common/DomDocFactory.h"
+#include "Reader/common/PackageProperties.h"
+#include "Reader/common/PartRelationships.h"
+
+namespace reader {
+namespace word2007 {
+
+namespace {
+
+bool IsCompoundFile(const std::wstring& path) {
+    std::FILE* file = std::fopen(::common::narrowBytes(path).c_str(), "rb");
+    if (!file) return false;
+    unsigned char head[8] = {};
+    const bool compound = std::fread(head, 1, 8, file) == 8 && std::memcmp(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
+    std::fclose(file);
+    return compound;
+}
+
+// Reads one story part into units; a damaged part keeps what was read.
+void ReadStory(ReadContext& context, const std::wstring& part, intermediate::odf::TextUnits& units) {
+    BodyReader reader(context, part, &units);
+    std::string error;
+    if (!reader::common::StreamXmlPart(*context.package, part, reader, &error))
+        TSRO_LOG_WARNING("Part %s: %s; what was read before stays", ::common::toLogText(part.c_str()).c_str(), error.c_str());
+    units.finish();
+}
+
+}  // namespace
+
+std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(const std::wstring& path) {
+    try {
+        if (IsCompoundFile(path)) {
+            // A 2007 document under a password is a compound file holding the package.
+            CCompoundStorage storage;
+            if (storage.OpenStorage(::common::narrowBytes(path).c_str())) {
+                std::unique_ptr<CCompoundStream> encrypted(storage.OpenStream(L"EncryptedPackage"));
+                if (encrypted) {
+                    ::common::raise(eEx_ReaderEncrypted, "Encrypted Word document");
+                    return nullptr;
+                }
+            }
+            ::common::raise(eEx_ReaderExceptionCorrupt, "The file is not a word-processing package.");
+            return nullptr;
+        }
+        reader::common::DomDocFactory package(path);
+        const reader::common::PartRelationships root(package, L"");
+        std::wstring main = root.found() ? root.FirstPartOfType(L"officeDocument") : std::wstring();
+        if (main.empty() && package.HasPart(L"word/document.xml")) main = L"word/document.xml";
+        if (main.empty() || !package.HasPart(main)) {
+            ::common::raise(eEx_ReaderExceptionCorrupt, "The file is not a word-processing package.");
+            return nullptr;
+        }
+        auto out = std::make_unique<intermediate::odf::TextDocumentPackages>();
+        out->setProperties(reader::common::ReadPackageProperties(package));
+        const reader::common::PartRelationships rels(package, main);
+
+        ReadContext context;
+        context.package = &package;
+        ReadStyles(package, rels.FirstPartOfType(L"styles"), out->styles());
+        context.lists = ReadNumbering(package, rels.FirstPartOfType(L"numbering"), out->numbering());
+
+        // Notes are read first and placed in the order the body refers to them.
+        std::map<int, std::unique_ptr<intermediate::odf::TextContentFlow>> footnotes, endnotes;
+        for (auto* kind : {&footnotes, &endnotes}) {
+            const std::wstring part = rels.FirstPartOfType(kind == &footnotes ? L"footnotes" : L"endnotes");
+            if (part.empty()) continue;
+            BodyReader notes(context, part, nullptr);
+            notes.collectNotes(kind);
+            reader::common::StreamXmlPart(package, part, notes);
+        }
+        context.note = [&](bool endnote, int id) {
+            auto& notes = endnote ? endnotes : footnotes;
+            auto it = notes.find(id);
+            if (it == notes.end() || !it->second) return -1;
+            return out->content().adoptNote(std::move(it->second));
+        };
+        ReadStory(context, main, out->content().body());
+        context.note = nullptr;
+
+        const std::wstring header = context.headerId.empty() ? context.firstHeaderId : context.headerId;
+        const std::wstring footer = context.footerId.empty() ? context.firstFooterId : context.footerId;
+        if (!header.empty() && !rels.PartOf(header).empty())
+            ReadStory(context, rels.PartOf(header), out->content().addHeader().units());
+        if (!footer.empty() && !rels.PartOf(footer).empty())
+            ReadStory(context, rels.PartOf(footer), out->content().addFooter().units());
+        out->setGenerator(L"Microsoft Word 2007");
+        return out;
+    } catch (const std::bad_alloc&) {
+        ::common::raise(eEx_BadAlloc, "Out of memory while reading the Word document.");
+    }
+    return nullptr;
+}
+
+}  // namespace word2007
+}  // namespace reader

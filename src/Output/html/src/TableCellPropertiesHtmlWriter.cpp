@@ -53,7 +53,7 @@ std::string TableCellPropertiesHtmlWriter::getHtmlAttributes(const intermediate:
                                                              const ITextBorderProperties* insideH,
                                                              const ITextBorderProperties* insideV) {
     const std::string css = getCss(cell, insideH, insideV);
-    return css.empty() ? std::string() : " style=\"" + css + "\"";
+    return texthtml::StyleAttribute(css);
 }
 
 }  // namespace output

@@ -55,6 +55,17 @@ std::string CssString(const std::wstring& text) {
     return out;
 }
 
+std::string StyleAttribute(const std::string& css) {
+    if (css.empty()) return std::string();
+    std::string out = " style=\"";
+    for (char c : css) {
+        if (c == '"') out += "&quot;";
+        else if (c == '&') out += "&amp;";
+        else out.push_back(c);
+    }
+    return out + "\"";
+}
+
 std::string CssColour(unsigned long rgb) {
     char b[16];
     std::snprintf(b, sizeof b, "#%06lX", rgb & 0xFFFFFFUL);

@@ -20,6 +20,10 @@ std::string SafeToken(const std::wstring& text);
 // everything outside printable ASCII as CSS escapes.
 std::string CssString(const std::wstring& text);
 
+// ` style="css"`, the quotes of CSS strings as references; empty for no
+// declarations.
+std::string StyleAttribute(const std::string& css);
+
 // "#RRGGBB" of a 0xRRGGBB value.
 std::string CssColour(unsigned long rgb);
 

@@ -111,7 +111,7 @@ void TextHtmlWriter::writeTable(std::string& out, const ITextTable* table, int d
         padding = "padding:" + Points(std::max(0, tp->getCellMarginTop())) + "pt " + Points(std::max(0, tp->getCellMarginRight())) +
                   "pt " + Points(std::max(0, tp->getCellMarginBottom())) + "pt " + Points(std::max(0, tp->getCellMarginLeft())) + "pt;";
 
-    out += "<table class=\"tsro-table\"" + (css.empty() ? std::string() : " style=\"" + css + "\"") + ">\n";
+    out += "<table class=\"tsro-table\"" + output::texthtml::StyleAttribute(css) + ">\n";
     const bool allWidths =
         !columnWidth.empty() && std::find(columnWidth.begin(), columnWidth.end(), 0L) == columnWidth.end();
     if (allWidths) {
@@ -147,7 +147,7 @@ void TextHtmlWriter::writeTable(std::string& out, const ITextTable* table, int d
             if (rowspan > 1) out += " rowspan=\"" + std::to_string(rowspan) + "\"";
             if (span(cp) > 1) out += " colspan=\"" + std::to_string(span(cp)) + "\"";
             const std::string cellCss = output::TableCellPropertiesHtmlWriter::getCss(cp, insideH, insideV) + padding;
-            if (!cellCss.empty()) out += " style=\"" + cellCss + "\"";
+            out += output::texthtml::StyleAttribute(cellCss);
             out += ">";
             if (cell->getUnitsCount() == 0) out += "&nbsp;";
             else writeUnits(out, cell, depth + 1);
@@ -167,7 +167,7 @@ void TextHtmlWriter::writeTextBox(std::string& out, const ITextBoxWord* box, int
         if (p->getFillColor() >= 0 && p->getFillColor() != 0xFFFFFF)
             css += "background-color:" + output::texthtml::CssColour(p->getFillColor()) + ";";
     }
-    out += "<div class=\"tsro-textbox\"" + (css.empty() ? std::string() : " style=\"" + css + "\"") + ">\n";
+    out += "<div class=\"tsro-textbox\"" + output::texthtml::StyleAttribute(css) + ">\n";
     writeUnits(out, box, depth);
     out += "</div>\n";
 }

@@ -445,7 +445,7 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
                  (level->getFollowingChar() == 1 ? " " : "") + "</span>";
     }
     const std::string open = "<" + tag + (style != nullptr ? " class=\"" + className(style) + "\"" : std::string()) +
-                             (css.empty() ? std::string() : " style=\"" + css + "\"") + ">";
+                             output::texthtml::StyleAttribute(css) + ">";
     const std::string close = "</" + tag + ">\n";
 
     std::string body;
@@ -562,7 +562,7 @@ void TextHtmlWriter::writeRun(std::string& out, const ITextRun* run, const IText
         const std::string css = runCss(p, ownClass ? characterStyle : paragraphStyle);
         if (ownClass || !css.empty())
             wrapped = "<span" + (ownClass ? " class=\"" + className(characterStyle) + "\"" : std::string()) +
-                      (css.empty() ? std::string() : " style=\"" + css + "\"") + ">" + html + "</span>";
+                      output::texthtml::StyleAttribute(css) + ">" + html + "</span>";
         if (p->getScript() == eScriptSuperscript) wrapped = "<sup>" + wrapped + "</sup>";
         else if (p->getScript() == eScriptSubscript) wrapped = "<sub>" + wrapped + "</sub>";
     }

@@ -20,6 +20,7 @@
 #include "Output/html/src/BorderPropertiesHtmlWriter.h"
 #include "Output/html/src/TextHtmlHelpers.h"
 #include "Output/html/src/TextHtmlWriter.h"
+#include "support/EscherBuilder.h"
 #include "support/Png.h"
 #include "support/TempDir.h"
 #include "support/TextModelBuilder.h"
@@ -337,6 +338,16 @@ TEST(TextHtmlWriterTest, EachDistinctPictureIsSavedOnceAndKeepsItsSize) {
     EXPECT_NE(std::string::npos, c.page.find("<span class=\"tsro-linked-picture\">[file:///etc/passwd]</span>"));
     EXPECT_EQ(3u, c.files.size());  // two pictures and the page
     EXPECT_EQ(1, testsupport::inspectPng(c.file("report_res_0.png")).width);
+}
+
+TEST(TextHtmlWriterTest, MetafilesBecomePngPictures) {
+    TextModelBuilder b;
+    b.paragraph().picture(100, 50, testsupport::tinyWmf(1000, 500), L"wmf", L"drawing");
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("<img src=\"report_res_0.png\" width=\"100\" height=\"50\" alt=\"drawing\">"));
+    const testsupport::Picture png = testsupport::inspectPng(c.file("report_res_0.png"));
+    ASSERT_GT(png.height, 0);
+    EXPECT_EQ(2, png.width / png.height);  // the drawing keeps its proportions
 }
 
 TEST(TextHtmlWriterTest, ChartsAreDrawnAsInWorkbooks) {

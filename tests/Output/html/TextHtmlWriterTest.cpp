@@ -124,6 +124,17 @@ TEST(TextHtmlWriterTest, AModernPageWithLanguageTitleAndOneInlineScript) {
     EXPECT_EQ(c.files.back(), FileSystem::stringToWstring(c.file("out.html")));
 }
 
+TEST(TextHtmlWriterTest, PageBreaksStartANewPage) {
+    TextModelBuilder b;
+    b.paragraph().run(L"one");
+    b.paragraph().run(L"\ftwo");         // the break comes first: a page before
+    b.paragraph().run(L"three\f");       // the break comes last: a page after
+    b.paragraph().run(L"four");
+    Converted c(b);
+    const std::string br = "<div class=\"tsro-page-break\"></div>\n";
+    EXPECT_NE(std::string::npos, c.page.find("<p>one</p>\n" + br + "<p>two</p>\n<p>three</p>\n" + br + "<p>four</p>"));
+}
+
 TEST(TextHtmlWriterTest, WithoutATitleThePageIsCalledByItsFileName) {
     TextModelBuilder b;
     b.paragraph().run(L"x");

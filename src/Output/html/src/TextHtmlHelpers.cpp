@@ -175,6 +175,7 @@ const char* PaginationScript() {
            " for(var i=0;i<items.length;i++){\n"
            "  var it=items[i];if(full&&it.nodeType===1){newPage();full=false;}\n"
            "  body.appendChild(it);\n"
+           "  if(it.nodeType===1&&it.className==='tsro-page-break'){full=full||!!it.previousElementSibling;continue;}\n"
            "  if(it.nodeType!==1||body.scrollHeight<=body.clientHeight+1)continue;\n"
            "  if(it.previousElementSibling){newPage();body.appendChild(it);}\n"
            "  if(body.scrollHeight>body.clientHeight+1){page.className+=' tsro-page-grow';full=true;}\n"

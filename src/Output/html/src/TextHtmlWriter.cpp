@@ -18,6 +18,8 @@ using output::texthtml::Points;
 
 namespace {
 
+// Where the pagination starts a new page; a printer does too.
+const char kPageBreak[] = "<div class=\"tsro-page-break\"></div>\n";
 // Room kept for the closing tags whatever the limit drops.
 const std::size_t kTailReserve = 64;
 
@@ -219,6 +221,7 @@ void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
     css += "img{max-width:100%;height:auto}\n";
     css += ".tsro-num{display:inline-block;text-indent:0;white-space:nowrap}\n";
     css += ".tsro-textbox{border:1px solid #000;padding:3.6pt 7.2pt;margin:3pt 0;box-sizing:border-box;max-width:100%}\n";
+    css += ".tsro-page-break{break-after:page}\n";
     css += ".tsro-notes-rule{width:33%;margin:12pt 0 6pt;border:0;border-top:1px solid #000}\n";
     css += ".tsro-note{font-size:90%}\n.tsro-note-back{float:left;margin-right:.4em}\n";
     css += "@media print{html,body{background:none;padding:0}.tsro-document,.tsro-page{box-shadow:none;margin:0}"
@@ -448,6 +451,22 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
                              output::texthtml::StyleAttribute(css) + ">";
     const std::string close = "</" + tag + ">\n";
 
+    // A page break starts the page before the paragraph when the paragraph
+    // begins with it, else the page after.
+    bool pageBreak = false, before = true;
+    for (unsigned r = 0; r < paragraph->getRunCount(); ++r) {
+        const ITextRun* run = paragraph->getRunAt(r);
+        const std::wstring text = run != nullptr ? run->getText() : std::wstring();
+        const std::size_t at = text.find(L'\f');
+        if (at == std::wstring::npos) {
+            before = before && text.empty();
+            continue;
+        }
+        if (depth == 0 && before && at == 0) out += kPageBreak;
+        else pageBreak = depth == 0;
+        break;
+    }
+
     std::string body;
     for (unsigned i = 0; i < paragraph->getBookMarksCount(); ++i)
         body += "<a id=\"bm_" + output::texthtml::SafeToken(paragraph->getBookMarkAt(i)) + "\"></a>";
@@ -499,6 +518,7 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
     }
     closeLink();
     if (!body.empty() || !wrote) out += open + (body.empty() ? std::string("&nbsp;") : body) + close;
+    if (pageBreak) out += kPageBreak;
 }
 
 // ---------------------------------------------------------------- runs

@@ -164,6 +164,7 @@ TEST(TextHtmlWriterTest, StyleRulesCarryTheStylesFormatting) {
          ".cstlSpaced{margin-top:12pt;margin-bottom:6.5pt;}"},
         {L"Indented", [](odf::TextStyle& s) { s.paragraph().indentLeft = 720; s.paragraph().indentHanging = 360; },
          ".cstlIndented{margin-left:36pt;text-indent:-18pt;}"},
+        {L"Airy", [](odf::TextStyle& s) { s.paragraph().lineSpacing = 360; }, ".cstlAiry{line-height:1.5;}"},
         {L"Centred", [](odf::TextStyle& s) { s.paragraph().alignment = tc::eAlignCenter; }, ".cstlCentred{text-align:center;}"},
         {L"Justified", [](odf::TextStyle& s) { s.paragraph().alignment = tc::eAlignBoth; }, ".cstlJustified{text-align:justify;}"},
         {L"Shaded", [](odf::TextStyle& s) { s.paragraph().bgColor = 0xE0E0E0; }, ".cstlShaded{background-color:#E0E0E0;}"},
@@ -509,6 +510,10 @@ TEST(TextHtmlWriterTest, SafeTokensAreOneToOneAndCssStringsPlainAscii) {
         const char* points;
     } cases[] = {{0, "0"}, {20, "1"}, {30, "1.5"}, {1, "0.05"}, {-130, "-6.5"}, {11906, "595.3"}};
     for (const auto& k : cases) EXPECT_EQ(k.points, output::texthtml::Points(k.twips)) << k.twips;
+    EXPECT_EQ("2", output::texthtml::LineHeight(480));
+    EXPECT_EQ("1.15", output::texthtml::LineHeight(276));
+    EXPECT_EQ("", output::texthtml::LineHeight(0));
+    EXPECT_EQ("", output::texthtml::LineHeight(1000000));
 }
 
 // ---------------------------------------------------------------- failures and limits

@@ -20,6 +20,20 @@ std::string Points(long twips) {
     return out;
 }
 
+std::string LineHeight(int spacing) {
+    if (spacing <= 0 || spacing > 240 * 10) return std::string();
+    const int hundredths = spacing * 100 / 240;
+    std::string out = std::to_string(hundredths / 100);
+    if (hundredths % 100 != 0) {
+        char b[8];
+        std::snprintf(b, sizeof b, ".%02d", hundredths % 100);
+        std::string fraction = b;
+        while (fraction.back() == '0') fraction.pop_back();
+        out += fraction;
+    }
+    return out;
+}
+
 std::string SafeToken(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());

@@ -11,6 +11,10 @@ namespace texthtml {
 // Twips as points, with at most two decimals and a "." whatever the locale.
 std::string Points(long twips);
 
+// A line spacing in 240ths of a line (both file formats' "multiple"
+// spacing) as a unitless line height; empty for none or nonsense.
+std::string LineHeight(int spacing);
+
 // Document text as a token of letters, digits and "-" only, one to one:
 // every other character becomes "_" + hexadecimal + "_". Safe as a CSS
 // class, an id and a URL fragment without further escaping.

@@ -183,6 +183,8 @@ std::string TextHtmlWriter::styleRule(const ITextStyle* style) const {
     if (const ITextParagraphProperties* p = style->getParagraphProperties()) {
         if (p->getSpacingBefore() >= 0) css += "margin-top:" + Points(p->getSpacingBefore()) + "pt;";
         if (p->getSpacingAfter() >= 0) css += "margin-bottom:" + Points(p->getSpacingAfter()) + "pt;";
+        const std::string lineHeight = output::texthtml::LineHeight(p->getLineSpacing());
+        if (!lineHeight.empty()) css += "line-height:" + lineHeight + ";";
         if (p->getIndentLeft() >= 0) css += "margin-left:" + Points(p->getIndentLeft()) + "pt;";
         if (p->getIndentRight() >= 0) css += "margin-right:" + Points(p->getIndentRight()) + "pt;";
         if (p->getIndentFirstLine() > 0) css += "text-indent:" + Points(p->getIndentFirstLine()) + "pt;";
@@ -402,6 +404,10 @@ std::string TextHtmlWriter::paragraphCss(const ITextParagraphProperties* p, cons
         css += "margin-top:" + Points(p->getSpacingBefore()) + "pt;";
     if (differs(p->getSpacingAfter(), &ITextParagraphProperties::getSpacingAfter))
         css += "margin-bottom:" + Points(p->getSpacingAfter()) + "pt;";
+    if (differs(p->getLineSpacing(), &ITextParagraphProperties::getLineSpacing)) {
+        const std::string lineHeight = output::texthtml::LineHeight(p->getLineSpacing());
+        if (!lineHeight.empty()) css += "line-height:" + lineHeight + ";";
+    }
     if (differs(p->getIndentLeft(), &ITextParagraphProperties::getIndentLeft))
         css += "margin-left:" + Points(p->getIndentLeft()) + "pt;";
     if (differs(p->getIndentRight(), &ITextParagraphProperties::getIndentRight))

@@ -14,11 +14,14 @@ for f in "${files[@]}"; do
   name=$(basename "$f"); stem="${name%.*}"; ext="${name##*.}"
   dest="$out/${stem}_${ext}"
   rm -rf "$dest"; mkdir -p "$dest"
-  if "$cli" -q "$f" "$dest/index.html" >"$dest.log" 2>&1; then
+  # One sample that fails is reported; the others still convert.
+  "$cli" -q "$f" "$dest/index.html" >"$dest.log" 2>&1
+  rc=$?
+  if [ $rc -eq 0 ]; then
     ok=$((ok+1)); echo "converted  $f -> $dest/index.html"
     [ -z "$first" ] && first="$dest/index.html"
   else
-    failed=$((failed+1)); echo "failed     $f (exit $?; see $dest.log): $(grep -m1 MESSAGE_ERROR "$dest.log" || true)"
+    failed=$((failed+1)); echo "failed     $f (exit $rc; see $dest.log): $(grep -m1 MESSAGE_ERROR "$dest.log" || true)"
   fi
 done
 echo "demo: $ok converted, $failed failed"

@@ -4,6 +4,8 @@
 #include "Common/WideString.h"
 #include "Common/xml/Iconv.h"
 
+#include <cwchar>
+
 namespace output {
 
 std::string EscapeText(const std::wstring& text) {
@@ -43,6 +45,28 @@ std::wstring TextOfBytes(const std::string& bytes) {
     if (ascii) return common::widenBytes(bytes);
     const std::wstring text = common::tools::Utf8ToWide(bytes);
     return text.empty() ? common::widenBytes(bytes) : text;
+}
+
+bool ExternalLink(const std::wstring& link, std::wstring& href) {
+    // Leading blanks and controls would let "java\tscript:" through.
+    std::size_t start = 0;
+    while (start < link.size() && link[start] <= L' ') ++start;
+    static const wchar_t* const kSchemes[] = {L"http://", L"https://", L"mailto:", L"ftp://"};
+    for (const wchar_t* scheme : kSchemes) {
+        const std::size_t n = std::wcslen(scheme);
+        if (link.size() - start < n) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < n && same; ++i) {
+            wchar_t c = link[start + i];
+            if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+            same = c == scheme[i];
+        }
+        if (same) {
+            href = link.substr(start);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace output

@@ -18,4 +18,10 @@ std::string EscapeAttribute(const std::wstring& value);
 std::string EscapeAttribute(const std::string& bytes);
 std::wstring TextOfBytes(const std::string& bytes);
 
+// A link to somewhere outside the document that a viewer may follow: http,
+// https, mailto and ftp only, matched without regard to case after any
+// leading blanks and controls. href is the link without those; false (and
+// href untouched) for anything else.
+bool ExternalLink(const std::wstring& link, std::wstring& href);
+
 }  // namespace output

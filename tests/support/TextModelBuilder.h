@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Common/chart/Chart.h"
 #include "Intermediate/src/odf/TextDocument.h"
 
 namespace testsupport {
@@ -70,14 +71,17 @@ public:
     // Where the next paragraphs and tables go.
     TextModelBuilder& body() {
         m_flow = &m_doc->content().body();
+        m_paragraph = nullptr;
         return *this;
     }
     TextModelBuilder& header() {
         m_flow = &m_doc->content().addHeader().units();
+        m_paragraph = nullptr;
         return *this;
     }
     TextModelBuilder& footer() {
         m_flow = &m_doc->content().addFooter().units();
+        m_paragraph = nullptr;
         return *this;
     }
 
@@ -107,9 +111,10 @@ public:
         return *this;
     }
 
-    TextModelBuilder& link(const std::wstring& text, const std::wstring& target, bool internal = false) {
+    TextModelBuilder& link(const std::wstring& text, const std::wstring& target, bool internal = false,
+                           const std::wstring& toolTip = std::wstring()) {
         ensureParagraph();
-        m_paragraph->addRun(text, nullptr).setHLink(std::make_shared<intermediate::odf::TextHLink>(target, internal));
+        m_paragraph->addRun(text, nullptr).setHLink(std::make_shared<intermediate::odf::TextHLink>(target, internal, toolTip));
         return *this;
     }
 
@@ -121,11 +126,85 @@ public:
 
     TextModelBuilder& picture(int widthPx, int heightPx, std::vector<unsigned char> bytes, const std::wstring& extension,
                               const std::wstring& description = std::wstring()) {
+        return picture(widthPx, heightPx, std::make_shared<const std::vector<unsigned char>>(std::move(bytes)), extension,
+                       description);
+    }
+    // Pictures given the same bytes share them, as readers share a picture
+    // shown twice.
+    TextModelBuilder& picture(int widthPx, int heightPx, std::shared_ptr<const std::vector<unsigned char>> bytes,
+                              const std::wstring& extension, const std::wstring& description = std::wstring()) {
         ensureParagraph();
         auto picture = std::make_unique<intermediate::odf::TextPictureProperties>(m_pictures++, widthPx, heightPx);
-        picture->setData(std::make_shared<const std::vector<unsigned char>>(std::move(bytes)), extension);
+        picture->setData(std::move(bytes), extension);
         picture->setDescription(description);
         m_paragraph->addRun(std::wstring(), nullptr).addPicture(std::move(picture));
+        return *this;
+    }
+    // A picture that only names where it lives.
+    TextModelBuilder& linkedPicture(const std::wstring& url, const std::wstring& description = std::wstring()) {
+        ensureParagraph();
+        auto picture = std::make_unique<intermediate::odf::TextPictureProperties>(m_pictures++, 0, 0);
+        picture->setUrl(url);
+        picture->setDescription(description);
+        m_paragraph->addRun(std::wstring(), nullptr).addPicture(std::move(picture));
+        return *this;
+    }
+
+    TextModelBuilder& chart(std::shared_ptr<CHART_INFO> chart) {
+        ensureParagraph();
+        m_paragraph->addRun(std::wstring(), nullptr).addChart(std::move(chart));
+        return *this;
+    }
+
+    // Changes the last run (line break, note, ...); adds an empty one when
+    // the paragraph has none.
+    TextModelBuilder& lastRun(const std::function<void(intermediate::odf::TextRun&)>& edit) {
+        ensureParagraph();
+        if (!m_paragraph->lastRun()) m_paragraph->addRun(std::wstring(), nullptr);
+        edit(*m_paragraph->lastRun());
+        return *this;
+    }
+
+    // A paragraph whose properties fill gives.
+    TextModelBuilder& paragraph(const std::function<void(intermediate::odf::TextParagraphProperties&)>& fill) {
+        m_paragraph = &m_flow->addParagraph();
+        intermediate::odf::TextParagraphProperties props;
+        fill(props);
+        m_paragraph->setProperties(m_pool.intern(props));
+        return *this;
+    }
+
+    // A footnote or endnote: the next paragraphs go into it; index is what
+    // a reference run names it by.
+    TextModelBuilder& note(int* index) {
+        m_flow = &m_doc->content().addNote(index).units();
+        m_paragraph = nullptr;
+        return *this;
+    }
+    TextModelBuilder& noteReference(int index, const std::wstring& mark = std::wstring()) {
+        ensureParagraph();
+        m_paragraph->addRun(mark, nullptr).setNoteIndex(index);
+        return *this;
+    }
+
+    // A text box hanging off a new run; the next paragraphs go into it.
+    TextModelBuilder& textBox(int widthPt, int heightPt) {
+        ensureParagraph();
+        auto& box = m_paragraph->addRun(std::wstring(), nullptr)
+                        .addTextBox(std::make_unique<intermediate::odf::TextBoxProperties>(widthPt, heightPt, 0xFFFFFF));
+        m_flow = &box.units();
+        m_paragraph = nullptr;
+        return *this;
+    }
+
+    // The last table made, and a flow into one of its cells (by row and
+    // cell index) for nested tables.
+    intermediate::odf::TextTable* lastTable() { return m_table; }
+    TextModelBuilder& cell(unsigned row, unsigned index) {
+        auto* r = m_table ? static_cast<intermediate::odf::TextTableRow*>(m_table->getRowAt(row)) : nullptr;
+        auto* c = r ? static_cast<intermediate::odf::TextTableCell*>(r->getCellAt(index)) : nullptr;
+        if (c) m_flow = &c->units();
+        m_paragraph = nullptr;
         return *this;
     }
 
@@ -133,6 +212,7 @@ public:
     // the vertical merge of the cell above (which then starts one).
     TextModelBuilder& table(const std::vector<std::vector<std::wstring>>& rows) {
         auto& table = m_flow->addTable();
+        m_table = &table;
         table.properties().borders.set(intermediate::odfconverters::BorderProperties(
             intermediate::common::ITextBorderProperties::eTop, intermediate::common::ITextBorderProperties::eSingle,
             0, 1, 0));
@@ -196,6 +276,7 @@ private:
     intermediate::odf::TextUnits* m_flow;
     intermediate::odf::TextParagraph* m_paragraph = nullptr;
     intermediate::odf::TextPropertyPool m_pool;
+    intermediate::odf::TextTable* m_table = nullptr;
     int m_pictures = 0;
 };
 

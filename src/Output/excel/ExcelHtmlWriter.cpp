@@ -96,19 +96,12 @@ std::wstring ExcelHtmlWriter::ColumnName(unsigned index) {
 }
 
 bool ExcelHtmlWriter::SafeLink(const std::wstring& link, std::wstring& href) {
+    if (output::ExternalLink(link, href)) return true;
     std::wstring lower;
     for (wchar_t c : link) lower.push_back(static_cast<wchar_t>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c));
-    // Leading blanks and controls would let "java\tscript:" through.
     std::size_t start = 0;
     while (start < lower.size() && lower[start] <= L' ') ++start;
     lower.erase(0, start);
-    static const wchar_t* const kSchemes[] = {L"http://", L"https://", L"mailto:", L"ftp://"};
-    for (const wchar_t* scheme : kSchemes) {
-        if (lower.compare(0, std::wcslen(scheme), scheme) == 0) {
-            href = link.substr(start);
-            return true;
-        }
-    }
     // A place in the document: no scheme at all. A reference to another
     // sheet becomes that sheet's page.
     const std::size_t colon = lower.find(L':');

@@ -1,0 +1,204 @@
+#include "Output/html/src/TextHtmlHelpers.h"
+
+#include <cstdio>
+
+namespace output {
+namespace texthtml {
+
+std::string Points(long twips) {
+    const bool negative = twips < 0;
+    const unsigned long t = negative ? 0UL - static_cast<unsigned long>(twips) : static_cast<unsigned long>(twips);
+    std::string out = (negative && t != 0 ? "-" : "") + std::to_string(t / 20);
+    const unsigned long hundredths = (t % 20) * 5;  // one twip is 0.05 pt
+    if (hundredths != 0) {
+        char b[8];
+        std::snprintf(b, sizeof b, ".%02lu", hundredths);
+        std::string fraction = b;
+        while (fraction.back() == '0') fraction.pop_back();
+        out += fraction;
+    }
+    return out;
+}
+
+std::string LineHeight(int spacing) {
+    if (spacing <= 0 || spacing > 240 * 10) return std::string();
+    const int hundredths = spacing * 100 / 240;
+    std::string out = std::to_string(hundredths / 100);
+    if (hundredths % 100 != 0) {
+        char b[8];
+        std::snprintf(b, sizeof b, ".%02d", hundredths % 100);
+        std::string fraction = b;
+        while (fraction.back() == '0') fraction.pop_back();
+        out += fraction;
+    }
+    return out;
+}
+
+std::string SafeToken(const std::wstring& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char b[16];
+            std::snprintf(b, sizeof b, "_%lX_", static_cast<unsigned long>(c) & 0xFFFFFFFFUL);
+            out += b;
+        }
+    }
+    return out;
+}
+
+std::string CssString(const std::wstring& text) {
+    std::string out = "\"";
+    for (wchar_t c : text) {
+        const unsigned long u = static_cast<unsigned long>(c) & 0xFFFFFFFFUL;
+        const bool plain = u >= 0x20 && u < 0x7F && c != L'"' && c != L'\\' && c != L'<' && c != L'>' && c != L'&' &&
+                           c != L'\'';
+        if (plain) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        // NUL and what lies beyond Unicode are not characters CSS can name.
+        const unsigned long code = (u == 0 || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) ? 0xFFFD : u;
+        char b[16];
+        std::snprintf(b, sizeof b, "\\%lX ", code);
+        out += b;
+    }
+    out += "\"";
+    return out;
+}
+
+std::string StyleAttribute(const std::string& css) {
+    if (css.empty()) return std::string();
+    std::string out = " style=\"";
+    for (char c : css) {
+        if (c == '"') out += "&quot;";
+        else if (c == '&') out += "&amp;";
+        else out.push_back(c);
+    }
+    return out + "\"";
+}
+
+std::string CssColour(unsigned long rgb) {
+    char b[16];
+    std::snprintf(b, sizeof b, "#%06lX", rgb & 0xFFFFFFUL);
+    return b;
+}
+
+namespace {
+
+std::wstring Roman(long value, bool upper) {
+    static const struct {
+        long value;
+        const wchar_t* text;
+    } kDigits[] = {{1000, L"m"}, {900, L"cm"}, {500, L"d"}, {400, L"cd"}, {100, L"c"}, {90, L"xc"},
+                   {50, L"l"},   {40, L"xl"},  {10, L"x"},  {9, L"ix"},   {5, L"v"},   {4, L"iv"}, {1, L"i"}};
+    std::wstring out;
+    for (const auto& d : kDigits)
+        for (; value >= d.value; value -= d.value) out += d.text;
+    if (upper)
+        for (wchar_t& c : out) c = static_cast<wchar_t>(c - L'a' + L'A');
+    return out;
+}
+
+}  // namespace
+
+std::wstring FormatNumber(long value, int format) {
+    switch (format) {
+        case 1:
+        case 2:
+            if (value >= 1 && value < 4000) return Roman(value, format == 1);
+            break;
+        case 3:
+        case 4:
+            // A, B ... Z, AA, BB ...; a long run of one letter helps nobody.
+            if (value >= 1 && value <= 26 * 20)
+                return std::wstring(static_cast<std::size_t>((value - 1) / 26 + 1),
+                                    static_cast<wchar_t>((format == 3 ? L'A' : L'a') + (value - 1) % 26));
+            break;
+        case 22: {  // decimal with a leading zero
+            std::wstring text = std::to_wstring(value);
+            return value >= 0 && value < 10 ? L"0" + text : text;
+        }
+        case 255:  // no number
+            return std::wstring();
+        default:
+            break;
+    }
+    return std::to_wstring(value);
+}
+
+std::wstring BulletText(const std::wstring& levelText) {
+    if (levelText.empty()) return L"\u2022";
+    const wchar_t c = levelText[0];
+    switch (c) {
+        case 0xF0A7: return L"\u25AA";  // Wingdings square
+        case 0xF0B7: return L"\u2022";  // Symbol bullet
+        case 0xF0A8: return L"\u2666";
+        case 0xF0D8: return L"\u27A2";
+        case 0xF076: return L"\u2756";
+        case 0xF0FC: return L"\u2713";
+        case 0xF0E8: return L"\u2794";
+        case 0xF06E: return L"\u25A0";
+        case 0xF06F: return L"\u25A1";
+        default: break;
+    }
+    // Other symbol-font characters mean nothing in a Unicode font; controls
+    // nothing at all.
+    if ((c >= 0xF000 && c <= 0xF0FF) || c < 0x20) return L"\u2022";
+    return std::wstring(1, c);
+}
+
+std::string LanguageTag(const std::wstring& tag) {
+    if (tag.empty() || tag.size() > 35) return std::string();
+    std::string out;
+    for (wchar_t c : tag) {
+        const bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-';
+        if (!ok && c != L'_') return std::string();
+        out.push_back(c == L'_' ? '-' : static_cast<char>(c));
+    }
+    return out;
+}
+
+const char* PaginationScript() {
+    // Moves the body's own elements into page boxes; never builds markup
+    // from text. Without scripts the document reads top to bottom as it is.
+    return "(function(){\n"
+           "'use strict';\n"
+           "function strip(n){if(n.nodeType!==1)return n;n.removeAttribute('id');n.removeAttribute('name');\n"
+           " var all=n.querySelectorAll('[id],[name]');for(var i=0;i<all.length;i++){all[i].removeAttribute('id');"
+           "all[i].removeAttribute('name');}return n;}\n"
+           "function paginate(){\n"
+           " var doc=document.querySelector('.tsro-document');if(!doc||!doc.parentNode)return;\n"
+           " var flow=doc.querySelector('.tsro-flow');if(!flow)return;\n"
+           " var header=doc.querySelector('.tsro-header'),footer=doc.querySelector('.tsro-footer');\n"
+           " var headerCopy=header?strip(header.cloneNode(true)):null,footerCopy=footer?strip(footer.cloneNode(true)):null;\n"
+           " var items=[];for(var n=flow.firstChild;n;n=n.nextSibling)items.push(n);\n"
+           " var pages=document.createElement('div');pages.className='tsro-pages';\n"
+           " doc.parentNode.insertBefore(pages,doc);\n"
+           " var count=0,page=null,body=null;\n"
+           " function newPage(){\n"
+           "  page=document.createElement('div');page.className='tsro-page';\n"
+           "  var h=count===0?header:(headerCopy?headerCopy.cloneNode(true):null);if(h)page.appendChild(h);\n"
+           "  body=document.createElement('div');body.className='tsro-page-body';page.appendChild(body);\n"
+           "  var f=count===0?footer:(footerCopy?footerCopy.cloneNode(true):null);if(f)page.appendChild(f);\n"
+           "  pages.appendChild(page);count++;\n"
+           " }\n"
+           " newPage();var full=false;\n"
+           " for(var i=0;i<items.length;i++){\n"
+           "  var it=items[i];if(full&&it.nodeType===1){newPage();full=false;}\n"
+           "  body.appendChild(it);\n"
+           "  if(it.nodeType===1&&it.className==='tsro-page-break'){full=full||!!it.previousElementSibling;continue;}\n"
+           "  if(it.nodeType!==1||body.scrollHeight<=body.clientHeight+1)continue;\n"
+           "  if(it.previousElementSibling){newPage();body.appendChild(it);}\n"
+           "  if(body.scrollHeight>body.clientHeight+1){page.className+=' tsro-page-grow';full=true;}\n"
+           " }\n"
+           " doc.parentNode.removeChild(doc);\n"
+           "}\n"
+           "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',paginate);else paginate();\n"
+           "})();\n";
+}
+
+}  // namespace texthtml
+}  // namespace output

@@ -1,0 +1,597 @@
+#include "Output/html/src/TextHtmlWriter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "Common/ConversionContext.h"
+#include "Common/ExceptionContainer.h"
+#include "Common/Logger.h"
+#include "Common/WideString.h"
+#include "Output/HtmlEscape.h"
+#include "Output/html/src/BorderPropertiesHtmlWriter.h"
+#include "Output/html/src/TextHtmlHelpers.h"
+#include "TrDispatcher/OfficeParams.h"
+
+using namespace intermediate::common;
+using output::texthtml::Points;
+
+namespace {
+
+// Where the pagination starts a new page; a printer does too.
+const char kPageBreak[] = "<div class=\"tsro-page-break\"></div>\n";
+// Room kept for the closing tags whatever the limit drops.
+const std::size_t kTailReserve = 64;
+
+std::string dateText(const std::tm& t) {
+    if (t.tm_year == 0 && t.tm_mon == 0 && t.tm_mday == 0) return std::string();
+    char b[64];
+    if (std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &t) == 0) return std::string();
+    return b;
+}
+
+const char* alignment(int value) {
+    switch (value) {
+        case eAlignLeft: return "left";
+        case eAlignCenter: return "center";
+        case eAlignRight: return "right";
+        case eAlignNotSet: return nullptr;
+        default: return "justify";
+    }
+}
+
+// Word-processor control characters that mean nothing on a page, or
+// something else: field marks, object anchors, page and column breaks.
+std::wstring cleanText(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c == L'\t' || c == L'\n' || c == L'\v' || c == L'\r' || static_cast<unsigned long>(c) >= 0x20) {
+            out.push_back(c);
+        } else if (c == 0x1E) {
+            out.push_back(L'\u2011');  // non-breaking hyphen
+        } else if (c == 0x1F) {
+            out.push_back(L'\u00AD');  // optional hyphen
+        }
+    }
+    return out;
+}
+
+// Escaped text with its tabs kept as tabs: the page keeps white space and
+// sets tab stops every half inch, as a word processor does by default.
+std::string textHtml(const std::wstring& text) {
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = text.find(L'\t', start);
+        out += output::EscapeText(text.substr(start, tab == std::wstring::npos ? std::wstring::npos : tab - start));
+        if (tab == std::wstring::npos) break;
+        out += '\t';
+        start = tab + 1;
+    }
+    return out;
+}
+
+bool blank(const std::wstring& text) {
+    for (wchar_t c : text)
+        if (c != L' ' && c != L'\t') return false;
+    return true;
+}
+
+}  // namespace
+
+TextHtmlWriter::TextHtmlWriter(std::unique_ptr<ITextDocumentPackages> document, std::unique_ptr<INewFileEvent> newFileEvent,
+                               const std::wstring& outputFolder, std::unique_ptr<CEngineOptions> options)
+    : TextDocumentWriter(std::move(document), std::move(newFileEvent), std::move(options)),
+      m_outputFolder(outputFolder),
+      m_page(common::ConversionContext::current().pageSizeLimit()) {
+    const char* prefix = COfficeParamsBase::getInstance().getPathPrefix();
+    m_pathPrefix = prefix != nullptr ? prefix : "";
+}
+
+std::unique_ptr<WriterBase> TextDocumentHtmlWriter(std::unique_ptr<ITextDocumentPackages> document,
+                                                   std::unique_ptr<INewFileEvent> newFileEvent,
+                                                   const std::wstring& outputFolder,
+                                                   std::unique_ptr<CEngineOptions> options) {
+    return std::unique_ptr<WriterBase>(
+        new TextHtmlWriter(std::move(document), std::move(newFileEvent), outputFolder, std::move(options)));
+}
+
+TextHtmlWriter::PageGeometry TextHtmlWriter::pageGeometry() const {
+    return PageGeometry{11906, 16838, 1440, 1440, 1440, 1440};
+}
+
+std::wstring TextHtmlWriter::folder() const {
+    std::wstring f = m_options && !m_options->m_outputFolder.empty() ? m_options->m_outputFolder : m_outputFolder;
+    if (f.empty()) f = L"./";
+    if (f.back() != L'/') f += L'/';
+    return f;
+}
+
+std::wstring TextHtmlWriter::outputPath() const {
+    if (m_options && !m_options->m_outputFile.empty()) return m_options->m_outputFile;
+    const std::wstring stem = output::OutputNames::SafeStem(m_options ? m_options->m_srcBaseName : std::wstring());
+    return folder() + stem + L".html";
+}
+
+bool TextHtmlWriter::emit(const std::string& chunk) {
+    if (m_full) return false;
+    if (m_page.room() < chunk.size() + kTailReserve) {
+        m_full = true;
+        TSRO_LOG_WARNING("The page reached its size limit; the rest of the document is left out");
+        return false;
+    }
+    m_page << chunk;
+    return true;
+}
+
+// ---------------------------------------------------------------- head
+
+void TextHtmlWriter::__writeMeta(const ITextMeta* meta) {
+    m_names.reset(new output::OutputNames(m_options ? m_options->m_srcBaseName : std::wstring()));
+    m_lang = output::texthtml::LanguageTag(meta->getLanguage());
+    std::string out;
+    const std::wstring generator = meta->getGenerator();
+    if (!generator.empty()) out += "<meta name=\"generator\" content=\"" + output::EscapeAttribute(generator) + "\">\n";
+    std::wstring title = common::TrimBlanks(meta->getTitle());
+    for (ITextMeta::NamedValues::const_iterator it = meta->begin(); it != meta->end(); ++it) {
+        if (it->first.empty() || it->second.empty()) continue;
+        out += "<meta name=\"" + output::EscapeAttribute(it->first) + "\" content=\"" + output::EscapeAttribute(it->second) + "\">\n";
+        std::wstring upper = it->first;
+        for (wchar_t& c : upper)
+            if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+        if (upper == L"TITLE" && title.empty()) title = common::TrimBlanks(it->second);
+    }
+    auto named = [&out](const char* name, const std::wstring& value) {
+        if (!value.empty()) out += std::string("<meta name=\"") + name + "\" content=\"" + output::EscapeAttribute(value) + "\">\n";
+    };
+    named("author", meta->getInitialCreator());
+    named("Creator", meta->getCreator());
+    named("Company", meta->getCompany());
+    named("CreationDate", common::widenBytes(dateText(meta->getCreationDate())));
+    named("ModifiedDate", common::widenBytes(dateText(meta->getModifiedDate())));
+    // Without a title, the file's name: it arrives as bytes, mostly UTF-8.
+    if (title.empty() && m_options) title = output::TextOfBytes(common::narrowBytes(m_options->m_srcBaseName));
+    out += "<title>" + output::EscapeAttribute(title) + "</title>\n";
+    m_meta = out;
+}
+
+std::string TextHtmlWriter::className(const ITextStyle* style) {
+    return "cstl" + output::texthtml::SafeToken(style->getId());
+}
+
+std::string TextHtmlWriter::styleRule(const ITextStyle* style) const {
+    const bool fonts = !(m_options && m_options->m_ignoreFontFace), sizes = !(m_options && m_options->m_ignoreFontSize),
+               colours = !(m_options && m_options->m_ignoreFontColor);
+    std::string css;
+    if (fonts && !style->getFontName().empty()) css += "font-family:" + output::texthtml::CssString(style->getFontName()) + ";";
+    if (sizes && style->getFontSize() > 0 && style->getFontSize() < 1000)
+        css += "font-size:" + std::to_string(style->getFontSize()) + "pt;";
+    if (colours && style->getFontColor() >= 0) css += "color:" + output::texthtml::CssColour(style->getFontColor()) + ";";
+    const ITextCharacterProperties* c = style->getCharacterProperties();
+    if (style->isBold()) css += "font-weight:bold;";
+    else if (c && c->isBold() == eFlagOff) css += "font-weight:normal;";
+    if (style->isItalic()) css += "font-style:italic;";
+    else if (c && c->isItalic() == eFlagOff) css += "font-style:normal;";
+    if (style->isUnderlined() || style->isStriked())
+        css += std::string("text-decoration:") +
+               (style->isUnderlined() && style->isStriked() ? "underline line-through;" : style->isUnderlined() ? "underline;" : "line-through;");
+    if (style->isCaps()) css += "text-transform:uppercase;";
+    if (c && c->isVanish() == eFlagOn) css += "display:none;";
+    const int background = style->getBgColor();
+    if (background >= 0 && background != 0xFFFFFF) css += "background-color:" + output::texthtml::CssColour(background) + ";";
+    if (const ITextParagraphProperties* p = style->getParagraphProperties()) {
+        if (p->getSpacingBefore() >= 0) css += "margin-top:" + Points(p->getSpacingBefore()) + "pt;";
+        if (p->getSpacingAfter() >= 0) css += "margin-bottom:" + Points(p->getSpacingAfter()) + "pt;";
+        const std::string lineHeight = output::texthtml::LineHeight(p->getLineSpacing());
+        if (!lineHeight.empty()) css += "line-height:" + lineHeight + ";";
+        if (p->getIndentLeft() >= 0) css += "margin-left:" + Points(p->getIndentLeft()) + "pt;";
+        if (p->getIndentRight() >= 0) css += "margin-right:" + Points(p->getIndentRight()) + "pt;";
+        if (p->getIndentFirstLine() > 0) css += "text-indent:" + Points(p->getIndentFirstLine()) + "pt;";
+        else if (p->getIndentHanging() > 0) css += "text-indent:-" + Points(p->getIndentHanging()) + "pt;";
+    }
+    if (const char* a = alignment(style->getAlignement())) css += std::string("text-align:") + a + ";";
+    css += output::BorderPropertiesHtmlWriter::getCssString(style->getBorders());
+    return css;
+}
+
+void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
+    const PageGeometry g = pageGeometry();
+    const std::string width = Points(g.width) + "pt", height = Points(g.height) + "pt";
+    const std::string padding = Points(g.top) + "pt " + Points(g.right) + "pt " + Points(g.bottom) + "pt " + Points(g.left) + "pt";
+    std::string css = "<style>\n";
+    css += "html{background:#e8eaed}\n";
+    css += "body{margin:0;padding:12pt 0;color:#000";
+    if (const ITextStyle* d = styles->getDefaultStyle()) {
+        if (!(m_options && m_options->m_ignoreFontFace) && !d->getFontName().empty())
+            css += ";font-family:" + output::texthtml::CssString(d->getFontName());
+        if (!(m_options && m_options->m_ignoreFontSize) && d->getFontSize() > 0 && d->getFontSize() < 1000)
+            css += ";font-size:" + std::to_string(d->getFontSize()) + "pt";
+    }
+    css += "}\n";
+    css += ".tsro-document,.tsro-page{box-sizing:border-box;width:" + width + ";margin:0 auto 12pt;padding:" + padding +
+           ";background:#fff;box-shadow:0 1px 4px rgba(0,0,0,.35)}\n";
+    css += ".tsro-document{min-height:" + height + "}\n";
+    css += ".tsro-page{height:" + height + ";display:flex;flex-direction:column;overflow:hidden}\n";
+    css += ".tsro-page.tsro-page-grow{height:auto;min-height:" + height + "}\n";
+    css += ".tsro-page-body{flex:1 1 auto;min-height:0;overflow:hidden}\n";
+    css += ".tsro-page-grow .tsro-page-body{overflow:visible}\n";
+    css += ".tsro-header{margin-bottom:12pt}\n.tsro-footer{margin-top:12pt}\n";
+    css += "p,h1,h2,h3,h4,h5,h6{margin:0;white-space:pre-wrap;tab-size:36pt}\n";
+    css += "h1,h2,h3,h4,h5,h6{font-size:1em;font-weight:normal}\n";
+    css += "table.tsro-table{border-collapse:collapse}\ntd{padding:0 5.4pt;vertical-align:top}\n";
+    css += "img{max-width:100%;height:auto}\n";
+    css += ".tsro-num{display:inline-block;text-indent:0;white-space:nowrap}\n";
+    css += ".tsro-textbox{border:1px solid #000;padding:3.6pt 7.2pt;margin:3pt 0;box-sizing:border-box;max-width:100%}\n";
+    css += ".tsro-page-break{break-after:page}\n";
+    css += ".tsro-notes-rule{width:33%;margin:12pt 0 6pt;border:0;border-top:1px solid #000}\n";
+    css += ".tsro-note{font-size:90%}\n.tsro-note-back{float:left;margin-right:.4em}\n";
+    css += "@media print{html,body{background:none;padding:0}.tsro-document,.tsro-page{box-shadow:none;margin:0}"
+           ".tsro-page{break-after:page}}\n";
+    for (unsigned i = 0; i < styles->getStyleCount(); ++i) {
+        const ITextStyle* style = styles->getStyleAt(i);
+        if (style == nullptr || style->getId().empty()) continue;
+        const std::string rule = styleRule(style);
+        if (!rule.empty()) css += "." + className(style) + "{" + rule + "}\n";
+    }
+    css += "</style>\n<script>\n";
+    css += output::texthtml::PaginationScript();
+    css += "</script>\n";
+    m_styleSheet = css;
+}
+
+void TextHtmlWriter::startDocument() {
+    std::string path = common::narrowBytes(outputPath());
+    if (!m_page.open(path)) {
+        TSRO_LOG_ERROR("Can't open %s: %s", path.c_str(), std::strerror(errno));
+        common::raise(eEx_IOS, "The page could not be written.");
+        return;
+    }
+    m_page << "<!DOCTYPE html>\n<html" << (m_lang.empty() ? std::string() : " lang=\"" + m_lang + "\"") << ">\n<head>\n"
+           << "<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           << m_meta << m_styleSheet << "</head>\n<body>\n<div class=\"tsro-document\">\n";
+}
+
+// ---------------------------------------------------------------- body
+
+void TextHtmlWriter::__writeContent(const ITextDocumentContent* content) {
+    writeStyles(m_document.get());
+    startDocument();
+    if (common::errorPending()) return;
+    const ITextPageContent* page = m_document.get();
+    std::string headers;
+    for (unsigned i = 0; i < page->getHeadersCount(); ++i)
+        if (hasContent(page->getHeaderAt(i))) writeUnits(headers, page->getHeaderAt(i), 0);
+    if (!headers.empty()) emit("<div class=\"tsro-header\">\n" + headers + "</div>\n");
+    m_page << "<div class=\"tsro-flow\">\n";
+    for (unsigned i = 0; i < content->getUnitsCount(); ++i) {
+        std::string chunk;
+        writeUnit(chunk, content->getUnitAt(i), 0);
+        if (common::errorPending() || !emit(chunk)) return;
+    }
+}
+
+void TextHtmlWriter::__writePageContent(const ITextPageContent* page) {
+    if (page->getNotesCount() > 0 && emit("<hr class=\"tsro-notes-rule\">\n")) {
+        for (unsigned i = 0; i < page->getNotesCount(); ++i) {
+            const int n = static_cast<int>(i);
+            const std::string id = std::to_string(i + 1);
+            const std::map<int, std::wstring>::const_iterator label = m_noteLabels.find(n);
+            const std::string text = output::EscapeText(label != m_noteLabels.end() ? label->second : std::to_wstring(i + 1));
+            std::string chunk = "<div class=\"tsro-note\" id=\"tsro-note-" + id + "\">";
+            if (m_referencedNotes.count(n)) chunk += "<a class=\"tsro-note-back\" href=\"#tsro-ref-" + id + "\">" + text + "</a>";
+            else chunk += "<span class=\"tsro-note-back\">" + text + "</span>";
+            writeUnits(chunk, page->getNoteAt(i), 0);
+            chunk += "</div>\n";
+            if (common::errorPending() || !emit(chunk)) break;
+        }
+    }
+    if (common::errorPending()) return;
+    m_page << "</div>\n";
+    std::string footers;
+    for (unsigned i = 0; i < page->getFootersCount(); ++i)
+        if (hasContent(page->getFooterAt(i))) writeUnits(footers, page->getFooterAt(i), 0);
+    if (!footers.empty()) emit("<div class=\"tsro-footer\">\n" + footers + "</div>\n");
+}
+
+void TextHtmlWriter::__endDocument() {
+    if (!m_page.isOpen()) return;
+    // The flow is closed by the page content; only the document is left.
+    m_page << "</div>\n</body>\n</html>\n";
+    m_page.close();
+    __onNewFile(outputPath());
+    m_meta.clear();
+    m_styleSheet.clear();
+}
+
+bool TextHtmlWriter::hasContent(const ITextDocumentContent* content) {
+    if (content == nullptr) return false;
+    for (unsigned i = 0; i < content->getUnitsCount(); ++i) {
+        const ITextContentUnit* unit = content->getUnitAt(i);
+        if (unit == nullptr) continue;
+        if (unit->getType() != ITextContentUnit::eParagraph) return true;
+        const ITextParagraph* p = static_cast<const ITextParagraph*>(unit);
+        for (unsigned r = 0; r < p->getRunCount(); ++r) {
+            const ITextRun* run = p->getRunAt(r);
+            if (run == nullptr) continue;
+            if (!common::TrimBlanks(cleanText(run->getText())).empty() || !run->getPictures().empty() ||
+                !run->getCharts().empty() || !run->getTextBoxes().empty())
+                return true;
+        }
+    }
+    return false;
+}
+
+void TextHtmlWriter::writeUnit(std::string& out, const ITextContentUnit* unit, int depth) {
+    if (unit == nullptr) return;
+    if (unit->getType() == ITextContentUnit::eParagraph) writeParagraph(out, static_cast<const ITextParagraph*>(unit), depth);
+    else if (unit->getType() == ITextContentUnit::eTable) writeTable(out, static_cast<const ITextTable*>(unit), depth);
+}
+
+// ---------------------------------------------------------------- paragraphs
+
+const ITextStyle* TextHtmlWriter::paragraphStyle(const ITextParagraphProperties* p) const {
+    const ITextStyle* style = nullptr;
+    if (p != nullptr && !p->getStyleId().empty()) style = m_document->getStyleById(p->getStyleId());
+    return style != nullptr ? style : m_document->getDefaultStyle();
+}
+
+bool TextHtmlWriter::listLabel(const ITextParagraphProperties* p, const ITextStyle* style, std::wstring& label,
+                               const ITextNumLevel** levelOut) {
+    int list = -1, level = -1;
+    if (p != nullptr && p->getNumberingId() > 0) {
+        list = p->getNumberingId();
+        level = p->getNumberingLevel() < 0 ? 0 : p->getNumberingLevel();
+    } else if ((p == nullptr || p->getNumberingId() < 0) && style != nullptr && style->getNumberingId() >= 1) {
+        list = style->getNumberingId();
+        level = style->getNumberingLevel() < 0 ? 0 : style->getNumberingLevel();
+    }
+    if (list < 0 || level >= kLevels) return false;
+    const ITextAbstractNum* numbering = m_document->getAbstractNumById(list);
+    const ITextNumLevel* own = numbering != nullptr ? numbering->getLevelAt(static_cast<unsigned>(level)) : nullptr;
+    if (own == nullptr) return false;
+    std::map<int, Counters>::iterator it = m_counters.find(list);
+    if (it == m_counters.end()) {
+        Counters fresh;
+        fresh.fill(LONG_MIN);
+        it = m_counters.emplace(list, fresh).first;
+    }
+    Counters& counters = it->second;
+    auto start = [numbering](int k) -> long {
+        const ITextNumLevel* l = numbering->getLevelAt(static_cast<unsigned>(k));
+        return l != nullptr ? l->getStartValue() : 1;
+    };
+    // A level counts on from where it stood; the levels below start again.
+    if (counters[level] == LONG_MIN) counters[level] = start(level);
+    else if (counters[level] < 1000000000L) ++counters[level];
+    for (int k = level + 1; k < kLevels; ++k) counters[k] = LONG_MIN;
+
+    label.clear();
+    if (own->getNumFormat() == eNumBullet) {
+        label = output::texthtml::BulletText(own->getLevelText());
+    } else {
+        std::wstring text = own->getLevelText();
+        if (text.empty()) text = L"%" + std::to_wstring(level + 1) + L".";
+        // "%1" (or the character 0 in older files) stands for level 1's number.
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            int ref = -1;
+            if (text[i] == L'%' && i + 1 < text.size() && text[i + 1] >= L'1' && text[i + 1] <= L'9') ref = text[++i] - L'1';
+            else if (text[i] >= 0 && text[i] < kLevels) ref = static_cast<int>(text[i]);
+            if (ref < 0) {
+                label.push_back(text[i]);
+                continue;
+            }
+            if (ref > level) continue;
+            const ITextNumLevel* l = numbering->getLevelAt(static_cast<unsigned>(ref));
+            const long value = counters[ref] == LONG_MIN ? start(ref) : counters[ref];
+            label += output::texthtml::FormatNumber(value, l != nullptr ? l->getNumFormat() : eNumDecimal);
+        }
+    }
+    *levelOut = own;
+    return true;
+}
+
+std::string TextHtmlWriter::paragraphCss(const ITextParagraphProperties* p, const ITextStyle* style) {
+    const std::pair<const void*, const void*> key(p, style);
+    const std::map<std::pair<const void*, const void*>, std::string>::const_iterator cached = m_paragraphCss.find(key);
+    if (cached != m_paragraphCss.end()) return cached->second;
+    const ITextParagraphProperties* s = style != nullptr ? style->getParagraphProperties() : nullptr;
+    std::string css;
+    auto differs = [s](int own, int (ITextParagraphProperties::*get)() const) {
+        return own >= 0 && (s == nullptr || (s->*get)() != own);
+    };
+    if (differs(p->getSpacingBefore(), &ITextParagraphProperties::getSpacingBefore))
+        css += "margin-top:" + Points(p->getSpacingBefore()) + "pt;";
+    if (differs(p->getSpacingAfter(), &ITextParagraphProperties::getSpacingAfter))
+        css += "margin-bottom:" + Points(p->getSpacingAfter()) + "pt;";
+    if (differs(p->getLineSpacing(), &ITextParagraphProperties::getLineSpacing)) {
+        const std::string lineHeight = output::texthtml::LineHeight(p->getLineSpacing());
+        if (!lineHeight.empty()) css += "line-height:" + lineHeight + ";";
+    }
+    if (differs(p->getIndentLeft(), &ITextParagraphProperties::getIndentLeft))
+        css += "margin-left:" + Points(p->getIndentLeft()) + "pt;";
+    if (differs(p->getIndentRight(), &ITextParagraphProperties::getIndentRight))
+        css += "margin-right:" + Points(p->getIndentRight()) + "pt;";
+    if (p->getIndentFirstLine() > 0) css += "text-indent:" + Points(p->getIndentFirstLine()) + "pt;";
+    else if (p->getIndentHanging() > 0) css += "text-indent:-" + Points(p->getIndentHanging()) + "pt;";
+    const int align = p->getAlignement();
+    if (align != eAlignNotSet && (style == nullptr || style->getAlignement() != align))
+        if (const char* a = alignment(align)) css += std::string("text-align:") + a + ";";
+    const int background = p->getBgColor();
+    if (background >= 0 && background != 0xFFFFFF && (style == nullptr || style->getBgColor() != background))
+        css += "background-color:" + output::texthtml::CssColour(background) + ";";
+    css += output::BorderPropertiesHtmlWriter::getCssString(p->getBorders());
+    m_paragraphCss.emplace(key, css);
+    return css;
+}
+
+void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* paragraph, int depth) {
+    const ITextParagraphProperties* p = paragraph->getParagraphProperties();
+    const ITextStyle* style = paragraphStyle(p);
+    std::wstring label;
+    const ITextNumLevel* level = nullptr;
+    const bool numbered = listLabel(p, style, label, &level);
+
+    int outline = p != nullptr ? p->getOutlineLevel() : -1;
+    if (outline < 0 && style != nullptr && style->getParagraphProperties() != nullptr)
+        outline = style->getParagraphProperties()->getOutlineLevel();
+    const std::string tag = outline >= 0 && outline < 6 && depth == 0 ? "h" + std::to_string(outline + 1) : "p";
+
+    std::string css = p != nullptr ? paragraphCss(p, style) : std::string();
+    std::string marker;
+    if (numbered) {
+        // The label hangs in the indent the level gives, unless the
+        // paragraph gives its own.
+        const ITextParagraphProperties* lp = level->getParagraphProperties();
+        int left = p != nullptr ? p->getIndentLeft() : -1, hanging = p != nullptr ? p->getIndentHanging() : -1;
+        if (left < 0 && lp != nullptr) left = lp->getIndentLeft();
+        if (hanging < 0 && lp != nullptr) hanging = lp->getIndentHanging();
+        if (hanging < 0) hanging = 360;
+        if (left < hanging) left = hanging;
+        css += "margin-left:" + Points(left) + "pt;text-indent:-" + Points(hanging) + "pt;";
+        const std::string width = level->getFollowingChar() == 0 ? " style=\"min-width:" + Points(hanging) + "pt\"" : "";
+        marker = "<span class=\"tsro-num\"" + width + ">" + output::EscapeText(label) +
+                 (level->getFollowingChar() == 1 ? " " : "") + "</span>";
+    }
+    const std::string open = "<" + tag + (style != nullptr ? " class=\"" + className(style) + "\"" : std::string()) +
+                             output::texthtml::StyleAttribute(css) + ">";
+    const std::string close = "</" + tag + ">\n";
+
+    // A page break starts the page before the paragraph when the paragraph
+    // begins with it, else the page after.
+    bool pageBreak = false, before = true;
+    for (unsigned r = 0; r < paragraph->getRunCount(); ++r) {
+        const ITextRun* run = paragraph->getRunAt(r);
+        const std::wstring text = run != nullptr ? run->getText() : std::wstring();
+        const std::size_t at = text.find(L'\f');
+        if (at == std::wstring::npos) {
+            before = before && text.empty();
+            continue;
+        }
+        if (depth == 0 && before && at == 0) out += kPageBreak;
+        else pageBreak = depth == 0;
+        break;
+    }
+
+    std::string body;
+    for (unsigned i = 0; i < paragraph->getBookMarksCount(); ++i)
+        body += "<a id=\"bm_" + output::texthtml::SafeToken(paragraph->getBookMarkAt(i)) + "\"></a>";
+    body += marker;
+
+    bool wrote = false;
+    const ITextHLink* link = nullptr;
+    bool linkOpen = false;
+    auto closeLink = [&]() {
+        if (linkOpen) body += "</a>";
+        linkOpen = false;
+        link = nullptr;
+    };
+    for (unsigned r = 0; r < paragraph->getRunCount(); ++r) {
+        const ITextRun* run = paragraph->getRunAt(r);
+        if (run == nullptr) continue;
+        const ITextHLink* runLink = run->getHLink();
+        if (runLink != link) {
+            closeLink();
+            link = runLink;
+            if (link != nullptr) {
+                std::string href;
+                std::wstring external;
+                if (link->isInternal()) {
+                    std::wstring name = link->getRefString();
+                    if (!name.empty() && name[0] == L'#') name.erase(0, 1);
+                    if (!name.empty()) href = "#bm_" + output::texthtml::SafeToken(name) + "\"";
+                } else if (output::ExternalLink(link->getRefString(), external)) {
+                    href = output::EscapeAttribute(external) + "\" target=\"_blank\" rel=\"noopener noreferrer\"";
+                }
+                if (!href.empty()) {
+                    body += "<a href=\"" + href;
+                    if (!link->getToolTip().empty()) body += " title=\"" + output::EscapeAttribute(link->getToolTip()) + "\"";
+                    body += ">";
+                    linkOpen = true;
+                }
+            }
+        }
+        writeRun(body, run, style);
+        const std::list<ITextBoxWord*> boxes = run->getTextBoxes();
+        if (!boxes.empty()) {
+            // A box is a block of its own: the paragraph closes around it.
+            closeLink();
+            if (!body.empty() || !wrote) out += open + body + close;
+            body.clear();
+            for (const ITextBoxWord* box : boxes) writeTextBox(out, box, depth + 1);
+            wrote = true;
+        }
+    }
+    closeLink();
+    if (!body.empty() || !wrote) out += open + (body.empty() ? std::string("&nbsp;") : body) + close;
+    if (pageBreak) out += kPageBreak;
+}
+
+// ---------------------------------------------------------------- runs
+
+std::string TextHtmlWriter::runCss(const ITextCharacterProperties* p, const ITextStyle* base) {
+    const std::pair<const void*, const void*> key(p, base);
+    const std::map<std::pair<const void*, const void*>, std::string>::const_iterator cached = m_runCss.find(key);
+    if (cached != m_runCss.end()) return cached->second;
+    std::string css;
+    const std::wstring baseFont = base != nullptr ? base->getFontName() : std::wstring();
+    if (!(m_options && m_options->m_ignoreFontFace) && !p->getFontName().empty() && p->getFontName() != baseFont)
+        css += "font-family:" + output::texthtml::CssString(p->getFontName()) + ";";
+    if (!(m_options && m_options->m_ignoreFontSize) && p->getFontSize() > 0 && p->getFontSize() < 1000 &&
+        (base == nullptr || base->getFontSize() != p->getFontSize()))
+        css += "font-size:" + std::to_string(p->getFontSize()) + "pt;";
+    if (!(m_options && m_options->m_ignoreFontColor) && p->getFontColor() >= 0 &&
+        (base == nullptr || base->getFontColor() != p->getFontColor()))
+        css += "color:" + output::texthtml::CssColour(p->getFontColor()) + ";";
+    auto flag = [](int own, bool inherited) { return own == eFlagOn ? true : own == eFlagOff ? false : inherited; };
+    const bool baseBold = base && base->isBold(), baseItalic = base && base->isItalic(), baseCaps = base && base->isCaps();
+    const bool baseUnder = base && base->isUnderlined(), baseStrike = base && base->isStriked();
+    if (flag(p->isBold(), baseBold) != baseBold) css += baseBold ? "font-weight:normal;" : "font-weight:bold;";
+    if (flag(p->isItalic(), baseItalic) != baseItalic) css += baseItalic ? "font-style:normal;" : "font-style:italic;";
+    const bool under = flag(p->isUnderlined(), baseUnder), strike = flag(p->isStriked(), baseStrike);
+    if (under != baseUnder || strike != baseStrike)
+        css += std::string("text-decoration:") +
+               (under && strike ? "underline line-through;" : under ? "underline;" : strike ? "line-through;" : "none;");
+    if (flag(p->isCaps(), baseCaps) != baseCaps) css += baseCaps ? "text-transform:none;" : "text-transform:uppercase;";
+    const int highlight = p->getHighlightColor();
+    if (highlight >= 0 && highlight != 0xFFFFFF) css += "background-color:" + output::texthtml::CssColour(highlight) + ";";
+    m_runCss.emplace(key, css);
+    return css;
+}
+
+void TextHtmlWriter::writeRun(std::string& out, const ITextRun* run, const ITextStyle* paragraphStyle) {
+    const ITextCharacterProperties* p = run->getRunProperties();
+    const ITextStyle* characterStyle =
+        p != nullptr && !p->getStyleId().empty() ? m_document->getStyleById(p->getStyleId()) : nullptr;
+    // Hidden text is not shown; what hides it may be the run, its style or
+    // the paragraph's.
+    int vanish = p != nullptr ? p->isVanish() : eFlagNotSet;
+    for (const ITextStyle* s : {characterStyle, paragraphStyle})
+        if (vanish == eFlagNotSet && s != nullptr && s->getCharacterProperties() != nullptr)
+            vanish = s->getCharacterProperties()->isVanish();
+    if (vanish == eFlagOn) {
+        if (run->lineBreak()) out += "<br>";
+        return;
+    }
+    if (run->getNoteIndex() >= 0) {
+        out += noteReference(run);
+        return;
+    }
+    std::string inner;
+    for (const std::shared_ptr<CHART_INFO>& chart : run->getCharts()) inner += chartHtml(chart);
+    for (const ITextPictureProperties* picture : run->getPictures()) inner += pictureHtml(picture);
+    const std::wstring text = cleanText(run->getText());
+    const std::string html = textHtml(text);
+    std::string wrapped = html;
+    if (!html.empty() && p != nullptr && !blank(text)) {
+        const bool ownClass = characterStyle != nullptr && characterStyle != paragraphStyle;
+        const std::string css = runCss(p, ownClass ? characterStyle : paragraphStyle);
+        if (ownClass || !css.empty())
+            wrapped = "<span" + (ownClass ? " class=\"" + className(characterStyle) + "\"" : std::string()) +
+                      output::texthtml::StyleAttribute(css) + ">" + html + "</span>";
+        if (p->getScript() == eScriptSuperscript) wrapped = "<sup>" + wrapped + "</sup>";
+        else if (p->getScript() == eScriptSubscript) wrapped = "<sub>" + wrapped + "</sub>";
+    }
+    out += inner + wrapped;
+    if (run->lineBreak()) out += "<br>";
+}

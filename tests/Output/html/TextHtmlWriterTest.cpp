@@ -1,0 +1,570 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Common/ConversionContext.h"
+#include "Common/ExceptionContainer.h"
+#include "Common/FileSystem.h"
+#include "Output/html/src/BorderPropertiesHtmlWriter.h"
+#include "Output/html/src/TextHtmlHelpers.h"
+#include "Output/html/src/TextHtmlWriter.h"
+#include "support/EscherBuilder.h"
+#include "support/Png.h"
+#include "support/TempDir.h"
+#include "support/TextModelBuilder.h"
+
+namespace odf = intermediate::odf;
+namespace tc = intermediate::common;
+using testsupport::TextModelBuilder;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> listFolder(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// Every match of the first group of pattern, in order.
+std::vector<std::string> all(const std::string& text, const std::string& pattern) {
+    std::vector<std::string> out;
+    const std::regex re(pattern);
+    for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) out.push_back((*it)[1].str());
+    return out;
+}
+
+struct Recorded : INewFileEvent {
+    std::vector<std::wstring> files;
+    void __OnNewFile(const std::wstring& path) override { files.push_back(path); }
+};
+
+const std::vector<unsigned char> kPng = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                                         0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+                                         0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78,
+                                         0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D, 0xB4, 0x00,
+                                         0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+// Converts a model into a private folder; the page and the files the
+// writer announced.
+struct Converted {
+    testsupport::TempDir dir;
+    std::string page;
+    std::vector<std::wstring> files;
+
+    Converted(TextModelBuilder& b, const std::wstring& source = L"/docs/report.doc") { run(b.build(), source); }
+
+    void run(std::unique_ptr<odf::TextDocumentPackages> doc, const std::wstring& source) {
+        common::clearError();
+        const std::string out = dir.file("out.html");
+        std::unique_ptr<CEngineOptions> options(
+            new CEngineOptions(source, (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end()) + L"#").c_str()));
+        Recorded* events = new Recorded;
+        ::testing::internal::CaptureStdout();
+        TextHtmlWriter writer(std::move(doc), std::unique_ptr<INewFileEvent>(events), L"/nowhere/", std::move(options));
+        writer.__convert();
+        ::testing::internal::GetCapturedStdout();
+        files = events->files;
+        page = slurp(out);
+        if (std::getenv("TSRO_DUMP_PAGE")) std::fprintf(stderr, "%s\n", page.c_str());
+    }
+    std::string file(const std::string& name) const { return dir.file(name); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the page
+
+TEST(TextHtmlWriterTest, AModernPageWithLanguageTitleAndOneInlineScript) {
+    TextModelBuilder b;
+    common::DocumentProperties properties;
+    properties.title = L"Quarterly report";
+    b.properties(properties);
+    b.doc().setLanguage(L"en-GB");
+    b.paragraph().run(L"Hello");
+    Converted c(b);
+    EXPECT_EQ(0u, c.page.find("<!DOCTYPE html>\n<html lang=\"en-GB\">"));
+    EXPECT_NE(std::string::npos, c.page.find("<meta charset=\"utf-8\">"));
+    EXPECT_NE(std::string::npos, c.page.find("<title>Quarterly report</title>"));
+    EXPECT_EQ(1u, count(c.page, "<script>"));
+    EXPECT_EQ(std::string::npos, c.page.find("src=\"http"));
+    EXPECT_EQ(std::string::npos, c.page.find("innerHTML"));
+    EXPECT_NE(std::string::npos, c.page.find("<p>Hello</p>"));
+    EXPECT_EQ(c.page.size() - std::strlen("</body>\n</html>\n"), c.page.rfind("</body>\n</html>\n"));
+    ASSERT_FALSE(c.files.empty());
+    EXPECT_EQ(c.files.back(), FileSystem::stringToWstring(c.file("out.html")));
+}
+
+TEST(TextHtmlWriterTest, PageBreaksStartANewPage) {
+    TextModelBuilder b;
+    b.paragraph().run(L"one");
+    b.paragraph().run(L"\ftwo");         // the break comes first: a page before
+    b.paragraph().run(L"three\f");       // the break comes last: a page after
+    b.paragraph().run(L"four");
+    Converted c(b);
+    const std::string br = "<div class=\"tsro-page-break\"></div>\n";
+    EXPECT_NE(std::string::npos, c.page.find("<p>one</p>\n" + br + "<p>two</p>\n<p>three</p>\n" + br + "<p>four</p>"));
+}
+
+TEST(TextHtmlWriterTest, WithoutATitleThePageIsCalledByItsFileName) {
+    TextModelBuilder b;
+    b.paragraph().run(L"x");
+    Converted c(b, L"/docs/Annual plan.doc");
+    EXPECT_NE(std::string::npos, c.page.find("<title>Annual plan</title>"));
+    EXPECT_EQ(std::string::npos, c.page.find(" lang="));
+}
+
+// ---------------------------------------------------------------- styles
+
+TEST(TextHtmlWriterTest, StyleRulesCarryTheStylesFormatting) {
+    const struct {
+        const wchar_t* id;
+        std::function<void(odf::TextStyle&)> fill;
+        const char* expected;
+    } cases[] = {
+        {L"Normal", [](odf::TextStyle& s) { s.character().fontName = L"Times New Roman"; s.character().fontSize = 12; },
+         ".cstlNormal{font-family:\"Times New Roman\";font-size:12pt;}"},
+        {L"Red", [](odf::TextStyle& s) { s.character().fontColor = 0xFF0000; }, ".cstlRed{color:#FF0000;}"},
+        {L"Strong", [](odf::TextStyle& s) { s.character().bold = tc::eFlagOn; s.character().italic = tc::eFlagOn; },
+         ".cstlStrong{font-weight:bold;font-style:italic;}"},
+        {L"Both", [](odf::TextStyle& s) { s.character().underline = tc::eFlagOn; s.character().strike = tc::eFlagOn; },
+         ".cstlBoth{text-decoration:underline line-through;}"},
+        {L"Caps", [](odf::TextStyle& s) { s.character().caps = tc::eFlagOn; }, ".cstlCaps{text-transform:uppercase;}"},
+        {L"Hidden", [](odf::TextStyle& s) { s.character().vanish = tc::eFlagOn; }, ".cstlHidden{display:none;}"},
+        {L"Spaced", [](odf::TextStyle& s) { s.paragraph().spacingBefore = 240; s.paragraph().spacingAfter = 130; },
+         ".cstlSpaced{margin-top:12pt;margin-bottom:6.5pt;}"},
+        {L"Indented", [](odf::TextStyle& s) { s.paragraph().indentLeft = 720; s.paragraph().indentHanging = 360; },
+         ".cstlIndented{margin-left:36pt;text-indent:-18pt;}"},
+        {L"Airy", [](odf::TextStyle& s) { s.paragraph().lineSpacing = 360; }, ".cstlAiry{line-height:1.5;}"},
+        {L"Centred", [](odf::TextStyle& s) { s.paragraph().alignment = tc::eAlignCenter; }, ".cstlCentred{text-align:center;}"},
+        {L"Justified", [](odf::TextStyle& s) { s.paragraph().alignment = tc::eAlignBoth; }, ".cstlJustified{text-align:justify;}"},
+        {L"Shaded", [](odf::TextStyle& s) { s.paragraph().bgColor = 0xE0E0E0; }, ".cstlShaded{background-color:#E0E0E0;}"},
+        {L"Boxed", [](odf::TextStyle& s) {
+             s.paragraph().borders.set(intermediate::odfconverters::BorderProperties(
+                 tc::ITextBorderProperties::eBottom, tc::ITextBorderProperties::eDouble, 0x0000FF, 255, 0));
+         }, ".cstlBoxed{border-bottom:3px double #0000FF;}"},
+        {L"Heading 1", [](odf::TextStyle& s) { s.character().fontSize = 16; }, ".cstlHeading_20_1{font-size:16pt;}"},
+    };
+    TextModelBuilder b;
+    for (const auto& k : cases) b.style(k.id, k.id, tc::eStyleParagraph, L"", k.fill);
+    b.paragraph(L"Red").run(L"text");
+    Converted c(b);
+    for (const auto& k : cases) EXPECT_NE(std::string::npos, c.page.find(k.expected)) << k.expected;
+    // The default style sets the page's font.
+    EXPECT_NE(std::string::npos, c.page.find("font-family:\"Times New Roman\";font-size:12pt}"));
+    EXPECT_NE(std::string::npos, c.page.find("<p class=\"cstlRed\">text</p>"));
+}
+
+TEST(TextHtmlWriterTest, RunsSayOnlyWhatDiffersFromTheirParagraphStyle) {
+    TextModelBuilder b;
+    b.style(L"Body", L"body", tc::eStyleParagraph, L"", [](odf::TextStyle& s) {
+        s.character().fontName = L"Georgia";
+        s.character().fontSize = 11;
+        s.character().bold = tc::eFlagOn;
+    });
+    b.style(L"Code", L"code", tc::eStyleCharacter, L"", [](odf::TextStyle& s) { s.character().fontName = L"Courier"; });
+    b.paragraph(L"Body")
+        .run(L"same", [](odf::TextCharacterProperties& p) { p.fontName = L"Georgia"; p.fontSize = 11; })
+        .run(L"plain", [](odf::TextCharacterProperties& p) { p.bold = tc::eFlagOff; })
+        .run(L"big", [](odf::TextCharacterProperties& p) { p.fontSize = 20; p.italic = tc::eFlagOn; })
+        .run(L"up", [](odf::TextCharacterProperties& p) { p.script = tc::eScriptSuperscript; p.underline = tc::eFlagOn; })
+        .run(L"marked", [](odf::TextCharacterProperties& p) { p.highlight = 0xFFFF00; })
+        .run(L"secret", [](odf::TextCharacterProperties& p) { p.vanish = tc::eFlagOn; })
+        .run(L"code", [](odf::TextCharacterProperties& p) { p.styleId = L"Code"; })
+        .run(L"a\tb", nullptr)
+        .lastRun([](odf::TextRun& r) { r.setLineBreak(true); });
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find(">same<span style=\"font-weight:normal;\">plain</span>"));
+    EXPECT_NE(std::string::npos, c.page.find("<span style=\"font-size:20pt;font-style:italic;\">big</span>"));
+    EXPECT_NE(std::string::npos, c.page.find("<sup><span style=\"text-decoration:underline;\">up</span></sup>"));
+    EXPECT_NE(std::string::npos, c.page.find("<span style=\"background-color:#FFFF00;\">marked</span>"));
+    EXPECT_EQ(std::string::npos, c.page.find("secret"));
+    EXPECT_NE(std::string::npos, c.page.find("<span class=\"cstlCode\">code</span>"));
+    // Tabs stay tabs (the page sets tab stops); the break ends the line.
+    EXPECT_NE(std::string::npos, c.page.find("a\tb<br></p>"));
+}
+
+// ---------------------------------------------------------------- lists
+
+TEST(TextHtmlWriterTest, ListsCountPerListAndLevelAsAWordProcessorDoes) {
+    TextModelBuilder b;
+    b.list(1, {tc::eNumDecimal, tc::eNumLowerLetter, tc::eNumLowerRoman});
+    b.list(2, {tc::eNumUpperRoman, tc::eNumBullet});
+    b.list(3, {tc::eNumUpperLetter});
+    static_cast<odf::TextNumLevel*>(b.doc().numbering().getAbstractNumById(3)->getLevelAt(0))->start = 26;
+    static_cast<odf::TextNumLevel*>(b.doc().numbering().getAbstractNumById(1)->getLevelAt(1))->text = L"%1.%2)";
+    static_cast<odf::TextNumLevel*>(b.doc().numbering().getAbstractNumById(2)->getLevelAt(1))->text = L"\uF0A7";
+    b.listItem(1, 0).run(L"one");     // 1.
+    b.listItem(1, 1).run(L"one a");   // 1.a)
+    b.listItem(2, 0).run(L"other");   // I.   another list in between
+    b.listItem(1, 1).run(L"one b");   // 1.b)
+    b.listItem(1, 2).run(L"deep");    // i.
+    b.listItem(1, 0).run(L"two");     // 2.
+    b.listItem(1, 1).run(L"two a");   // 2.a)  the deeper level starts again
+    b.listItem(2, 1).run(L"bullet");  // a square
+    b.listItem(2, 0).run(L"other 2"); // II.
+    b.listItem(3, 0).run(L"z");       // Z.   start value 26
+    b.listItem(3, 0).run(L"aa");      // AA.
+    b.paragraph().run(L"plain");
+    b.listItem(1, 0).run(L"three");   // 3.   a paragraph between does not restart
+    b.listItem(7, 0).run(L"unknown"); // a list the document lacks: no number
+    Converted c(b);
+    const std::vector<std::string> expected = {"1.", "1.a)", "I.", "1.b)", "i.", "2.", "2.a)", "&#x25AA;", "II.",
+                                               "Z.", "AA.", "3."};
+    EXPECT_EQ(expected, all(c.page, "<span class=\"tsro-num\"[^>]*>([^<]*)</span>"));
+    EXPECT_NE(std::string::npos, c.page.find("<p>unknown</p>"));
+    // The level's indent, the label hanging in it.
+    EXPECT_NE(std::string::npos, c.page.find("<p style=\"margin-left:36pt;text-indent:-18pt;\"><span class=\"tsro-num\""));
+}
+
+TEST(TextHtmlWriterTest, NumberFormats) {
+    const struct {
+        long value;
+        int format;
+        const wchar_t* text;
+    } cases[] = {{4, tc::eNumDecimal, L"4"},      {1994, tc::eNumUpperRoman, L"MCMXCIV"}, {9, tc::eNumLowerRoman, L"ix"},
+                 {1, tc::eNumUpperLetter, L"A"},  {28, tc::eNumLowerLetter, L"bb"},       {0, tc::eNumUpperRoman, L"0"},
+                 {5000, tc::eNumLowerRoman, L"5000"}, {7, 22, L"07"},                     {3, 255, L""},
+                 {100000, tc::eNumUpperLetter, L"100000"}};
+    for (const auto& k : cases) EXPECT_EQ(k.text, output::texthtml::FormatNumber(k.value, k.format)) << k.value;
+    EXPECT_EQ(L"\u25AA", output::texthtml::BulletText(L"\uF0A7"));
+    EXPECT_EQ(L"o", output::texthtml::BulletText(L"o"));
+    EXPECT_EQ(L"\u2022", output::texthtml::BulletText(L"\uF0B7"));
+    EXPECT_EQ(L"\u2022", output::texthtml::BulletText(L""));
+}
+
+// ---------------------------------------------------------------- tables
+
+TEST(TextHtmlWriterTest, TablesKeepMergesBordersShadingAndWidths) {
+    TextModelBuilder b;
+    b.table({{L"tall", L"wide", L"<", L"d"},
+             {L"^", L"e", L"f", L"g"},
+             {L"^", L"h", L"i", L"j"},
+             {L"k", L"l", L"m", L"n"}});
+    odf::TextTable* t = b.lastTable();
+    t->properties().borders.set(intermediate::odfconverters::BorderProperties(
+        tc::ITextBorderProperties::eInsideH, tc::ITextBorderProperties::eDotted, 0x00FF00, 2, 0));
+    for (unsigned r = 0; r < t->getRowCount(); ++r) {
+        auto* row = static_cast<odf::TextTableRow*>(t->getRowAt(r));
+        for (unsigned i = 0; i < row->getCellCount(); ++i) {
+            auto& cell = static_cast<odf::TextTableCell*>(row->getCellAt(i))->properties();
+            cell.width = 1440 * cell.gridSpan;
+            cell.widthType = tc::eWidthTwips;
+        }
+    }
+    auto* first = static_cast<odf::TextTableRow*>(t->getRowAt(3));
+    auto& shaded = static_cast<odf::TextTableCell*>(first->getCellAt(1))->properties();
+    shaded.fill = 0xCCDDEE;
+    shaded.borders.set(intermediate::odfconverters::BorderProperties(tc::ITextBorderProperties::eLeft,
+                                                                      tc::ITextBorderProperties::eDashed, 0xFF0000, 3, 0));
+    first->properties().height = 400;
+    first->properties().heightRule = tc::eHeightExact;
+    // A table inside a cell.
+    b.cell(1, 1).table({{L"in1", L"in2"}});
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("<td rowspan=\"3\""));
+    EXPECT_NE(std::string::npos, c.page.find("<td colspan=\"2\""));
+    EXPECT_EQ(1u, count(c.page, "rowspan="));
+    // Sixteen grid places less the two covered and the one the span takes.
+    const std::size_t outer = c.page.find("<table"), inner = c.page.find("<table", outer + 1);
+    ASSERT_NE(std::string::npos, inner);
+    EXPECT_EQ(13u + 2u, count(c.page, "<td"));
+    EXPECT_LT(c.page.find("in1"), c.page.find(">g<"));
+    EXPECT_EQ(2u, count(c.page, "</table>"));
+    EXPECT_NE(std::string::npos, c.page.find("border-top:1px solid #000000;"));  // the table's own
+    EXPECT_NE(std::string::npos, c.page.find("border-top:2px dotted #00FF00;border-bottom:2px dotted #00FF00;"));
+    EXPECT_NE(std::string::npos, c.page.find("background-color:#CCDDEE;width:72pt;border-top:2px dotted #00FF00;"
+                                             "border-left:3px dashed #FF0000;"));
+    EXPECT_NE(std::string::npos, c.page.find("<colgroup><col style=\"width:72pt\"><col style=\"width:72pt\">"));
+    EXPECT_NE(std::string::npos, c.page.find("<tr style=\"height:20pt\">"));
+}
+
+TEST(TextHtmlWriterTest, BorderStyles) {
+    using B = tc::ITextBorderProperties;
+    const struct {
+        int type;
+        unsigned width;
+        const char* css;
+    } cases[] = {{B::eSingle, 1, "border-top:1px solid #123456;"},  {B::eSingle, 255, "border-top:1px solid #123456;"},
+                 {B::eThick, 0, "border-top:2px solid #123456;"},   {B::eDouble, 1, "border-top:3px double #123456;"},
+                 {B::eDotted, 2, "border-top:2px dotted #123456;"}, {B::eDashed, 4, "border-top:4px dashed #123456;"},
+                 {B::eNone, 4, "border-top:none;"},                 {B::eWave, 400, "border-top:20px solid #123456;"}};
+    for (const auto& k : cases)
+        EXPECT_EQ(k.css, output::BorderPropertiesHtmlWriter::generateBorderStyle("top", k.type, 0x123456, k.width)) << k.type;
+    const intermediate::odfconverters::BorderProperties inside(B::eInsideV, B::eSingle, 0, 1, 0);
+    EXPECT_EQ("", output::BorderPropertiesHtmlWriter::getCssString(&inside));
+    EXPECT_EQ("border-left:1px solid #000000;", output::BorderPropertiesHtmlWriter::getCssString(&inside, "left"));
+}
+
+// ---------------------------------------------------------------- pictures and charts
+
+TEST(TextHtmlWriterTest, EachDistinctPictureIsSavedOnceAndKeepsItsSize) {
+    TextModelBuilder b;
+    auto shared = std::make_shared<const std::vector<unsigned char>>(kPng);
+    std::vector<unsigned char> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0};
+    b.paragraph().picture(200, 100, shared, L"png", L"A \"logo\"");
+    b.paragraph().picture(50, 25, shared, L"png");  // the same bytes, shown smaller
+    b.paragraph().picture(10, 10, kPng, L"png");    // equal bytes of its own
+    b.paragraph().picture(30, 20, jpeg, L"jpg");
+    b.paragraph().picture(30, 20, std::vector<unsigned char>{1, 2, 3}, L"tif");  // nothing a page shows
+    b.paragraph().linkedPicture(L"https://example.com/a.png", L"remote");
+    b.paragraph().linkedPicture(L"file:///etc/passwd");
+    Converted c(b);
+    EXPECT_EQ((std::vector<std::string>{"out.html", "report_res_0.png", "report_res_1.jpg"}), listFolder(c.dir.path()));
+    EXPECT_EQ(3u, count(c.page, "src=\"report_res_0.png\""));
+    EXPECT_NE(std::string::npos, c.page.find("<img src=\"report_res_0.png\" width=\"200\" height=\"100\" alt=\"A &quot;logo&quot;\">"));
+    EXPECT_NE(std::string::npos, c.page.find("<img src=\"report_res_0.png\" width=\"50\" height=\"25\" alt=\"\">"));
+    EXPECT_NE(std::string::npos, c.page.find("src=\"report_res_1.jpg\""));
+    EXPECT_EQ(4u, count(c.page, "<img"));  // none for the linked or unreadable pictures
+    EXPECT_NE(std::string::npos, c.page.find("<a class=\"tsro-linked-picture\" href=\"https://example.com/a.png\" "
+                                             "target=\"_blank\" rel=\"noopener noreferrer\">[remote]</a>"));
+    EXPECT_NE(std::string::npos, c.page.find("<span class=\"tsro-linked-picture\">[file:///etc/passwd]</span>"));
+    EXPECT_EQ(3u, c.files.size());  // two pictures and the page
+    EXPECT_EQ(1, testsupport::inspectPng(c.file("report_res_0.png")).width);
+}
+
+TEST(TextHtmlWriterTest, MetafilesBecomePngPictures) {
+    TextModelBuilder b;
+    b.paragraph().picture(100, 50, testsupport::tinyWmf(1000, 500), L"wmf", L"drawing");
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("<img src=\"report_res_0.png\" width=\"100\" height=\"50\" alt=\"drawing\">"));
+    const testsupport::Picture png = testsupport::inspectPng(c.file("report_res_0.png"));
+    ASSERT_GT(png.height, 0);
+    EXPECT_EQ(2, png.width / png.height);  // the drawing keeps its proportions
+}
+
+TEST(TextHtmlWriterTest, ChartsAreDrawnAsInWorkbooks) {
+    auto chart = std::make_shared<CHART_INFO>();
+    chart->type = CHART_INFO::eBar;
+    chart->title = L"Sales <2026>";
+    chart->categories = {L"Q1", L"Q2", L"Q3"};
+    chart->series.push_back(CHART_SERIES{L"North", {1.f, 3.f, 2.f}});
+    chart->col1 = 1;
+    chart->col2 = 5;
+    chart->row1 = 2;
+    chart->row2 = 12;
+    TextModelBuilder b;
+    b.paragraph().run(L"Before").chart(chart);
+    Converted c(b);
+    // No size of its own: the anchor's cells give it.
+    EXPECT_NE(std::string::npos, c.page.find("<img class=\"tsro-chart\" src=\"report_chart_0.png\" width=\"256\" "
+                                             "height=\"150\" alt=\"Sales &lt;2026&gt;\">"));
+    const testsupport::Picture png = testsupport::inspectPng(c.file("report_chart_0.png"));
+    EXPECT_GT(png.width, 0);
+    EXPECT_GT(png.colours, 1);
+    EXPECT_EQ(0, chart->width);  // the model is left as it was
+}
+
+// ---------------------------------------------------------------- page content
+
+TEST(TextHtmlWriterTest, HeadersFootersAndNotesWithBackLinks) {
+    TextModelBuilder b;
+    b.header().paragraph().run(L"Head line");
+    b.header().paragraph().run(L"  ");  // an empty header is left out
+    b.footer().paragraph().run(L"Foot line");
+    int first = -1, second = -1;
+    b.note(&first).paragraph().run(L"First note.");
+    b.note(&second).paragraph().run(L"Second <note>.");
+    b.body().paragraph().run(L"Text").noteReference(first, std::wstring(1, L'\x02')).run(L" more").noteReference(second, L"*");
+    b.paragraph().run(L"Again").noteReference(first);
+    Converted c(b);
+    const std::size_t header = c.page.find("<div class=\"tsro-header\">"), flow = c.page.find("<div class=\"tsro-flow\">"),
+                      footer = c.page.find("<div class=\"tsro-footer\">");
+    ASSERT_NE(std::string::npos, header);
+    ASSERT_NE(std::string::npos, footer);
+    EXPECT_LT(header, flow);
+    EXPECT_LT(flow, footer);
+    EXPECT_EQ(1u, count(c.page, "tsro-header\""));
+    EXPECT_LT(c.page.find("Head line"), flow);
+    EXPECT_GT(c.page.find("Foot line"), footer);
+    EXPECT_NE(std::string::npos, c.page.find("Text<sup class=\"tsro-noteref\"><a id=\"tsro-ref-1\" href=\"#tsro-note-1\">1</a></sup>"));
+    EXPECT_NE(std::string::npos, c.page.find("<a id=\"tsro-ref-2\" href=\"#tsro-note-2\">*</a>"));
+    // A second reference to a note links to it without a second id.
+    EXPECT_NE(std::string::npos, c.page.find("Again<sup class=\"tsro-noteref\"><a href=\"#tsro-note-1\">1</a></sup>"));
+    EXPECT_EQ(1u, count(c.page, "id=\"tsro-ref-1\""));
+    const std::size_t notes = c.page.find("<hr class=\"tsro-notes-rule\">");
+    ASSERT_NE(std::string::npos, notes);
+    EXPECT_LT(notes, footer);
+    EXPECT_NE(std::string::npos, c.page.find("<div class=\"tsro-note\" id=\"tsro-note-1\"><a class=\"tsro-note-back\" "
+                                             "href=\"#tsro-ref-1\">1</a><p>First note.</p>"));
+    EXPECT_NE(std::string::npos, c.page.find("href=\"#tsro-ref-2\">*</a><p>Second &lt;note&gt;.</p>"));
+}
+
+TEST(TextHtmlWriterTest, BookmarksInternalLinksTextBoxesAndHeadings) {
+    TextModelBuilder b;
+    b.style(L"Normal", L"Normal", tc::eStyleParagraph);
+    b.style(L"H1", L"heading 1", tc::eStyleParagraph, L"", [](odf::TextStyle& s) { s.paragraph().outlineLevel = 0; });
+    b.paragraph(L"H1").bookmark(L"_Toc 1").run(L"Title");
+    b.paragraph().link(L"go", L"_Toc 1", true, L"To the title").run(L" and ").link(L"web", L"HTTP://example.com/?a=1&b=2");
+    b.paragraph().run(L"outside").textBox(144, 72).paragraph().run(L"inside box");
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("<h1 class=\"cstlH1\"><a id=\"bm__5F_Toc_20_1\"></a>Title</h1>"));
+    EXPECT_NE(std::string::npos, c.page.find("<a href=\"#bm__5F_Toc_20_1\" title=\"To the title\">go</a> and "
+                                             "<a href=\"HTTP://example.com/?a=1&amp;b=2\" target=\"_blank\" "
+                                             "rel=\"noopener noreferrer\">web</a>"));
+    EXPECT_NE(std::string::npos, c.page.find("<p class=\"cstlNormal\">outside</p>\n<div class=\"tsro-textbox\" "
+                                             "style=\"width:144pt;min-height:72pt;\">\n<p class=\"cstlNormal\">inside box</p>\n</div>"));
+    // Paragraphs of the default style are no headings.
+    EXPECT_EQ(1u, count(c.page, "<h1"));
+}
+
+// ---------------------------------------------------------------- hostile documents
+
+// Every piece of document text that reaches the page tries to become markup,
+// script or a path; none may.
+TEST(TextHtmlWriterTest, DocumentTextNeverBecomesMarkupScriptOrAPath) {
+    const std::wstring evil = L"\"'><script>alert(1)</script><!--";
+    TextModelBuilder b;
+    common::DocumentProperties properties;
+    properties.title = L"</title><script>alert(1)</script>";
+    properties.author = evil;
+    b.properties(properties);
+    b.doc().setLanguage(L"en\"><script>");
+    b.doc().setGenerator(evil);
+    b.style(L"x\"><script>{}", L"n", tc::eStyleParagraph, L"", [](odf::TextStyle& s) {
+        s.character().fontName = L"Arial\";}</style><script>alert(1)</script>\\";
+    });
+    b.style(L"../../c", L"n", tc::eStyleCharacter, L"", [](odf::TextStyle& s) { s.character().fontName = L"a\nb\u00e9"; });
+    b.paragraph(L"x\"><script>{}").bookmark(evil).run(L"<b>not bold</b>");
+    for (const wchar_t* target : {L"javascript:alert(1)", L"  JaVaScRiPt:alert(1)", L"java\tscript:alert(1)",
+                                  L"data:text/html,<script>alert(1)</script>", L"vbscript:msgbox(1)", L"file:///etc/passwd",
+                                  L"\\\\server\\share", L"report.doc"})
+        b.paragraph().link(L"link text", target, false, evil);
+    b.paragraph().link(L"inside", evil, true, evil);
+    b.paragraph().run(L"run", [](odf::TextCharacterProperties& p) {
+        p.styleId = L"../../c";
+        p.fontName = L"Evil\"; background:url(http://x/)";
+    });
+    b.paragraph().picture(10, 10, kPng, L"../../../etc/passwd", evil);
+    b.paragraph().linkedPicture(L"javascript:alert(1)", evil);
+    b.paragraph().linkedPicture(L"http://tracker.example/pixel.gif\" onerror=\"alert(1)");
+    Converted c(b, L"/docs/../../<evil> \"name\".doc");
+
+    ASSERT_FALSE(c.page.empty());
+    EXPECT_EQ(1u, count(c.page, "<script>"));  // the page's own
+    EXPECT_EQ(1u, count(c.page, "</script>"));
+    EXPECT_EQ(1u, count(c.page, "</style>"));
+    EXPECT_EQ(1u, count(c.page, "<title>"));
+    EXPECT_EQ(std::string::npos, c.page.find("<!--"));
+    EXPECT_EQ(std::string::npos, c.page.find("<b>"));
+    EXPECT_EQ(std::string::npos, c.page.find("\\\\server"));
+    std::string lower = c.page;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const char* scheme : {"javascript:", "vbscript:", "data:", "file:"})
+        EXPECT_EQ(std::string::npos, lower.find(scheme)) << scheme;
+    // No link survives but the one inside the document; the rest is text.
+    EXPECT_EQ(8u, count(c.page, ">link text</p>"));
+    EXPECT_EQ(1u, count(c.page, "<a href="));
+    EXPECT_EQ(std::string::npos, c.page.find("\" onerror"));
+    // A font name stays inside its CSS string, the string inside its attribute.
+    EXPECT_NE(std::string::npos, c.page.find(" style=\"font-family:&quot;Evil\\22 ; background:url(http://x/)&quot;;\">run</span>"));
+    EXPECT_EQ(std::string::npos, c.page.find("lang="));
+    // Names in the style sheet and attributes are tokens and CSS strings.
+    EXPECT_NE(std::string::npos, c.page.find("font-family:\"Arial\\22 ;}\\3C /style\\3E \\3C script\\3E alert(1)\\3C /script\\3E \\5C \""));
+    EXPECT_NE(std::string::npos, c.page.find("font-family:\"a\\A b\\E9 \""));
+    EXPECT_NE(std::string::npos, c.page.find("<p class=\"cstlx_22__3E__3C_script_3E__7B__7D_\">"));
+    EXPECT_NE(std::string::npos, c.page.find("<span class=\"cstl_2E__2E__2F__2E__2E__2F_c\""));
+    // Every file stays in the output folder under a safe name.
+    for (const std::string& name : listFolder(c.dir.path()))
+        EXPECT_TRUE(name == "out.html" || name == "_evil___name__res_0.png") << name;
+    for (const std::wstring& file : c.files) EXPECT_EQ(0u, file.find(FileSystem::stringToWstring(c.dir.path() + "/")));
+}
+
+TEST(TextHtmlWriterTest, SafeTokensAreOneToOneAndCssStringsPlainAscii) {
+    EXPECT_EQ("Heading1", output::texthtml::SafeToken(L"Heading1"));
+    EXPECT_NE(output::texthtml::SafeToken(L"a b"), output::texthtml::SafeToken(L"a_20_b"));
+    EXPECT_NE(output::texthtml::SafeToken(L"a-b"), output::texthtml::SafeToken(L"a_2D_b"));
+    EXPECT_EQ("a_4E2D_", output::texthtml::SafeToken(L"a\u4e2d"));
+    EXPECT_EQ("\"\\FFFD  x\\1F600 \"", output::texthtml::CssString(std::wstring(1, L'\0') + L" x\U0001F600"));
+    const struct {
+        long twips;
+        const char* points;
+    } cases[] = {{0, "0"}, {20, "1"}, {30, "1.5"}, {1, "0.05"}, {-130, "-6.5"}, {11906, "595.3"}};
+    for (const auto& k : cases) EXPECT_EQ(k.points, output::texthtml::Points(k.twips)) << k.twips;
+    EXPECT_EQ("2", output::texthtml::LineHeight(480));
+    EXPECT_EQ("1.15", output::texthtml::LineHeight(276));
+    EXPECT_EQ("", output::texthtml::LineHeight(0));
+    EXPECT_EQ("", output::texthtml::LineHeight(1000000));
+}
+
+// ---------------------------------------------------------------- failures and limits
+
+TEST(TextHtmlWriterTest, NoPackageIsAnErrorAndAPendingErrorStopsTheWriter) {
+    common::clearError();
+    {
+        TextHtmlWriter writer(nullptr, nullptr, L"/tmp/", nullptr);
+        EXPECT_TRUE(common::errorPending());
+        EXPECT_STREQ("Invalid odf received.", common::pendingError().message());
+        writer.__convert();
+    }
+    common::clearError();
+    testsupport::TempDir dir;
+    TextModelBuilder b;
+    b.paragraph().run(L"x");
+    const std::string out = dir.file("out.html");
+    std::unique_ptr<CEngineOptions> options(
+        new CEngineOptions(L"/d/x.doc", (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end()) + L"#").c_str()));
+    TextHtmlWriter writer(b.build(), nullptr, L"", std::move(options));
+    common::raise(eEx_Exception, "stop");
+    writer.__convert();
+    EXPECT_FALSE(FileSystem::fileExists(FileSystem::stringToWstring(out)));
+    common::clearError();
+}
+
+TEST(TextHtmlWriterTest, AnUnwritablePageIsAnError) {
+    TextModelBuilder b;
+    b.paragraph().run(L"x");
+    std::unique_ptr<CEngineOptions> options(new CEngineOptions(L"/d/x.doc", L"OUTPUTFILE=/nonexistent-folder/x/out.html#"));
+    common::clearError();
+    ::testing::internal::CaptureStdout();
+    TextHtmlWriter writer(b.build(), nullptr, L"", std::move(options));
+    writer.__convert();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(common::errorPending());
+    common::clearError();
+}
+
+// A body larger than the page limit ends after its last whole paragraph,
+// with its closing tags.
+TEST(TextHtmlWriterTest, APageBeyondTheSizeLimitEndsWithWholeUnits) {
+    const std::uint32_t limit = common::ConversionContext::current().pageSizeLimit();
+    ASSERT_GT(limit, 0u);
+    TextModelBuilder b;
+    const std::wstring line(200, L'w');
+    for (std::uint32_t written = 0; written < limit + 100000; written += 210) b.paragraph().run(line);
+    b.footer().paragraph().run(L"the end");
+    Converted c(b);
+    EXPECT_LE(c.page.size(), limit);
+    EXPECT_GT(c.page.size(), limit / 2);
+    EXPECT_EQ(count(c.page, "<p>"), count(c.page, "</p>"));
+    EXPECT_EQ(c.page.size() - std::strlen("</html>\n"), c.page.rfind("</html>\n"));
+}

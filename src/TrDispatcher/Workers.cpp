@@ -4,6 +4,9 @@
 #include "Common/WideString.h"
 #include "Intermediate/src/odf/DocumentPackages.h"
 #include "Output/excel/ExcelHtmlWriter.h"
+#include "Output/html/src/TextHtmlWriter.h"
+#include "Reader/Word/2007/Document.h"
+#include "Reader/Word/97_2003/ContentBuilder.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "Reader/Excel/2007/Workbook.h"
 #include "TrDispatcher/Workers.h"
@@ -28,8 +31,6 @@ std::unique_ptr<WriterBase> readerMissing(Worker&) {
     common::raise(eEx_Exception, message.c_str());
     return nullptr;
 }
-const char kWord97[] = "Word 97-2003";
-const char kWord2007[] = "Word 2007";
 const char kPowerPoint97[] = "PowerPoint 97-2003";
 const char kPowerPoint2007[] = "PowerPoint 2007";
 
@@ -44,6 +45,23 @@ std::unique_ptr<WriterBase> readExcel97(Worker& worker) {
                                          new intermediate::odf::DocumentPackages(std::move(workbook))));
 }
 
+std::unique_ptr<WriterBase> textWriter(Worker& worker, std::unique_ptr<intermediate::common::ITextDocumentPackages> document) {
+    // The worker hands its options to the writer just before writing.
+    return TextDocumentHtmlWriter(std::move(document), worker.newFileEvent(), worker.outputFolder(), nullptr);
+}
+
+std::unique_ptr<WriterBase> readWord97(Worker& worker) {
+    auto document = reader::word97_2003::ReadDocument(&worker.storage());
+    if (!document || common::errorPending()) return nullptr;
+    return textWriter(worker, std::move(document));
+}
+
+std::unique_ptr<WriterBase> readWord2007(Worker& worker) {
+    auto document = reader::word2007::ReadDocument(worker.fileName());
+    if (!document || common::errorPending()) return nullptr;
+    return textWriter(worker, std::move(document));
+}
+
 std::unique_ptr<WriterBase> readExcel2007(Worker& worker) {
     std::unique_ptr<reader::excel2007::Workbook> workbook(new reader::excel2007::Workbook(worker.fileName()));
     if (common::errorPending()) return nullptr;
@@ -51,12 +69,12 @@ std::unique_ptr<WriterBase> readExcel2007(Worker& worker) {
 }
 
 const WorkerRecipe kWord97Recipe = {
-    L"MSWord97_2003Html", eEx_WordReaderException, "Word document could not be opened", &readerMissing<kWord97>,
+    L"MSWord97_2003Html", eEx_WordReaderException, "Word document could not be opened", &readWord97,
     R::eSilent, eExUnknown, STEP_ERRORTEXT, false,
     {{R::eRead, STEP_ERRORTEXT, false}, {R::eWrite, STEP_ERRORTEXT, false}, {R::eReport, STEP_DOCUMENT_DONE, false}}};
 
 const WorkerRecipe kWord2007Recipe = {
-    L"MSWord2007Html", eExUnknown, nullptr, &readerMissing<kWord2007>,
+    L"MSWord2007Html", eExUnknown, nullptr, &readWord2007,
     R::eReaderStep, eEx_WordReaderException, STEP_WORD_START, true,
     {{R::eReport, STEP_DOCX_OPEN, false}, {R::eRead, STEP_ERRORTEXT, false}, {R::eReport, STEP_CONVERTED, false},
      {R::eWrite, STEP_ERRORTEXT, false}, {R::eReport, STEP_DOCUMENT_DONE, false}, {R::eReport, STEP_DOCUMENT_DONE, false}}};

@@ -371,6 +371,7 @@ void BodyReader::startElement(const char* name, const char** atts) {
         if (m_context.note && visible()) {
             const int index = m_context.note(Is(name, "endnoteReference"), IntAttribute(atts, "id", -1));
             if (index >= 0) {
+                m_state.newRun = true;  // the mark is a run of its own
                 currentRun().setNoteIndex(index);
                 m_state.newRun = true;
             }

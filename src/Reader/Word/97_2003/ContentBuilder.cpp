@@ -316,7 +316,10 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
         if (special) drawnObject(paragraph, cp, props);
         return;
     case 2:
-        if (special) noteReference(currentRun(paragraph, props), cp);
+        if (special) {
+            m_newRun = true;  // the mark is a run of its own
+            noteReference(currentRun(paragraph, props), cp);
+        }
         return;
     case 11:
     case 12:

@@ -180,7 +180,30 @@ void Document::readWord95() {
         common::raise(eEx_WordReaderException, "Word document is damaged: its text lies outside the file.");
         return;
     }
-    m_pieces.readSimple(fcMin, static_cast<std::uint32_t>(std::min<std::uint64_t>(characters, m_word.size())), true);
+    // Documents saved fast keep their text in pieces; the piece table's
+    // place in the header is not certain across versions, so it must prove
+    // itself by covering the text.
+    bool pieces = false;
+    if (m_fib.complex()) {
+        for (std::size_t at : {std::size_t(0x160), std::size_t(0x168)}) {
+            if (at + 8 > m_word.size()) continue;
+            const std::uint32_t fc = common::ByteReader::le32(m_word.data() + at);
+            const std::uint32_t lcb = common::ByteReader::le32(m_word.data() + at + 4);
+            if (lcb < 5 || fc >= m_word.size() || lcb > m_word.size() - fc) continue;
+            if (m_word[fc] != 1 && m_word[fc] != 2) continue;
+            try {
+                PieceTable candidate;
+                candidate.read(common::ByteReader(m_word.data() + fc, lcb), true);
+                if (candidate.pieces().empty() || candidate.pieces().back().cpEnd < characters / 2) continue;
+                m_pieces = candidate;
+                pieces = true;
+                break;
+            } catch (const common::ShortRead&) {
+            }
+        }
+    }
+    if (!pieces)
+        m_pieces.readSimple(fcMin, static_cast<std::uint32_t>(std::min<std::uint64_t>(characters, m_word.size())), true);
     m_pieces.loadText(m_word, m_codePage, m_word.size());
     m_formatting = std::make_unique<Formatting>(m_table, 0, 0, 0, 0, 0, 0, 0, 0);
 }

@@ -142,7 +142,7 @@ const FkpRun* FkpTable::find(std::uint32_t fc) const {
     return fc < it->fcEnd ? &*it : nullptr;
 }
 
-void PieceTable::read(ByteReader clx) {
+void PieceTable::read(ByteReader clx, bool word95) {
     m_pieces.clear();
     while (!clx.atEnd()) {
         const std::uint8_t kind = clx.u8();
@@ -164,8 +164,8 @@ void PieceTable::read(ByteReader clx) {
                 piece.prm = plc.u16();
                 piece.cpStart = cps[i];
                 piece.cpEnd = cps[i + 1];
-                piece.compressed = (raw & 0x40000000) != 0;
-                piece.fc = piece.compressed ? (raw & 0x3FFFFFFF) / 2 : raw & 0x3FFFFFFF;
+                piece.compressed = word95 || (raw & 0x40000000) != 0;
+                piece.fc = word95 ? raw : piece.compressed ? (raw & 0x3FFFFFFF) / 2 : raw & 0x3FFFFFFF;
                 // Character positions only grow; a piece that goes back is not text.
                 if (piece.cpEnd <= piece.cpStart) continue;
                 if (!m_pieces.empty() && piece.cpStart < m_pieces.back().cpEnd) continue;

@@ -105,8 +105,9 @@ struct Piece {
 class PieceTable {
 public:
     // Reads the pieces from the CLX; throws ShortRead on a malformed one.
-    // Without a CLX the text is one 8-bit piece from fcMin.
-    void read(common::ByteReader clx);
+    // Without a CLX the text is one 8-bit piece from fcMin. In Word 6 and 95
+    // files every piece is 8-bit and positions are plain.
+    void read(common::ByteReader clx, bool word95 = false);
     void readSimple(std::uint32_t fcMin, std::uint32_t characters, bool compressed);
     // Reads the characters of every piece, clipped to what the stream holds
     // and to at most maxCharacters in all. 8-bit text goes through the code

@@ -127,8 +127,23 @@ namespace {
 
 volatile sig_atomic_t g_interrupted = 0;
 
+// A child's end wakes the loop at once through this pipe; its standard
+// error alone would not: the pipe can close before the child is reapable.
+int g_wakeFds[2] = {-1, -1};
+
 void onInterrupt(int) {
     g_interrupted = 1;
+}
+
+void onChildEnd(int) {
+    const int saved = errno;
+    if (g_wakeFds[1] >= 0) {
+        const char byte = 0;
+        if (write(g_wakeFds[1], &byte, 1) < 0) {
+            // Full: the loop is awake already.
+        }
+    }
+    errno = saved;
 }
 
 struct Child {
@@ -295,6 +310,11 @@ int runBatch(const Options& options, const std::string& self) {
     action.sa_handler = onInterrupt;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    if (pipe2(g_wakeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        action.sa_handler = onChildEnd;
+        action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+        sigaction(SIGCHLD, &action, nullptr);
+    }
 
     ScratchFolder scratch;
     Progress progress(docs.size(), isatty(STDERR_FILENO) != 0);
@@ -334,7 +354,11 @@ int runBatch(const Options& options, const std::string& self) {
         std::vector<pollfd> fds;
         for (const Child& c : running)
             if (c.fd >= 0) fds.push_back(pollfd{c.fd, POLLIN, 0});
+        if (g_wakeFds[0] >= 0) fds.push_back(pollfd{g_wakeFds[0], POLLIN, 0});
         poll(fds.data(), fds.size(), 100);
+        char wake[64];
+        while (g_wakeFds[0] >= 0 && read(g_wakeFds[0], wake, sizeof wake) > 0) {
+        }
 
         for (std::size_t i = 0; i < running.size();) {
             Child& c = running[i];

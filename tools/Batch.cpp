@@ -281,7 +281,7 @@ DocumentResult finishChild(Child& child, const PlannedDocument& doc, bool timedO
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
         r.outcome = outcomeOfExit(code);
         if (r.outcome != Outcome::Converted) r.message = reasonOf(child.captured, doc.input);
-        if (code == 127 && r.message.empty()) r.message = "could not run " + std::string("tessaro");
+        if (code == 127 && r.message.empty()) r.message = "the conversion program could not be run";
     }
     if (options.verbosity >= 1 && !child.captured.empty()) {
         std::fwrite(child.captured.data(), 1, child.captured.size(), stderr);
@@ -297,7 +297,7 @@ int runBatch(const Options& options, const std::string& self) {
     ReportFile report;
     if (!options.report.empty() && !report.open(options.report)) {
         std::fprintf(stderr, "tessaro: %s: %s\n", options.report.c_str(), std::strerror(errno));
-        return 73;
+        return kExitCannotCreate;
     }
     unsigned jobs = options.jobs;
     if (jobs == 0) {

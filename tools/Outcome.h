@@ -13,6 +13,7 @@ const int kExitDamaged = 3;
 const int kExitUsage = 64;
 const int kExitUnsupported = 65;
 const int kExitUnreadable = 66;
+const int kExitCannotCreate = 73;
 
 inline int exitStatus(Outcome outcome) {
     switch (outcome) {

@@ -185,6 +185,32 @@ ConversionResult classify(int status, const std::string& callbackText) {
     return result(Outcome::Failed, text);
 }
 
+// Points standard output elsewhere for its lifetime: whatever else inside
+// the library prints there (a third-party library, a debugging aid) must not
+// reach what scripts read.
+class StdoutRedirect {
+public:
+    explicit StdoutRedirect(bool toStderr) {
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        const int target = toStderr ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY);
+        if (m_saved >= 0 && target >= 0) dup2(target, STDOUT_FILENO);
+        if (target >= 0) close(target);
+    }
+    ~StdoutRedirect() {
+        std::fflush(stdout);
+        if (m_saved >= 0) {
+            dup2(m_saved, STDOUT_FILENO);
+            close(m_saved);
+        }
+    }
+    StdoutRedirect(const StdoutRedirect&) = delete;
+    StdoutRedirect& operator=(const StdoutRedirect&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 #ifdef TESSARO_TEST_HOOKS
 // Test builds only: a document whose path holds the given text crashes or
 // hangs its conversion, as a hostile one might.
@@ -257,7 +283,11 @@ ConversionResult convertDocument(const std::string& input, const std::string& ou
     exp.pfnCallback = &onMessage;
     exp.pUserData = &listener;
     exp.lDocType = options.docType;
-    const int status = TSROV_ExportFromFile2(source.c_str(), target.c_str(), &exp);
+    int status = TSRO_STATUS_OK;
+    {
+        StdoutRedirect redirect(options.verbosity >= 2);
+        status = TSROV_ExportFromFile2(source.c_str(), target.c_str(), &exp);
+    }
 
     ConversionResult r;
     if (status != TSRO_STATUS_OK || g_my_ex.pending()) {

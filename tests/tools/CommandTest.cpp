@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SingleCase{"notes.txt out/x.html KEYWITHOUTVALUE", 64, "", "KEY=VALUE"},
                       SingleCase{"notes.txt 'out/x#.html'", 64, "", "may not contain '#'"},
                       SingleCase{"notes.txt 'out\\x.html'", 64, "", "may not contain '\\'"},
+                      SingleCase{"--report no/such/r.jsonl notes.txt -o out", 73, "",
+                                 "tessaro: no/such/r.jsonl: No such file or directory\n"},
                       SingleCase{"notes.txt -o 'o#ut'", 64, "", "may not contain '#' or '\\'"}));
 
 INSTANTIATE_TEST_SUITE_P(

@@ -192,6 +192,24 @@ TEST(SingleDocumentTest, HelpFitsOneScreenWithAnExample) {
     EXPECT_NE(std::string::npos, r.out.find("Example: tessaro "));
 }
 
+// On a terminal (script(1) lends one): a converted document gets one
+// closing line, a batch a progress bar before its summary.
+TEST(TerminalTest, ClosingLineAndProgressBar) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    testsupport::TempDir dir;
+    writeFixtures(dir);
+    Result r = run(dir, "script -qec '\"$CLI\" budget.xls out/a.html' /dev/null");
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_EQ(0u, r.out.find("budget.xls \xe2\x86\x92 out/a.html (1 picture, 1 chart) ")) << r.out;
+    EXPECT_EQ(1, std::count(r.out.begin(), r.out.end(), '\n')) << r.out;
+
+    r = run(dir, "script -qec '\"$CLI\" -j 2 budget.xls enc.xls -o many' /dev/null");
+    EXPECT_EQ(2, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("] 2/2  1 not converted  ")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\033[Ktessaro: 2 documents in ")) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("converted   budget.xls")) << r.out;  // no per-document lines
+}
+
 // A batch over a folder where one document crashes its conversion and one
 // hangs it: both are reported, every other document is converted or
 // classified, and the batch ends with the worst status.

@@ -167,8 +167,16 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     options.mode = Options::eSingle;
     options.inputs.assign(1, positional[0]);
     options.output = positional[1];
+    if (options.output.empty()) {
+        error = "the output page is empty";
+        return false;
+    }
     if (options.output.find('#') != std::string::npos) {
         error = "the output path may not contain '#'";
+        return false;
+    }
+    if (options.output.back() == '/') {
+        error = "the output page needs a file name, such as " + options.output + "index.html (or -o for a folder of many)";
         return false;
     }
     if (options.output.find('\\') != std::string::npos) {

@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SingleCase{"--timeout -3 a -o out", 64, "", "--timeout: expected a positive number"},
                       SingleCase{"notes.txt out/x.html KEYWITHOUTVALUE", 64, "", "KEY=VALUE"},
                       SingleCase{"notes.txt 'out/x#.html'", 64, "", "may not contain '#'"},
+                      SingleCase{"budget.xls out/", 64, "", "the output page needs a file name, such as out/index.html"},
+                      SingleCase{"budget.xls ''", 64, "", "the output page is empty"},
                       SingleCase{"notes.txt 'out\\x.html'", 64, "", "may not contain '\\'"},
                       SingleCase{"--report no/such/r.jsonl notes.txt -o out", 73, "",
                                  "tessaro: no/such/r.jsonl: No such file or directory\n"},

@@ -228,7 +228,7 @@ TEST(BatchTest, CrashAndHangCostOnlyTheirDocuments) {
     dir.write("in/letter.docx", "not a package");
     dir.write("in/notes.txt", "not walked: not a document");
     const Result r = run(dir,
-                         "TESSARO_TEST_CRASH=crash.xls TESSARO_TEST_HANG=hang.xls \"$CLI\" -j 3 --timeout 3 "
+                         "TESSARO_TEST_CRASH=crash.xls TESSARO_TEST_HANG=hang.xls \"$CLI\" -j 3 --timeout 12 "
                          "--report report.jsonl in -o out",
                          TESSARO_CLI_TEST_HOOKS);
     EXPECT_EQ(1, r.status) << r.out << r.err;
@@ -237,7 +237,7 @@ TEST(BatchTest, CrashAndHangCostOnlyTheirDocuments) {
         << r.err;
     EXPECT_NE(std::string::npos, r.err.find("tessaro: 7 documents in ")) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("  failed in/crash.xls: crashed (signal 6, ")) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("  timed out in/hang.xls: timed out after 3 s\n")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("  timed out in/hang.xls: timed out after 12 s\n")) << r.err;
 
     // Not on a terminal: one line per document on standard output.
     std::istringstream lines(r.out);

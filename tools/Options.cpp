@@ -20,7 +20,9 @@ bool validKeyValue(const std::string& pair) {
     return pair.find('=') != std::string::npos && pair.find('#') == std::string::npos && pair[0] != '=';
 }
 
-// "-j4" and "-j 4", "--jobs=4" and "--jobs 4".
+// Reads the value of an option written "-j4", "-j 4", "--jobs=4" or
+// "--jobs 4"; matched says whether arg is that option. False only when it
+// is and its value is missing.
 bool takeValue(int argc, char** argv, int& i, const std::string& arg, const char* shortName,
                const char* longName, std::string& value, bool& matched) {
     matched = false;

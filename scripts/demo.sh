@@ -21,7 +21,7 @@ for f in "${files[@]}"; do
     ok=$((ok+1)); echo "converted  $f -> $dest/index.html"
     [ -z "$first" ] && first="$dest/index.html"
   else
-    failed=$((failed+1)); echo "failed     $f (exit $rc; see $dest.log): $(grep -m1 MESSAGE_ERROR "$dest.log" || true)"
+    failed=$((failed+1)); echo "failed     $f (exit $rc; see $dest.log): $(grep -m1 "^tessaro:" "$dest.log" || true)"
   fi
 done
 echo "demo: $ok converted, $failed failed"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -102,8 +103,20 @@ void CViewerLogger::output(LogMessage::type level, const char* line) {
     const char* prefix = "";
     if (level == LogMessage::warning) prefix = "[warning] ";
     else if (level == LogMessage::error) prefix = "[error] ";
-    std::printf("%s%s\n", prefix, line);
-    std::fflush(stdout);
+    if (mInstance.m_textFd == STDOUT_FILENO) {
+        std::printf("%s%s\n", prefix, line);
+        std::fflush(stdout);
+    } else if (mInstance.m_textFd >= 0) {
+        // One write per line, so lines of several processes stay whole.
+        std::string text(prefix);
+        text += line;
+        text += '\n';
+        writeAll(mInstance.m_textFd, text.data(), text.size());
+    }
+}
+
+void CViewerLogger::setTextOutput(int fd) {
+    mInstance.m_textFd = fd < 0 ? -1 : fd;
 }
 
 void CViewerLogger::setFIFO(int fd) {

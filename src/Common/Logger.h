@@ -23,6 +23,10 @@ public:
 
     static void setFIFO(int fd);
 
+    // Text lines go to this descriptor instead of standard output; a
+    // negative one drops them. For a host whose standard output is its own.
+    static void setTextOutput(int fd);
+
     static void reduceName(const char* signature, char* out, std::size_t maxLen);
 
     ~CViewerLogger();
@@ -36,6 +40,7 @@ private:
 
     bool m_fifoMode = false;
     int m_fd = -1;
+    int m_textFd = 1;
 };
 
 #define TSRO_LOG_INFO(...) \

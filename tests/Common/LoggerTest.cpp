@@ -137,4 +137,27 @@ TEST(LoggerTest, NonBlockingDescriptorIsRefused) {
     EXPECT_EQ("(h) still text\n", text);
 }
 
+// A host that keeps standard output for itself sends the text lines to
+// another descriptor, or drops them; standard output then sees none.
+TEST(LoggerTest, TextLinesGoToTheChosenDescriptorOrNowhere) {
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    ::testing::internal::CaptureStdout();
+    CViewerLogger::setTextOutput(fds[1]);
+    CViewerLogger::log(LogMessage::warning, "void f()", "to the pipe %d", 1);
+    CViewerLogger::setTextOutput(-1);
+    CViewerLogger::log(LogMessage::error, "void g()", "dropped");
+    CViewerLogger::setTextOutput(1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    close(fds[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, buffer + n);
+    close(fds[0]);
+    EXPECT_EQ("[warning] (f) to the pipe 1\n", text);
+    EXPECT_EQ("", out);
+    EXPECT_EQ("(ns::Cls::method) back\n", captureLog(LogMessage::info, "%s", "back"));  // restored
+}
+
 }  // namespace

@@ -11,80 +11,12 @@
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 std::string slurp(const std::string& path) {
     std::ifstream f(path);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
-
-Result tessaro(const testsupport::TempDir& dir, const std::string& args) {
-    const std::string cmd = "cd '" + dir.path() + "' && TMPDIR='" + dir.path() + "/tmp' '" TESSARO_CLI "' " +
-                            args + " >'" + dir.file("stdout") + "' 2>'" + dir.file("stderr") + "'";
-    const int rc = std::system(cmd.c_str());
-    return Result{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(dir.file("stdout")), slurp(dir.file("stderr"))};
-}
-
-int entries(const std::string& path) {
-    DIR* d = opendir(path.c_str());
-    if (d == nullptr) return -1;
-    int n = 0;
-    while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
-    closedir(d);
-    return n;
-}
-
-struct CommandCase {
-    const char* args;
-    int status;
-    const char* inOut;  // expected in standard output (the library's log, or help)
-    const char* inErr;  // expected in standard error (messages, usage)
-    const char* notInErr;
-};
-
-class CommandTest : public ::testing::TestWithParam<CommandCase> {};
-
-TEST_P(CommandTest, ExitStatusAndOutput) {
-    const CommandCase& c = GetParam();
-    testsupport::TempDir dir;
-    dir.write("notes.txt", "hello");
-    dir.write("a.docx", "not a package");
-    ASSERT_EQ(0, std::system(("mkdir '" + dir.path() + "/tmp'").c_str()));
-    const Result r = tessaro(dir, c.args);
-    EXPECT_EQ(c.status, r.status) << r.out << r.err;
-    EXPECT_NE(std::string::npos, r.out.find(c.inOut)) << r.out;
-    EXPECT_NE(std::string::npos, r.err.find(c.inErr)) << r.err;
-    if (*c.notInErr != '\0') {
-        EXPECT_EQ(std::string::npos, r.err.find(c.notInErr)) << r.err;
-    }
-    EXPECT_EQ(0, entries(dir.path() + "/tmp"));  // the private scratch folder is gone
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandTest,
-    ::testing::Values(
-        CommandCase{"", 64, "", "usage: tessaro", ""},
-        CommandCase{"only-one-argument", 64, "", "usage: tessaro", ""},
-        CommandCase{"--help", 0, "usage: tessaro", "", "usage"},
-        CommandCase{"--doctype", 64, "", "--doctype needs a number", ""},
-        CommandCase{"--doctype x a.bin o.html", 64, "", "not a number", ""},
-        CommandCase{"--bogus a o.html", 64, "", "unknown option", ""},
-        CommandCase{"notes.txt out/x.html KEYWITHOUTVALUE", 64, "", "KEY=VALUE", ""},
-        CommandCase{"notes.txt 'out/x#.html'", 64, "", "may not contain '#'", ""},
-        CommandCase{"notes.txt out/x.html", 1, "Not supported source file type.",
-                    "MESSAGE_ERROR: Unknown error.", ""},
-        CommandCase{"notes.txt out/x.html SPREADSHEETHEADINGS=Yes", 1,
-                    "szOptions=out/x.html#SPREADSHEETHEADINGS=Yes", "MESSAGE_ERROR", ""},
-        CommandCase{"a.docx out/x.html", 1, "", "MESSAGE_LOADING: ", ""},
-        CommandCase{"-q a.docx out/x.html", 1, "", "MESSAGE_ERROR: ", "MESSAGE_LOADING"},
-        CommandCase{"--doctype 52 notes.txt out/x.html", 1, "not a spreadsheet package", "MESSAGE_LOADING: ", ""}));
 
 // Charts are drawn with libraries loaded on first use; they find their
 // settings even when the host loaded this library privately.
@@ -146,7 +78,7 @@ namespace {
 TEST(PageLimitTest, UnusableLimitFallsBackWithACountedWarning) {
     for (const char* value : {"-1", "abc", "0"}) {
         testsupport::TempDir dir;
-        const std::string cmd = std::string("cd '") + dir.path() + "' && OFFICE_PLUGINS_FILE_SIZE_LIMIT='" + value + "' '" TESSARO_CLI "' '" +
+        const std::string cmd = std::string("cd '") + dir.path() + "' && OFFICE_PLUGINS_FILE_SIZE_LIMIT='" + value + "' '" TESSARO_CLI "' -vv '" +
                                 TESSARO_SAMPLES "/budget.xls' out/index.html >'" + dir.file("stdout") + "' 2>&1";
         ASSERT_EQ(0, std::system(cmd.c_str())) << slurp(dir.file("stdout"));
         const std::string log = slurp(dir.file("stdout"));

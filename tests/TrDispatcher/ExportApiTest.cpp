@@ -62,6 +62,7 @@ TEST(ExportApiTest, ExportsOnlyThePublicSymbols) {
         "IGNOREFONTCOLOR", "IGNOREPAGEWIDTH", "IGNOREPAGEMARGINS", "STYLESHEET", "H1_6_START",
         "H1_6_END", "EMPTYCELL", "IMAGEFORMAT", "IMAGEPATH", "IMAGEURL", "OUTPUTFILE",
         "SPREADSHEETHEADINGS", "SPREADSHEETCELLOVERFLOW", "CViewerLogger::setFIFO(int)",
+        "CViewerLogger::setTextOutput(int)",
         "Tessaro::TSROExportCallback(unsigned long, wchar_t const*, void*)"};
     // The chart library's settings: it looks them up in the process.
     const char* const prefixes[] = {"Tessaro::OfficeConverter::", "CExceptionContainer::", "GDC_", "GDCPIE_"};
@@ -84,6 +85,7 @@ TEST(ExportApiTest, ExportsOnlyThePublicSymbols) {
     EXPECT_TRUE(seen.count("TSROV_ExportFromFile"));
     EXPECT_TRUE(seen.count("g_my_ex"));
     EXPECT_TRUE(seen.count("CViewerLogger::setFIFO(int)"));
+    EXPECT_TRUE(seen.count("CViewerLogger::setTextOutput(int)"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Batch.h"
@@ -26,6 +27,10 @@ std::string selfPath(const char* argv0) {
 
 int main(int argc, char** argv) {
     using namespace tessaro_cli;
+    // A person converting a document wants all of it: pages may grow to
+    // 64 MiB here, where the library's own default suits hosts that preview
+    // (a limit set in the environment still wins, and children inherit it).
+    setenv("OFFICE_PLUGINS_FILE_SIZE_LIMIT", "64", 0);
     Options options;
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {

@@ -14,6 +14,7 @@
 
 #include "support/BiffBuilder.h"
 #include "support/TempDir.h"
+#include "support/ZipBuilder.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void writeFixtures(const testsupport::TempDir& dir) {
     dir.write("notes.txt", "hello");
     dir.write("noextension", slurp(TESSARO_SAMPLES "/budget.xls"));
     dir.write("a.docx", "not a package");
+    dir.write("a.pptx", "not a package");
     dir.write("notapackage.xlsx", "not a package either");
     dir.write("bad.xls", std::string(4096, 'x'));
     dir.write("enc.xls", encryptedWorkbook());
@@ -134,15 +136,17 @@ INSTANTIATE_TEST_SUITE_P(
         SingleCase{"notes.txt out/x.html", 65, "",
                    "tessaro: notes.txt: not a document of a supported kind (Not supported source file type.)\n"},
         SingleCase{"noextension out/x.html", 65, "", "tessaro: noextension: not a document of a supported kind (no file"},
-        SingleCase{"-q a.docx out/x.html", 65, "",
-                   "tessaro: a.docx: not a document of a supported kind: Conversion of Word 2007 documents is not "
+        SingleCase{"-q a.pptx out/x.html", 65, "",
+                   "tessaro: a.pptx: not a document of a supported kind: Conversion of PowerPoint 2007 documents is not "
                    "available in this build.\n"},
+        SingleCase{"-q a.docx out/x.html", 3, "",
+                   "tessaro: a.docx: damaged document: The file is not a word-processing package.\n"},
         SingleCase{"notapackage.xlsx out/x.html", 3, "",
                    "tessaro: notapackage.xlsx: damaged document: Excel 2007: the file is not a spreadsheet package.\n"},
         SingleCase{"--doctype 52 notes.txt out/x.html", 3, "", "not a spreadsheet package"},
         SingleCase{"bad.xls out/x.html", 3, "", "tessaro: bad.xls: damaged document: Excel 97_2003: compound storage"},
         SingleCase{"enc.xls out/x.html", 2, "", "tessaro: enc.xls: encrypted document (Encrypted Spreadsheet)\n"},
-        SingleCase{"-v a.docx out/x.html", 65, "", "MESSAGE_LOADING: "},
+        SingleCase{"-v a.pptx out/x.html", 65, "", "MESSAGE_LOADING: "},
         SingleCase{"-vv notes.txt out/x.html SPREADSHEETHEADINGS=Yes", 65, "", "szOptions=out/x.html#SPREADSHEETHEADINGS=Yes"},
         SingleCase{"budget.xls notes.txt/x.html", 1, "", "tessaro: budget.xls: cannot create folder notes.txt: Not a directory\n"}));
 
@@ -164,6 +168,38 @@ TEST(SingleDocumentTest, PageIsWrittenInNewFolders) {
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_NE(std::string::npos, slurp(dir.file("new/dir/a.html")).find("</html>"));
     EXPECT_TRUE(exists(dir.file("new/dir/budget_worksheet_1.html")));
+}
+
+// A document whose page is larger than the library's default limit for hosts.
+void writeLongDocument(const testsupport::TempDir& dir) {
+    std::string body;
+    for (int i = 0; i < 40000; ++i)
+        body += "<w:p><w:r><w:t>Paragraph " + std::to_string(i) + " of a long report, written out in full.</w:t></w:r></w:p>";
+    testsupport::ZipBuilder zip;
+    zip.add("[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+    zip.add("_rels/.rels",
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"r1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+            "Target=\"word/document.xml\"/></Relationships>");
+    zip.add("word/document.xml",
+            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + body +
+                "</w:body></w:document>");
+    const std::vector<unsigned char> bytes = zip.build();
+    std::ofstream(dir.file("long.docx"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+TEST(SingleDocumentTest, TheCommandWritesWholePagesUnlessTheEnvironmentSaysOtherwise) {
+    testsupport::TempDir dir;
+    writeLongDocument(dir);
+    Result r = run(dir, "unset OFFICE_PLUGINS_FILE_SIZE_LIMIT; \"$CLI\" long.docx whole.html");
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string whole = slurp(dir.file("whole.html"));
+    EXPECT_GT(whole.size(), 2u * 1024 * 1024);
+    EXPECT_NE(std::string::npos, whole.find("Paragraph 39999 of"));
+    r = run(dir, "OFFICE_PLUGINS_FILE_SIZE_LIMIT=1 \"$CLI\" long.docx cut.html");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_LE(slurp(dir.file("cut.html")).size(), 1024u * 1024);
 }
 
 TEST(SingleDocumentTest, LibraryLogGoesToStandardErrorOnly) {
@@ -225,7 +261,7 @@ TEST(BatchTest, CrashAndHangCostOnlyTheirDocuments) {
     dir.write("in/hang.xls", budget);
     dir.write("in/enc.xls", encryptedWorkbook());
     dir.write("in/bad.xlsx", "not a package");
-    dir.write("in/letter.docx", "not a package");
+    dir.write("in/letter.pptx", "not a package");
     dir.write("in/notes.txt", "not walked: not a document");
     const Result r = run(dir,
                          "TESSARO_TEST_CRASH=crash.xls TESSARO_TEST_HANG=hang.xls \"$CLI\" -j 3 --timeout 12 "

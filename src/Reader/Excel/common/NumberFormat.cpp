@@ -335,6 +335,11 @@ public:
             if (s.isDate) return true;
         return false;
     }
+    std::size_t tokenCount() const {
+        std::size_t n = 0;
+        for (const Section& s : m_sections) n += s.tokens.size();
+        return n;
+    }
 
 private:
     static Section parse(const std::wstring& s);
@@ -531,7 +536,11 @@ Section FormatCode::parse(const std::wstring& s) {
     return sec;
 }
 
-FormatCode::FormatCode(const std::wstring& code) {
+FormatCode::FormatCode(const std::wstring& source) {
+    // The application takes codes of up to 255 characters; a longer one
+    // is read that far, so that its sections cost no more than a real
+    // code's on every value shown.
+    const std::wstring code = source.substr(0, DynamicResolver::kMaxCodeLength);
     std::wstring current;
     bool quoted = false;
     int bracket = 0;
@@ -1007,6 +1016,8 @@ std::wstring DynamicResolver::ResolveText(const std::wstring& text) const { retu
 unsigned DynamicResolver::ColorFor(double value) const { return m_compiled->colorFor(value); }
 
 bool DynamicResolver::IsDate() const { return m_compiled->isDate(); }
+
+std::size_t DynamicResolver::TokenCount() const { return m_compiled->tokenCount(); }
 
 std::wstring DynamicResolver::DoubleToFormattedString(const std::wstring& code, double value) {
     return FormatCode(code).format(value, m_date1904);

@@ -139,7 +139,10 @@ bool SharedStrings::feed(const char* bytes, std::size_t size, bool last) {
 }
 
 void SharedStrings::add(const std::string& utf8) {
-    std::wstring item = ::common::tools::Utf8ToWide(utf8);
+    // Most items are plain ASCII, many are empty: those need no converter.
+    bool ascii = true;
+    for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    std::wstring item = ascii ? std::wstring(utf8.begin(), utf8.end()) : ::common::tools::Utf8ToWide(utf8);
     if (item.size() > kMaxItemLength) item.resize(kMaxItemLength);
     // Ends are 32-bit: text beyond that is not kept, its items read empty.
     if (m_text.size() + item.size() > std::numeric_limits<std::uint32_t>::max()) item.clear();

@@ -151,7 +151,9 @@ void Workbook::read(const std::wstring& path) {
             TSRO_LOG_WARNING("Sheet entry %s skipped: not a sheet part, or one listed before", ::common::toLogText(rel->target.c_str()).c_str());
             continue;
         }
-        listed.push_back(Listed{wattr(s, "name"), rel->target});
+        // No sheet name is longer than 31 characters: a longer one is kept
+        // that far, not held whole by every sheet.
+        listed.push_back(Listed{wattr(s, "name").substr(0, ExcelSheet::kMaxNameLength), rel->target});
     }
     // The DOMs read so far are done with; sheets are parsed one at a time.
     eraseDomDocuments();

@@ -291,6 +291,8 @@ public:
     // Grid limits of the format; references beyond them are dropped.
     static const unsigned kMaxRows = 1048576;
     static const unsigned kMaxColumns = 16384;
+    // The longest sheet name the format allows.
+    static constexpr std::size_t kMaxNameLength = 31;
 
 private:
     void read(const std::wstring& path);

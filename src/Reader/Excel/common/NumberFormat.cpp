@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -959,11 +960,15 @@ std::wstring FormatCode::formatDate(const Section& s, double v, bool date1904) c
             case tMinute: out += k.width >= 2 ? twoDigits(tm.tm_min) : std::to_wstring(tm.tm_min); break;
             case tSecond: out += k.width >= 2 ? twoDigits(tm.tm_sec) : std::to_wstring(tm.tm_sec); break;
             case tSecFraction: {
+                // Digits beyond the ninth are zeros: the buffer holds those
+                // nine, however many placeholders the code has.
+                const int digits = std::min(k.width, 9);
                 wchar_t b[32];
-                std::swprintf(b, 32, L"%.*f", k.width, fraction);
-                std::wstring f(b);
+                const int n = std::swprintf(b, 32, L"%.*f", digits, fraction);
+                const std::wstring f = n > 0 ? std::wstring(b, static_cast<std::size_t>(n)) : std::wstring();
                 out += loc.decimalPoint;
-                out += f.size() > 2 ? f.substr(2) : std::wstring(static_cast<std::size_t>(k.width), L'0');
+                out += f.size() > 2 ? f.substr(2) : std::wstring(static_cast<std::size_t>(digits), L'0');
+                if (k.width > digits) out.append(static_cast<std::size_t>(k.width - digits), L'0');
                 break;
             }
             case tAmPm:

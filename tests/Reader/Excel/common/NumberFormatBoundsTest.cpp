@@ -33,6 +33,9 @@ TEST(NumberFormatBounds, LongCodesAreReadOnlyThatFar) {
             EXPECT_LE(resolver.Resolve(v).size(), 2 * DynamicResolver::kMaxCodeLength + 400) << c.label;
         }
     }
+    // Fractions of a second beyond any the clock keeps show as zeros.
+    EXPECT_EQ(L"00." + std::wstring(12, L'0'), DynamicResolver(L"ss." + std::wstring(12, L'0')).Resolve(0.5));
+    EXPECT_EQ(L"00.5" + std::wstring(11, L'0'), DynamicResolver(L"ss." + std::wstring(12, L'0')).Resolve(0.5 + 0.5 / 86400));
     // A code within the limit keeps its meaning.
     EXPECT_EQ(L"00012", DynamicResolver(L"00000").Resolve(12));
     EXPECT_EQ(std::wstring(255 - 3, L'0') + L"123", DynamicResolver(std::wstring(300, L'0')).Resolve(123));

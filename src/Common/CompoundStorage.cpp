@@ -483,9 +483,9 @@ int CCompoundStorage::ReadIndexToFile(const char* path, long index) {
         // Mini sectors are not file sectors: copy the stream's own bytes.
         const unsigned long saved = e.position;
         e.position = 0;
-        std::vector<unsigned char> bytes(e.size);
+        std::vector<unsigned char> bytes(HeldSize(e));
         unsigned long got = 0;
-        ok = ReadEntry(e, bytes.data(), e.size, &got) == 0 || e.size == 0;
+        ok = ReadEntry(e, bytes.data(), HeldSize(e), &got) == 0 || HeldSize(e) == 0;
         e.position = saved;
         if (ok && std::fwrite(bytes.data(), 1, got, out) != got) ok = false;
     }
@@ -511,5 +511,13 @@ long CCompoundStream::Stat(CS_STATSTG* stat, unsigned long /*flags*/) {
 
 unsigned long CCompoundStream::size() const {
     const ContainerEntry* e = m_storage != nullptr ? m_storage->entry(m_index) : nullptr;
-    return e != nullptr ? e->size : 0;
+    return e != nullptr ? m_storage->HeldSize(*e) : 0;
+}
+
+unsigned long CCompoundStorage::HeldSize(const ContainerEntry& e) const {
+    // The declared size is a claim: only the blocks of the chain hold bytes.
+    const unsigned long long blockSize =
+        static_cast<unsigned long long>(e.bigBlock ? m_bigBlockSize : m_smallBlockSize);
+    const unsigned long long held = static_cast<unsigned long long>(e.chain.size()) * blockSize;
+    return held < e.size ? static_cast<unsigned long>(held) : e.size;
 }

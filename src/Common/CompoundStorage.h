@@ -65,6 +65,9 @@ public:
         return index < m_entries.size() ? &m_entries[index] : nullptr;
     }
 
+    // What the entry's block chain really holds, at most its declared size.
+    unsigned long HeldSize(const ContainerEntry& e) const;
+
     long long CalcBigBlockFileOffset(long sector) const;
     // -1 when the mini sector lies outside the mini stream.
     long long CalcSmallBlockFileOffset(long miniSector) const;
@@ -118,6 +121,8 @@ public:
     long Write(const unsigned char*, unsigned long, unsigned long*) { return 0; }
 
     unsigned int index() const { return m_index; }
+    // The bytes the stream's blocks hold: a declared size beyond them is
+    // never allocated for.
     unsigned long size() const;
 
 private:

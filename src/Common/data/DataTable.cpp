@@ -60,6 +60,7 @@ DataRow::DataRow(DataTable* table, unsigned int index, double height, unsigned i
 
 DataRow::~DataRow() {
     for (DataCell* cell : m_cells) delete cell;
+    for (const std::pair<unsigned int, DataCell*>& far : m_far) delete far.second;
 }
 
 void DataRow::OnCellDataChanged(DataCell& cell) { m_table->OnCellDataChanged(cell); }
@@ -186,25 +187,58 @@ void DataCell::operator delete(void* p, std::size_t size) {
     cellPool().release(p, size);
 }
 
-void DataRow::grow(unsigned int column) {
+namespace {
+
+bool farBefore(const std::pair<unsigned int, DataCell*>& far, unsigned int column) { return far.first < column; }
+
+}  // namespace
+
+DataCell* DataRow::farCell(unsigned int column) const {
+    const std::vector<std::pair<unsigned int, DataCell*>>::const_iterator it =
+        std::lower_bound(m_far.begin(), m_far.end(), column, farBefore);
+    return it != m_far.end() && it->first == column ? it->second : nullptr;
+}
+
+DataCell*& DataRow::slot(unsigned int column) {
+    if (column < m_cells.size()) return m_cells[column];
     const std::size_t need = static_cast<std::size_t>(column) + 1;
-    if (m_cells.size() >= need) return;
-    // Rows fill left to right: one step at a time would reallocate often.
-    if (m_cells.capacity() < need) m_cells.reserve(std::max<std::size_t>(std::max<std::size_t>(need, 8), 2 * m_cells.capacity()));
-    m_cells.resize(need, nullptr);
+    // Dense while the slots stay within a small multiple of the cells.
+    if (need <= 2 * static_cast<std::size_t>(m_count) + 16) {
+        // Rows fill left to right: one step at a time would reallocate often.
+        if (m_cells.capacity() < need)
+            m_cells.reserve(std::min<std::size_t>(std::max<std::size_t>(std::max<std::size_t>(need, 8), 2 * m_cells.capacity()),
+                                                  2 * static_cast<std::size_t>(m_count) + 16));
+        m_cells.resize(need, nullptr);
+        // Far cells now inside the dense range move into their slots.
+        std::size_t moved = 0;
+        while (moved < m_far.size() && m_far[moved].first < need) {
+            m_cells[m_far[moved].first] = m_far[moved].second;
+            ++moved;
+        }
+        if (moved != 0) m_far.erase(m_far.begin(), m_far.begin() + static_cast<std::ptrdiff_t>(moved));
+        return m_cells[column];
+    }
+    std::vector<std::pair<unsigned int, DataCell*>>::iterator it =
+        m_far.empty() || m_far.back().first < column ? m_far.end() : std::lower_bound(m_far.begin(), m_far.end(), column, farBefore);
+    if (it != m_far.end() && it->first == column) return it->second;
+    return m_far.insert(it, std::make_pair(column, static_cast<DataCell*>(nullptr)))->second;
 }
 
 DataCell& DataRow::operator[](unsigned int column) {
-    grow(column);
-    if (m_cells[column] == nullptr) m_cells[column] = new DataCell(this, ColumnFor(column));
-    return *m_cells[column];
+    DataCell*& cell = slot(column);
+    if (cell == nullptr) {
+        cell = new DataCell(this, ColumnFor(column));
+        ++m_count;
+    }
+    return *cell;
 }
 
 DataCell& DataRow::SetCell(unsigned int column, DataCell* cell) {
     TSRO_ASSERT(0 != cell);
-    grow(column);
-    delete m_cells[column];
-    m_cells[column] = cell;
+    DataCell*& at = slot(column);
+    if (at == nullptr) ++m_count;
+    delete at;
+    at = cell;
     return *cell;
 }
 

@@ -105,7 +105,8 @@ public:
     DataCell& operator[](unsigned int column);
     // The cell if it exists, else null; never creates.
     DataCell* GetCell(unsigned int column) const {
-        return column < m_cells.size() ? m_cells[column] : nullptr;
+        if (column < m_cells.size()) return m_cells[column];
+        return m_far.empty() ? nullptr : farCell(column);
     }
     std::wstring getCellValue(unsigned int column) const;
 
@@ -115,13 +116,20 @@ public:
     DataColumn* ColumnFor(unsigned int column);
 
 private:
-    void grow(unsigned int column);
+    // The slot of column c, dense or far; made empty when missing.
+    DataCell*& slot(unsigned int column);
+    DataCell* farCell(unsigned int column) const;
     DataRow(const DataRow&) = delete;
     DataRow& operator=(const DataRow&) = delete;
 
     DataTable* m_table;
     unsigned int m_index;
+    // Slots by column from column 0 while the row is dense enough; cells far
+    // beyond the others (one cell in the last column) sit in a list sorted
+    // by column, so a row costs what it holds, not its last column.
     std::vector<DataCell*> m_cells;
+    std::vector<std::pair<unsigned int, DataCell*>> m_far;
+    unsigned int m_count = 0;
     double m_height;
     unsigned int m_styleIndex;
 };

@@ -134,7 +134,9 @@ bool UnZipStorage::unzipToSink(const std::wstring& name, const std::function<boo
     unsigned long long size = 0;
     ZZIP_FILE* file = openEntry(name, narrow, size);
     if (file == nullptr) return false;
-    std::vector<char> piece(1u << 18);
+    // A small part needs no large buffer: many small parts would each
+    // cost its pages.
+    std::vector<char> piece(static_cast<std::size_t>(std::min<unsigned long long>(1u << 18, std::max<unsigned long long>(size, 1))));
     unsigned long long filled = 0;
     bool ok = true;
     while (ok && filled < size) {

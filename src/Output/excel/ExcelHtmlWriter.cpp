@@ -257,10 +257,19 @@ void ExcelHtmlWriter::writeStyles() {
     css += "table.GRIDLINES td { border: solid 1px #DADCDD; }\n";
     css += "div.TSRO_WORKSHEET img { z-index: 2 }\n";
     css += "td.HEADING { background-color: #EEEEEE; color: #444444; text-align: center; font-size: 11px; }\n";
-    for (const auto& rule : m_rules) css += "table.TSRO_WORKSHEET_TABLE td." + rule.first + "{ " + rule.second + " }\n";
+    std::string tail;
     if (m_options && m_options->m_spreadsheetCellOverflow)
-        css += "table.TSRO_WORKSHEET_TABLE { table-layout: fixed; position: relative; }\n";
-    m_styleText += css;
+        tail = "table.TSRO_WORKSHEET_TABLE { table-layout: fixed; position: relative; }\n";
+    // A style sheet has the size limit of a page: whole rules up to it.
+    const std::size_t limit = common::ConversionContext::current().pageSizeLimit();
+    for (const auto& rule : m_rules) {
+        const std::string text = "table.TSRO_WORKSHEET_TABLE td." + rule.first + "{ " + rule.second + " }\n";
+        if (css.size() + text.size() + tail.size() > limit) break;
+        css += text;
+    }
+    css += tail;
+    // Only this sheet's rules: each sheet has its own style sheet.
+    m_styleText = css;
 }
 
 // ---------------------------------------------------------------- geometry
@@ -335,6 +344,9 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
         TSRO_LOG_ERROR("Can't open %s: %s", path.c_str(), std::strerror(errno));
         return;
     }
+    // Rules are collected per sheet, for that sheet's style sheet.
+    m_styleCache.clear();
+    m_rules.clear();
     // The geometry every position on the page is measured with.
     m_geometry = Geometry();
     m_geometry.defaultColumn = std::floor(m_fontHeight * table->GetDefColumnWidth());
@@ -363,8 +375,12 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
         std::fclose(css);
         __onNewFile(common::widenBytes(cssPath));
     }
-    m_optionList += "<option value=\"" + output::EscapeAttribute(m_pathPrefix + narrow(pageName)) + "\">" +
-                    output::EscapeText(table->GetName()) + "</option>\n";
+    // A tab shows no more of a name than a sheet name may hold, and the
+    // entry page keeps to the size limit of a page.
+    const std::string option = "<option value=\"" + output::EscapeAttribute(m_pathPrefix + narrow(pageName)) + "\">" +
+                               output::EscapeText(table->GetName().substr(0, kTabNameLength)) + "</option>\n";
+    const std::size_t entryLimit = common::ConversionContext::current().pageSizeLimit();
+    if (m_optionList.size() + option.size() + kEntryTemplateRoom <= entryLimit) m_optionList += option;
 }
 
 void ExcelHtmlWriter::writeBody(output::HtmlDocument& doc, ITable* table, unsigned k) {
@@ -445,8 +461,10 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
                     << "px; width:" << std::to_string(b.w) << "px;\">\n";
             }
             const unsigned count = std::min(o->GetSize(), 1000u);
-            for (unsigned i = 0; i < count; ++i) {
+            // Options the page has no room for are not looked up.
+            for (unsigned i = 0; i < count && !doc.full(); ++i) {
                 std::wstring text;
+                ++m_work.options;
                 ITable::RowIterator row = table->GetRowIterAt(o->GetSourceRowStart() + i);
                 if (row != table->EndRow()) text = (*row)->getCellValue(o->GetSourceCol());
                 doc << (i + 1 == o->GetSingleSelected() ? "<option selected=\"selected\">" : "<option>")
@@ -523,6 +541,9 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
         return a->GetRowStart() != b->GetRowStart() ? a->GetRowStart() < b->GetRowStart() : a->GetColumnStart() < b->GetColumnStart();
     };
     std::stable_sort(merged.begin(), merged.end(), byFirstCell);
+    auto byColumn = [](intermediate::common::IMergedCell* a, intermediate::common::IMergedCell* b) {
+        return a->GetColumnStart() < b->GetColumnStart();
+    };
     std::vector<intermediate::common::IMergedCell*> active;
     std::size_t nextMerge = 0;
 
@@ -546,6 +567,7 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
         for (long gap = previousRow + 1; gap < static_cast<long>(r) && (room = fits(kGapRow.size())); ++gap) doc << kGapRow;
         if (!room) break;
         previousRow = r;
+        m_work.mergeSteps += active.size();
         active.erase(std::remove_if(active.begin(), active.end(),
                                     [r](intermediate::common::IMergedCell* m) { return m->GetRowEnd() < r; }),
                      active.end());
@@ -555,13 +577,21 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
             active.push_back(merged[nextMerge]);
             added = true;
         }
-        if (added) std::stable_sort(active.begin(), active.end(), byFirstCell);
+        if (added) std::stable_sort(active.begin(), active.end(), byColumn);
         line += "<tr style=\"height:" + std::to_string(static_cast<long>(std::floor(row->GetHeight()))) + "px\">\n";
         if (headings) line += "<td class=\"HEADING\">" + std::to_string(r + 1) + "</td>\n";
         unsigned previousColumn = 0;
-        for (common::data::DataColumn* c : columns) {
+        // The active ranges by first column: of those begun at or before a
+        // column, the one reaching furthest covers it.
+        std::size_t nextActive = 0;
+        intermediate::common::IMergedCell* cover = nullptr;
+        bool overflow = false;
+        const std::string rowClass = columns.empty() || row->GetStyleIndex() == 0xFFFFFFFFu ? std::string("cstlNone")
+                                                                                              : GenerateHtmlStyle(row->GetStyleIndex());
+        for (std::size_t ci = 0; ci < columns.size(); ++ci) {
+            common::data::DataColumn* c = columns[ci];
             const unsigned col = c->GetIndex();
-            const std::string rowClass = row->GetStyleIndex() != 0xFFFFFFFFu ? GenerateHtmlStyle(row->GetStyleIndex()) : "cstlNone";
+            ++m_work.columns;
             for (unsigned gap = previousColumn; gap < col && gap < 256; ++gap)
                 line += "<td class=\"" + rowClass + "\" width=\"" + defaultWidth + "\">\n";
             previousColumn = col + 1;
@@ -570,20 +600,30 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
             if (xf == 0xFFFFFFFFu) xf = row->GetStyleIndex();
 
             std::string attributes;
-            bool covered = false;
-            for (intermediate::common::IMergedCell* range : active) {
-                if (col < range->GetColumnStart() || col > range->GetColumnEnd()) continue;
-                if (r == range->GetRowStart() && col == range->GetColumnStart()) {
-                    if (range->GetRowEnd() > range->GetRowStart())
-                        attributes += " rowspan=\"" + std::to_string(range->GetRowEnd() - range->GetRowStart() + 1) + "\"";
-                    if (range->GetColumnEnd() > range->GetColumnStart())
-                        attributes += " colspan=\"" + std::to_string(range->GetColumnEnd() - range->GetColumnStart() + 1) + "\"";
+            for (; nextActive < active.size() && active[nextActive]->GetColumnStart() <= col; ++nextActive, ++m_work.mergeSteps)
+                if (cover == nullptr || cover->GetColumnEnd() < active[nextActive]->GetColumnEnd() || cover->GetColumnEnd() < col)
+                    cover = active[nextActive];
+            if (cover != nullptr && cover->GetColumnEnd() >= col) {
+                if (r == cover->GetRowStart() && col == cover->GetColumnStart()) {
+                    if (cover->GetRowEnd() > cover->GetRowStart())
+                        attributes += " rowspan=\"" + std::to_string(cover->GetRowEnd() - cover->GetRowStart() + 1) + "\"";
+                    if (cover->GetColumnEnd() > cover->GetColumnStart())
+                        attributes += " colspan=\"" + std::to_string(cover->GetColumnEnd() - cover->GetColumnStart() + 1) + "\"";
                 } else {
-                    covered = true;
+                    // The rest of the range writes nothing: go straight past
+                    // it when no gap cells lie within.
+                    const unsigned end = cover->GetColumnEnd();
+                    const std::vector<common::data::DataColumn*>::const_iterator after = std::upper_bound(
+                        columns.begin() + static_cast<std::ptrdiff_t>(ci), columns.end(), end,
+                        [](unsigned value, const common::data::DataColumn* column) { return value < column->GetIndex(); });
+                    const std::size_t last = static_cast<std::size_t>(after - columns.begin()) - 1;
+                    if (last > ci && columns[last]->GetIndex() - col == last - ci) {
+                        previousColumn = columns[last]->GetIndex() + 1;
+                        ci = last;
+                    }
+                    continue;
                 }
-                break;
             }
-            if (covered) continue;
             const IStyle* style = xf != 0xFFFFFFFFu ? m_document->GetStyleAt(xf) : nullptr;
             if (xf == 0xFFFFFFFFu) {
                 attributes += " class=\"cstlNone\" style=\"font-size:" + std::to_string(static_cast<long>(row->GetHeight() - 2.0)) + "px\"";
@@ -605,9 +645,14 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
                 }
             }
             line += "<td" + attributes + ">" + cellContent(cell, style) + "</td>\n";
+            // A row that can no longer fit is not built further.
+            if (!fits(line.size())) {
+                overflow = true;
+                break;
+            }
         }
         line += "</tr>\n";
-        if (!fits(line.size())) break;
+        if (overflow || !fits(line.size())) break;
         doc << line;
     }
     doc << "</table>\n";

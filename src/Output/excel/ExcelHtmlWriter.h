@@ -46,6 +46,13 @@ public:
     // A file-name part made of safe characters only.
     static std::wstring SafeFileName(const std::wstring& text);
 
+    // The work done writing the sheets, counted: grid columns looked at,
+    // merged ranges examined and list options looked up.
+    struct Work {
+        unsigned long long columns = 0, mergeSteps = 0, options = 0;
+    };
+    const Work& WorkDone() const { return m_work; }
+
 protected:
     void __writeMeta(const intermediate::common::IMeta* meta) override;
     void __writeContent(intermediate::common::IExcelDocumentContent* content) override;
@@ -80,6 +87,11 @@ private:
 
     static std::string narrow(const std::wstring& asciiHtml);
 
+    // Characters of a sheet name a tab shows (a sheet name's longest).
+    static constexpr std::size_t kTabNameLength = 31;
+    // Room the entry page's template takes besides the sheet list.
+    static constexpr std::size_t kEntryTemplateRoom = 16384;
+
     unsigned m_fontHeight = 10;
     std::map<unsigned, std::string> m_styleCache;
     std::map<std::string, std::string> m_rules;
@@ -91,4 +103,5 @@ private:
     std::wstring m_outputFolder;
     std::string m_pathPrefix;
     Geometry m_geometry;
+    Work m_work;
 };

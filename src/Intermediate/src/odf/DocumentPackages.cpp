@@ -30,17 +30,11 @@ unsigned int FontFaceDecl::GetStyleText() const {
     return bits;
 }
 
-Table::RowIterator Table::GetRowIterAt(unsigned int rowIndex) {
-    for (RowIterator it = BeginRow(); it != EndRow(); ++it)
-        if ((*it)->GetIndex() == rowIndex) return it;
-    return EndRow();
-}
+// The table's own index: a walk from the first row would cost the sheet's
+// length for every look-up.
+Table::RowIterator Table::GetRowIterAt(unsigned int rowIndex) { return m_sheet->table().FindRow(rowIndex); }
 
-Table::ColumnIterator Table::GetColumnIterAt(unsigned int columnIndex) {
-    for (ColumnIterator it = BeginColumn(); it != EndColumn(); ++it)
-        if ((*it)->GetIndex() == columnIndex) return it;
-    return EndColumn();
-}
+Table::ColumnIterator Table::GetColumnIterAt(unsigned int columnIndex) { return m_sheet->table().FindColumn(columnIndex); }
 
 intermediate::common::IMergedCell* Table::operator[](unsigned int index) const {
     const std::vector<reader::excel97_2003::MergedRange>& ranges = m_sheet->mergedRanges();

@@ -65,12 +65,42 @@ DataColumn* ExcelSheet::column(unsigned index) {
     DataColumn* made = nullptr;
     for (unsigned k = std::min(from, index); k <= index; ++k) {
         if (m_table.FindColumn(k) != m_table.EndColumn()) continue;
-        double width = GetDefColumnWidth();
-        for (const ColInfo& c : m_cols)
-            if (c.min <= k + 1 && k + 1 <= c.max) width = c.width;
-        made = m_table.AddColumn(k, width);
+        made = m_table.AddColumn(k, columnWidth(k));
     }
     return made;
+}
+
+double ExcelSheet::columnWidth(unsigned k) {
+    if (m_widthsFor != m_cols.size()) {
+        // The last entry naming a column gives its width: entries painted
+        // from the last, each column once, whatever the entries' spans.
+        const unsigned columns = kMaxColumns;
+        unsigned top = 0;
+        for (const ColInfo& c : m_cols) top = std::max(top, std::min(c.max, columns));
+        m_widths.assign(top, -1.0);
+        std::vector<unsigned> next(top + 1);
+        for (unsigned i = 0; i <= top; ++i) next[i] = i;
+        auto unpainted = [&next](unsigned i) {
+            unsigned root = i;
+            while (next[root] != root) root = next[root];
+            while (next[i] != root) {
+                const unsigned up = next[i];
+                next[i] = root;
+                i = up;
+            }
+            return root;
+        };
+        for (std::size_t e = m_cols.size(); e-- > 0;) {
+            const ColInfo& c = m_cols[e];
+            const unsigned last = std::min(c.max, top);
+            for (unsigned i = unpainted(std::min(c.min == 0 ? 0 : c.min - 1, top)); i < last; i = unpainted(i + 1)) {
+                m_widths[i] = c.width;
+                next[i] = i + 1;
+            }
+        }
+        m_widthsFor = m_cols.size();
+    }
+    return k < m_widths.size() && m_widths[k] >= 0 ? m_widths[k] : GetDefColumnWidth();
 }
 
 DataRow* ExcelSheet::row(unsigned index) {
@@ -124,11 +154,12 @@ private:
     }
     static bool truthyOf(const char* v) { return v != nullptr && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0); }
 
-    // UTF-8 from the parser to wide characters.
+    // UTF-8 from the parser to wide characters, no more than a cell holds:
+    // a string of hundreds of megabytes is read, never kept.
     static void appendUtf8(std::wstring& out, const char* s, int len) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
         const unsigned char* end = p + len;
-        while (p < end) {
+        while (p < end && out.size() < SharedStrings::kMaxItemLength) {
             unsigned c = *p++;
             if (c < 0x80) {
                 out.push_back(static_cast<wchar_t>(c));
@@ -180,7 +211,10 @@ private:
         guarded(self, [s, len](SheetParser& me) {
             if (me.m_failed) return;
             switch (me.m_text) {
-                case eValue: me.m_raw.append(s, static_cast<std::size_t>(len)); break;
+                case eValue:
+                    if (me.m_raw.size() < 4 * SharedStrings::kMaxItemLength)
+                        me.m_raw.append(s, std::min<std::size_t>(static_cast<std::size_t>(len), 4 * SharedStrings::kMaxItemLength - me.m_raw.size()));
+                    break;
                 case eInlineDirect: if (!me.m_haveDirect) appendUtf8(me.m_value, s, len); break;
                 case eInlineRun: appendUtf8(me.m_runs, s, len); break;
                 case eNone: break;
@@ -396,6 +430,9 @@ void ExcelSheet::read(const std::wstring& path) {
         readLegacyDrawing(legacy);
     }
     sizeToPictures();
+    // Every column is made: the widths are done with.
+    std::vector<double>().swap(m_widths);
+    m_widthsFor = 0;
 }
 
 void (*ExcelSheet::cellHook)() = nullptr;

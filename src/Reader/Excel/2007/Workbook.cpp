@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <tuple>
 
 #include "Common/chart/Chart.h"
 #include "Common/ColorPalette.h"
@@ -33,15 +34,6 @@ using expatc::DOMNode;
 
 namespace {
 
-
-// The text of a string item: its direct "t", or its runs joined.
-std::wstring itemText(DOMNode* si) {
-    if (DOMNode* t = child(si, "t")) return text(t);
-    std::wstring joined;
-    for (DOMNode* r = si->getFirstChild(); r != nullptr; r = r->getNextSibling())
-        if (is(r, "r")) joined += text(child(r, "t"));
-    return joined;
-}
 
 unsigned borderStyle(const char* name) {
     static const char* const kNames[] = {"none", "thin", "medium", "dashed", "dotted", "thick", "double",
@@ -159,7 +151,9 @@ void Workbook::read(const std::wstring& path) {
             TSRO_LOG_WARNING("Sheet entry %s skipped: not a sheet part, or one listed before", ::common::toLogText(rel->target.c_str()).c_str());
             continue;
         }
-        listed.push_back(Listed{wattr(s, "name"), rel->target});
+        // No sheet name is longer than 31 characters: a longer one is kept
+        // that far, not held whole by every sheet.
+        listed.push_back(Listed{wattr(s, "name").substr(0, ExcelSheet::kMaxNameLength), rel->target});
     }
     // The DOMs read so far are done with; sheets are parsed one at a time.
     eraseDomDocuments();
@@ -186,14 +180,12 @@ void Workbook::readProperties() {
 }
 
 void Workbook::readSharedStrings(const std::wstring& path) {
-    expatc::DOMDocument* doc = part(path);
-    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
-    if (root == nullptr) return;
-    unsigned long declared = 0;
-    // The declared count only reserves; items beyond it are kept all the same.
-    if (uattr(root, "uniqueCount", declared)) m_sst.reserve(std::min<unsigned long>(declared, 1u << 16));
-    for (DOMNode* si = root->getFirstChild(); si != nullptr; si = si->getNextSibling())
-        if (is(si, "si")) m_sst.push_back(itemText(si));
+    // Streamed as it is inflated: a table of millions of items never becomes
+    // a tree. A damaged table yields no strings, as before.
+    if (path.empty() || !HasPart(path) || !m_sst.begin()) return;
+    bool ok = ReadPart(path, [this](const char* bytes, std::size_t size) { return m_sst.feed(bytes, size, false); });
+    ok = ok && m_sst.feed("", 0, true);
+    if (!ok) m_sst.clear();
 }
 
 void Workbook::readTheme(const std::wstring& path) {
@@ -378,26 +370,37 @@ void Workbook::readStyles(const std::wstring& path) {
     }
 }
 
+namespace {
+
+// What makes two fonts of a text run the same.
+typedef std::tuple<unsigned, unsigned, unsigned, bool, std::wstring, unsigned> FontKey;
+
+FontKey keyOf(const FontFace& f) { return FontKey(f.height, f.style, f.weight, f.underline, f.name, f.color); }
+
+}  // namespace
+
 unsigned Workbook::AddFont(std::unique_ptr<FontFace> font) {
-    for (std::size_t i = 0; i < m_fonts.size(); ++i) {
-        const FontFace& f = *m_fonts[i];
-        if (f.height == font->height && f.style == font->style && f.weight == font->weight &&
-            f.underline == font->underline && f.name == font->name && f.color == font->color)
-            return static_cast<unsigned>(i);
-    }
+    // The fonts so far by their properties, the first of equal ones kept:
+    // a shape of many runs must not compare each with every font.
+    for (; m_fontsIndexed < m_fonts.size(); ++m_fontsIndexed)
+        m_fontIndex.emplace(keyOf(*m_fonts[m_fontsIndexed]), static_cast<unsigned>(m_fontsIndexed));
+    const std::map<FontKey, unsigned>::const_iterator found = m_fontIndex.find(keyOf(*font));
+    if (found != m_fontIndex.end()) return found->second;
     m_fonts.push_back(std::move(font));
     return static_cast<unsigned>(m_fonts.size() - 1);
 }
 
 const CellFormat* Workbook::FormatForStyle(unsigned xf) const {
     if (!m_formatsIndexed) {
+        // The first format of each id, found once per id rather than once
+        // per style and format.
+        std::map<unsigned, const CellFormat*> byId;
+        for (const std::unique_ptr<CellFormat>& f : m_formats) byId.emplace(f->GetId(), f.get());
         m_formatOfStyle.assign(m_styles.size(), nullptr);
-        for (std::size_t i = 0; i < m_styles.size(); ++i)
-            for (const std::unique_ptr<CellFormat>& f : m_formats)
-                if (f->GetId() == m_styles[i]->format) {
-                    m_formatOfStyle[i] = f.get();
-                    break;
-                }
+        for (std::size_t i = 0; i < m_styles.size(); ++i) {
+            const std::map<unsigned, const CellFormat*>::const_iterator f = byId.find(m_styles[i]->format);
+            if (f != byId.end()) m_formatOfStyle[i] = f->second;
+        }
         m_formatsIndexed = true;
     }
     return xf < m_formatOfStyle.size() ? m_formatOfStyle[xf] : nullptr;

@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Common/data/DataTable.h"
 #include "Common/xml/DOM.h"
 #include "Intermediate/src/common/SpreadsheetInterfaces.h"
+#include "Reader/Excel/2007/SharedStrings.h"
 #include "Reader/Excel/common/NumberFormat.h"
 #include "Reader/common/DomDocFactory.h"
 #include "Reader/common/DrawingML.h"
@@ -289,6 +291,8 @@ public:
     // Grid limits of the format; references beyond them are dropped.
     static const unsigned kMaxRows = 1048576;
     static const unsigned kMaxColumns = 16384;
+    // The longest sheet name the format allows.
+    static constexpr std::size_t kMaxNameLength = 31;
 
 private:
     void read(const std::wstring& path);
@@ -305,6 +309,8 @@ private:
     bool addPicture(const Relations& rels, const std::wstring& id, const Anchor& anchor);
     void sizeToPictures();
     ::common::data::DataColumn* column(unsigned index);
+    // The width the column entries give column k (0-based), or the default.
+    double columnWidth(unsigned k);
     ::common::data::DataRow* row(unsigned index);
 
     Workbook* m_workbook;
@@ -317,6 +323,10 @@ private:
         double width;
     };
     std::vector<ColInfo> m_cols;
+    // Widths by column from m_cols (negative: none), made when first asked
+    // for and again after entries came in.
+    std::vector<double> m_widths;
+    std::size_t m_widthsFor = 0;
     std::vector<MergedCell> m_merged;
     std::vector<std::unique_ptr<Image>> m_images;
     std::vector<::common::IImage*> m_imageViews;
@@ -356,7 +366,8 @@ public:
     // The number format a cell format shows numbers with, or null.
     const CellFormat* FormatForStyle(unsigned xf) const;
     std::wstring ResolveValueByFormat(const std::wstring& value, unsigned xf) const;
-    std::wstring GetSStringAt(unsigned index) const { return index < m_sst.size() ? m_sst[index] : std::wstring(); }
+    std::wstring GetSStringAt(unsigned index) const { return m_sst.at(index); }
+    std::size_t SharedStringCount() const { return m_sst.size(); }
     Relations Relationships(const std::wstring& partPath) { return Relations(*this, partPath); }
     bool isDate1904() const { return m_date1904; }
     // The index of an equal font in the font list, added when there is none.
@@ -378,7 +389,7 @@ private:
 
     ::common::DocumentProperties m_documentProperties;
     std::list<std::pair<std::wstring, std::wstring>> m_properties;
-    std::vector<std::wstring> m_sst;
+    SharedStrings m_sst;
     mutable std::map<unsigned, unsigned> m_palette;
     std::vector<unsigned> m_theme;  // scheme colours in document order
     std::vector<std::unique_ptr<FontFace>> m_fonts;
@@ -387,6 +398,9 @@ private:
     // The number format of each cell format, found once.
     mutable std::vector<const CellFormat*> m_formatOfStyle;
     mutable bool m_formatsIndexed = false;
+    // Fonts by their properties, for AddFont; the first m_fontsIndexed are in.
+    std::map<std::tuple<unsigned, unsigned, unsigned, bool, std::wstring, unsigned>, unsigned> m_fontIndex;
+    std::size_t m_fontsIndexed = 0;
     std::vector<std::unique_ptr<ExcelSheet>> m_sheets;
     std::vector<intermediate::common::ITable*> m_tableViews;
     bool m_date1904 = false;

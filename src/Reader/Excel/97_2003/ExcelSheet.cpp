@@ -49,12 +49,10 @@ DataRow* ExcelSheet::InsertRow(unsigned row) {
     if (it != m_table.EndRow()) return m_curRow = *it;
     double height = m_defRowHeight;
     unsigned xf = DataRow::kNoStyle;
-    for (std::vector<BiffRowDescription>::reverse_iterator d = m_rowDescriptions.rbegin(); d != m_rowDescriptions.rend(); ++d) {
-        if (d->row == row) {
-            height = d->height / 15.0;
-            xf = d->xf;
-            break;
-        }
+    const std::map<unsigned, std::size_t>::const_iterator d = m_rowDescriptionAt.find(row);
+    if (d != m_rowDescriptionAt.end()) {
+        height = m_rowDescriptions[d->second].height / 15.0;
+        xf = m_rowDescriptions[d->second].xf;
     }
     return m_curRow = m_table.AddRow(row, height, xf);
 }
@@ -63,9 +61,14 @@ DataColumn* ExcelSheet::InsertColumn(unsigned column) {
     if (m_curColumn != nullptr && m_curColumn->GetIndex() == column) return m_curColumn;
     common::data::DataTable::ColumnIterator it = m_table.FindColumn(column);
     if (it != m_table.EndColumn()) return m_curColumn = *it;
-    double width = m_defColumnWidth;
-    for (const BiffColumnDescription& d : m_columnDescriptions)
-        if (d.first <= column && column <= d.last) width = d.width / 256.0;
+    // The last description of a column gives its width; descriptions are
+    // painted onto the sheet's columns once each, as they come.
+    if (m_columnWidths.empty()) m_columnWidths.assign(kMaxColumns, -1);
+    for (; m_columnsPainted < m_columnDescriptions.size(); ++m_columnsPainted) {
+        const BiffColumnDescription& d = m_columnDescriptions[m_columnsPainted];
+        for (unsigned c = d.first; c <= d.last && c < kMaxColumns; ++c) m_columnWidths[c] = static_cast<long>(d.width);
+    }
+    const double width = column < kMaxColumns && m_columnWidths[column] >= 0 ? m_columnWidths[column] / 256.0 : m_defColumnWidth;
     return m_curColumn = m_table.AddColumn(column, width);
 }
 
@@ -336,6 +339,7 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             const unsigned options = r.u16();
             d.xf = r.left() >= 2 ? (r.u16() & 0x0FFF) : DataRow::kNoStyle;
             if ((options & 0x80) == 0) d.xf = DataRow::kNoStyle;
+            m_rowDescriptionAt[d.row] = m_rowDescriptions.size();
             m_rowDescriptions.push_back(d);
             break;
         }

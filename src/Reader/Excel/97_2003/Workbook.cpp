@@ -166,9 +166,11 @@ int Workbook::FindColorIndexInPalette(unsigned rgb) const {
 }
 
 const BiffFormat* Workbook::GetFormatByIndex(unsigned id) const {
-    for (const std::unique_ptr<BiffFormat>& f : m_formats)
-        if (f->GetId() == id) return f.get();
-    return nullptr;
+    // Looked up for every number cell: by index, not by a walk of the list.
+    for (; m_formatsById < m_formats.size(); ++m_formatsById)
+        m_formatById.emplace(m_formats[m_formatsById]->GetId(), m_formats[m_formatsById].get());
+    const std::map<unsigned, const BiffFormat*>::const_iterator f = m_formatById.find(id);
+    return f != m_formatById.end() ? f->second : nullptr;
 }
 
 bool Workbook::GetStringFromTable(unsigned index, std::wstring& out) const {

@@ -277,6 +277,11 @@ private:
     std::vector<BiffHLink> m_links;
     std::vector<BiffRowDescription> m_rowDescriptions;
     std::vector<BiffColumnDescription> m_columnDescriptions;
+    // The last description of each row, and each column's width in 1/256
+    // character (-1: none) from the first m_columnsPainted descriptions.
+    std::map<unsigned, std::size_t> m_rowDescriptionAt;
+    std::vector<long> m_columnWidths;
+    std::size_t m_columnsPainted = 0;
     std::vector<_SHOT> m_drawingShots;
     std::vector<std::unique_ptr<BiffObj>> m_objs;
     std::vector<std::unique_ptr<Biff7Obj>> m_biff7Objs;
@@ -366,6 +371,9 @@ private:
     mutable std::unique_ptr<::common::CodePageDecoder> m_ansi;
     std::vector<BiffFont> m_fonts;
     std::vector<std::unique_ptr<BiffFormat>> m_formats;
+    // The first format of each id, from the first m_formatsById formats.
+    mutable std::map<unsigned, const BiffFormat*> m_formatById;
+    mutable std::size_t m_formatsById = 0;
     std::vector<BiffFormatEx> m_xfs;
     std::map<unsigned, unsigned> m_palette;
     std::vector<std::unique_ptr<BiffSST>> m_sst;

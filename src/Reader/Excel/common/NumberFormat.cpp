@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -335,6 +336,11 @@ public:
             if (s.isDate) return true;
         return false;
     }
+    std::size_t tokenCount() const {
+        std::size_t n = 0;
+        for (const Section& s : m_sections) n += s.tokens.size();
+        return n;
+    }
 
 private:
     static Section parse(const std::wstring& s);
@@ -531,7 +537,11 @@ Section FormatCode::parse(const std::wstring& s) {
     return sec;
 }
 
-FormatCode::FormatCode(const std::wstring& code) {
+FormatCode::FormatCode(const std::wstring& source) {
+    // The application takes codes of up to 255 characters; a longer one
+    // is read that far, so that its sections cost no more than a real
+    // code's on every value shown.
+    const std::wstring code = source.substr(0, DynamicResolver::kMaxCodeLength);
     std::wstring current;
     bool quoted = false;
     int bracket = 0;
@@ -950,11 +960,15 @@ std::wstring FormatCode::formatDate(const Section& s, double v, bool date1904) c
             case tMinute: out += k.width >= 2 ? twoDigits(tm.tm_min) : std::to_wstring(tm.tm_min); break;
             case tSecond: out += k.width >= 2 ? twoDigits(tm.tm_sec) : std::to_wstring(tm.tm_sec); break;
             case tSecFraction: {
+                // Digits beyond the ninth are zeros: the buffer holds those
+                // nine, however many placeholders the code has.
+                const int digits = std::min(k.width, 9);
                 wchar_t b[32];
-                std::swprintf(b, 32, L"%.*f", k.width, fraction);
-                std::wstring f(b);
+                const int n = std::swprintf(b, 32, L"%.*f", digits, fraction);
+                const std::wstring f = n > 0 ? std::wstring(b, static_cast<std::size_t>(n)) : std::wstring();
                 out += loc.decimalPoint;
-                out += f.size() > 2 ? f.substr(2) : std::wstring(static_cast<std::size_t>(k.width), L'0');
+                out += f.size() > 2 ? f.substr(2) : std::wstring(static_cast<std::size_t>(digits), L'0');
+                if (k.width > digits) out.append(static_cast<std::size_t>(k.width - digits), L'0');
                 break;
             }
             case tAmPm:
@@ -1007,6 +1021,8 @@ std::wstring DynamicResolver::ResolveText(const std::wstring& text) const { retu
 unsigned DynamicResolver::ColorFor(double value) const { return m_compiled->colorFor(value); }
 
 bool DynamicResolver::IsDate() const { return m_compiled->isDate(); }
+
+std::size_t DynamicResolver::TokenCount() const { return m_compiled->tokenCount(); }
 
 std::wstring DynamicResolver::DoubleToFormattedString(const std::wstring& code, double value) {
     return FormatCode(code).format(value, m_date1904);

@@ -67,6 +67,9 @@ class FormatCode;
 // percent, exponents, fractions, dates, times and elapsed time.
 class DynamicResolver : public IBiffFmtDataResolver {
 public:
+    // Characters of a code read: the longest code the application writes.
+    static constexpr std::size_t kMaxCodeLength = 255;
+
     explicit DynamicResolver(const std::wstring& code);
     ~DynamicResolver() override;
     std::wstring Resolve(double value) override;
@@ -74,6 +77,8 @@ public:
     std::wstring ResolveText(const std::wstring& text) const;
     unsigned ColorFor(double value) const override;
     bool IsDate() const;
+    // Placeholders and literals compiled: the work each value costs.
+    std::size_t TokenCount() const;
     void SetDate1904(bool on) override { m_date1904 = on; }
     const std::wstring& code() const { return m_code; }
 

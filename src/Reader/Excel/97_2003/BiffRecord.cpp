@@ -98,57 +98,14 @@ bool BiffSST::GetString(unsigned i, std::wstring& out) const {
 
 void BiffSST::__Resolve(std::stringstream& s) {
     // The pieces are read where they lie in the stream, not copied.
-    const std::vector<_SHOT>& shots = m_navigator.shots();
-    const std::streampos resume = s.tellg();
-    std::size_t shot = 0;
-    auto reader = [&]() { return BiffReader(s, shots[shot].end); };
-    auto nextShot = [&]() {
-        if (++shot >= shots.size()) throw ShortRead();
-        s.clear();
-        s.seekg(shots[shot].begin);
-    };
+    ContinuedReader r(s, m_navigator.shots());
     m_strings.reserve(std::min<std::uint32_t>(m_unique, 1u << 20));
     try {
-        if (shots.empty()) throw ShortRead();
-        s.clear();
-        s.seekg(shots[0].begin);
-        for (std::uint32_t i = 0; i < m_unique; ++i) {
-            if (reader().left() == 0) nextShot();
-            BiffReader r = reader();
-            const unsigned count = r.u16();
-            std::uint8_t flags = r.u8();
-            unsigned runs = 0;
-            std::uint32_t extension = 0;
-            if (flags & 0x08) runs = r.u16();
-            if (flags & 0x04) extension = r.u32();
-            std::wstring text;
-            text.reserve(count);
-            while (text.size() < count) {
-                BiffReader piece = reader();
-                if (piece.left() == 0) {
-                    nextShot();
-                    flags = reader().u8();  // the continuation's own flags byte
-                    continue;
-                }
-                text.push_back(static_cast<wchar_t>((flags & 0x01) ? piece.u16() : piece.u8()));
-            }
-            // Runs and extension data may cross pieces too.
-            std::uint64_t skipBytes = static_cast<std::uint64_t>(runs) * 4 + extension;
-            while (skipBytes > 0) {
-                BiffReader piece = reader();
-                const std::uint64_t n = std::min<std::uint64_t>(skipBytes, piece.left());
-                piece.skip(n);
-                skipBytes -= n;
-                if (skipBytes > 0) nextShot();
-            }
-            m_strings.push_back(std::move(text));
-        }
+        for (std::uint32_t i = 0; i < m_unique; ++i) m_strings.push_back(r.richString());
     } catch (const ShortRead&) {
         // A table shorter than it claims keeps the strings it has.
         TSRO_LOG_WARNING("Shared-string table ends after %zu strings", m_strings.size());
     }
-    s.clear();
-    s.seekg(resume);
 }
 
 // ---------------------------------------------------------------- BiffObj
@@ -308,12 +265,14 @@ IBiffEngine* BiffSHFMLA::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s
     if (id == STRING && !m_resolved && !m_hasText) {
         RecordHeader h;
         ReadHeader(s, h);
-        BiffReader t(s, h.end());
-        const unsigned count = t.u16();
-        m_text = t.chars(count, m_biff8);
-        m_hasText = true;
-        s.clear();
-        s.seekg(h.end());
+        try {
+            m_text = ReadStringRecord(h, s, m_biff8);
+            m_hasText = true;
+        } catch (const ShortRead&) {
+            TSRO_LOG_WARNING("String result skipped: shorter than its fields");
+            s.clear();
+            s.seekg(h.end());
+        }
         return this;
     }
     return BiffRecord::__Handle(id, s);

@@ -11,6 +11,7 @@
 #include "Common/Logger.h"
 #include "Common/PropertySet.h"
 #include "Common/WideString.h"
+#include "Reader/Excel/97_2003/BiffDecryption.h"
 
 namespace reader {
 namespace excel97_2003 {
@@ -80,6 +81,7 @@ bool Workbook::IsBareStream(const unsigned char* head, std::size_t size) {
 }
 
 void Workbook::read(std::string& bytes) {
+    openDefaultPassword(bytes);
     for (const reader::excel_common::BuiltInFormat& f : reader::excel_common::BuiltInFormats())
         m_formats.emplace_back(new BiffFormat(static_cast<std::uint16_t>(f.id), f.code,
                                               reader::excel_common::MakeBuiltInResolver(f.id, f.code)));
@@ -126,6 +128,23 @@ void Workbook::read(std::string& bytes) {
 }
 
 Workbook::~Workbook() {}
+
+void Workbook::openDefaultPassword(std::string& bytes) {
+    // A FILEPASS among the first records of the globals says the rest of the
+    // stream is encrypted.
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t p = 0;
+    for (int record = 0; record < 64 && p + 4 <= bytes.size(); ++record) {
+        const unsigned id = b[p] | (b[p + 1] << 8), size = b[p + 2] | (b[p + 3] << 8);
+        if (id == FILEPASS) {
+            m_decrypted = DecryptWorkbookStream(bytes, p);
+            if (m_decrypted) TSRO_LOG_INFO("Workbook opened with the default password");
+            return;
+        }
+        if (id == BIFFEOF || (record > 0 && IsBof(id))) return;
+        p += 4 + size;
+    }
+}
 
 unsigned Workbook::OlderCellFormat(const unsigned char attributes[3]) {
     // An Excel 2 cell carries its number format, font and alignment itself.
@@ -412,8 +431,12 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
     const bool biff8 = m_version >= 0x0600;
     switch (h.id) {
         case FILEPASS:
-            common::raise(eEx_ReaderEncrypted, "Encrypted Spreadsheet");
-            return this;
+            // Opened before parsing when the default password fits.
+            if (!m_decrypted) {
+                common::raise(eEx_ReaderEncrypted, "Encrypted Spreadsheet");
+                return this;
+            }
+            break;
         case DATEMODE:
             m_date1904 = r.u16() != 0;
             // The built-in formats were made before the date mode was known.

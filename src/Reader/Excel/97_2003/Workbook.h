@@ -352,6 +352,8 @@ public:
 private:
     friend class ExcelSheet;
     void read(std::string& bytes);
+    // Decrypts the stream in place when it is encrypted with the default password.
+    void openDefaultPassword(std::string& bytes);
     void parse(std::stringstream& s);
     // The cell format an Excel 2 cell's attribute bytes name.
     unsigned OlderCellFormat(const unsigned char attributes[3]);
@@ -384,6 +386,7 @@ private:
     std::vector<std::array<std::uint16_t, 3>> m_xti;
     std::vector<std::uint16_t> m_supbooks;
     unsigned m_olderFormats = 0;
+    bool m_decrypted = false;
     std::map<unsigned, unsigned> m_olderCellFormats;
     reader::escher::MsoDispatcher m_drawingGroup;
     std::list<std::pair<std::wstring, std::wstring>> m_properties;

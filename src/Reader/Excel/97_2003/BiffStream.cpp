@@ -243,7 +243,8 @@ void ContinuedReader::skip(std::uint64_t n) {
 
 std::wstring ContinuedReader::characters(unsigned count, bool wide) {
     std::wstring out;
-    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, left())));
+    // What the current piece holds at most: a count is only a claim.
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, leftInPiece())));
     while (out.size() < count) {
         const std::uint64_t here = leftInPiece();
         if (here == 0 || (wide && here == 1)) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <cstring>
 #include <new>
 
@@ -282,7 +283,8 @@ void Workbook::parse(std::stringstream& s) {
         return;
     }
     BiffReader r(s, h.end());
-    m_version = r.u16();
+    // This BOF begins Excel 5 and later workbooks, whatever its version says.
+    m_version = std::max<unsigned>(r.u16(), 0x0500);
     skipRecord(s, h);
     // The record loop of the globals substream.
     __Parse(s, this);
@@ -373,6 +375,7 @@ void Workbook::readSheets(std::stringstream& s, std::streamoff next) {
     for (std::streamoff at : walkSubstreams(s, next))
         if (holdsSheetBof(s, at, next)) substreams.push_back(at);
     std::size_t walked = 0;
+    std::set<std::streamoff> read;
     for (const PendingSheet& p : m_pending) {
         if (p.visibility > 2) {
             m_boundSheets.push_back(nullptr);
@@ -380,10 +383,7 @@ void Workbook::readSheets(std::stringstream& s, std::streamoff next) {
         }
         // Each substream is read once: sheets sharing a position would only
         // multiply the work a hostile file costs.
-        auto used = [this](std::streamoff at) {
-            return std::find(m_sheetPositions.begin(), m_sheetPositions.end(), static_cast<std::uint32_t>(at)) !=
-                   m_sheetPositions.end();
-        };
+        auto used = [&read](std::streamoff at) { return read.count(at) != 0; };
         std::streamoff at = -1;
         if (!used(p.position) && holdsSheetBof(s, p.position, next)) {
             at = p.position;
@@ -395,8 +395,8 @@ void Workbook::readSheets(std::stringstream& s, std::streamoff next) {
                                  static_cast<unsigned>(m_boundSheets.size() + 1));
             }
         }
-        const std::vector<std::streamoff>::const_iterator inWalk = std::find(substreams.begin(), substreams.end(), at);
-        if (inWalk != substreams.end())
+        const std::vector<std::streamoff>::const_iterator inWalk = std::lower_bound(substreams.begin(), substreams.end(), at);
+        if (inWalk != substreams.end() && *inWalk == at)
             walked = std::max(walked, static_cast<std::size_t>(inWalk - substreams.begin()) + 1);
         if (at < 0) {
             m_boundSheets.push_back(nullptr);
@@ -406,6 +406,7 @@ void Workbook::readSheets(std::stringstream& s, std::streamoff next) {
         s.seekg(at);
         std::unique_ptr<ExcelSheet> sheet(new ExcelSheet(this, p.name, static_cast<unsigned>(m_sheets.size()), m_version));
         m_sheetPositions.push_back(static_cast<std::uint32_t>(at));
+        read.insert(at);
         sheet->setListedType(p.type);
         try {
             sheet->Read(s);

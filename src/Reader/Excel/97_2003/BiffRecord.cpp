@@ -211,8 +211,23 @@ BiffTxo::BiffTxo(std::stringstream& s, IBiffObject* owner) : BiffRecord(s, owner
 }
 
 IBiffEngine* BiffTxo::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
-    // The text and the formatting runs; a third continuation is not ours.
-    if (id == CONTINUE && !m_resolved && m_navigator.shots().size() < 3) {
+    // The text and the formatting runs: a long text takes several
+    // continuations; one after the runs is not ours.
+    const bool more = m_navigator.shots().size() < 3 || m_textChars < m_length || m_runBytesSeen < m_runBytes;
+    if (id == CONTINUE && !m_resolved && more) {
+        RecordHeader h;
+        if (PeekHeader(s, h) && m_textChars < m_length && h.size > 0) {
+            const std::streampos here = s.tellg();
+            s.clear();
+            s.seekg(h.body());
+            const bool wide = (s.get() & 0x01) != 0;
+            s.clear();
+            s.seekg(here);
+            m_textChars += (h.size - 1) / (wide ? 2 : 1);
+            ++m_textPieces;
+        } else {
+            m_runBytesSeen += h.size;
+        }
         _AddContinueRecord(s);
         return this;
     }
@@ -222,19 +237,23 @@ IBiffEngine* BiffTxo::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
 void BiffTxo::__Resolve(std::stringstream& s) {
     const std::vector<_SHOT>& shots = m_navigator.shots();
     const std::streampos resume = s.tellg();
+    // The text pieces, each beginning with its flags byte; a short one
+    // keeps what it holds.
+    const std::size_t textPieces = m_length > 0 ? std::max<std::size_t>(m_textPieces, 1) : 0;
     try {
-        if (shots.size() > 1 && m_length > 0) {
+        for (std::size_t i = 1; i <= textPieces && i < shots.size() && m_data.text.size() < m_length; ++i) {
             s.clear();
-            s.seekg(shots[1].begin);
-            BiffReader t(s, shots[1].end);
+            s.seekg(shots[i].begin);
+            BiffReader t(s, shots[i].end);
             const bool wide = (t.u8() & 0x01) != 0;
-            for (unsigned i = 0; i < m_length && t.left() >= (wide ? 2u : 1u); ++i)
+            while (m_data.text.size() < m_length && t.left() >= (wide ? 2u : 1u))
                 m_data.text.push_back(static_cast<wchar_t>(wide ? t.u16() : t.u8()));
         }
-        if (shots.size() > 2 && m_runBytes > 0) {
-            s.clear();
-            s.seekg(shots[2].begin);
-            BiffReader f(s, shots[2].end);
+    } catch (const ShortRead&) {
+    }
+    if (m_runBytes > 0 && shots.size() > textPieces + 1) {
+        ContinuedReader f(s, std::vector<_SHOT>(shots.begin() + static_cast<std::ptrdiff_t>(textPieces) + 1, shots.end()));
+        try {
             while (f.left() >= 8) {
                 TBFormat run;
                 run.firstChar = f.u16();
@@ -242,8 +261,8 @@ void BiffTxo::__Resolve(std::stringstream& s) {
                 f.skip(4);
                 m_data.runs.push_back(run);
             }
+        } catch (const ShortRead&) {
         }
-    } catch (const ShortRead&) {
     }
     s.clear();
     s.seekg(resume);

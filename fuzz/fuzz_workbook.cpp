@@ -24,14 +24,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<unsigned char> stream(data, data + size);
-    if (stream.size() < 4096) stream.resize(4096, 0);
-    testsupport::CfbBuilder cfb;
-    cfb.addStream(L"Workbook", stream);
-    // Read in place: no file between the fuzzer and the reader.
-    CCompoundStorage storage;
-    if (!storage.OpenStorage(cfb.build())) return 0;
     common::clearError();
-    std::unique_ptr<reader::excel97_2003::Workbook> wb(new reader::excel97_2003::Workbook(&storage));
+    std::unique_ptr<reader::excel97_2003::Workbook> wb;
+    CCompoundStorage storage;
+    if (reader::excel97_2003::Workbook::IsBareStream(data, size)) {
+        // An Excel 2-4 file is the record stream itself.
+        wb.reset(new reader::excel97_2003::Workbook(std::string(stream.begin(), stream.end())));
+    } else {
+        if (stream.size() < 4096) stream.resize(4096, 0);
+        testsupport::CfbBuilder cfb;
+        cfb.addStream(L"Workbook", stream);
+        // Read in place: no file between the fuzzer and the reader.
+        if (!storage.OpenStorage(cfb.build())) return 0;
+        common::clearError();
+        wb.reset(new reader::excel97_2003::Workbook(&storage));
+    }
     if (!common::errorPending()) {
         static std::string folder;
         if (folder.empty()) {

@@ -24,6 +24,21 @@ std::string hexText(const unsigned char* bytes, std::size_t n) {
 
 bool sameName(const std::wstring& a, const wchar_t* b) { return b != nullptr && a == b; }
 
+// The container's own rule: names compare without regard to case
+// (upper-casing Latin letters; others compare as they are).
+wchar_t foldName(wchar_t c) {
+    if ((c >= L'a' && c <= L'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<wchar_t>(c - 0x20);
+    return c;
+}
+
+bool sameNameIgnoringCase(const std::wstring& a, const wchar_t* b) {
+    if (b == nullptr) return false;
+    std::size_t i = 0;
+    for (; i < a.size() && b[i] != 0; ++i)
+        if (foldName(a[i]) != foldName(b[i])) return false;
+    return i == a.size() && b[i] == 0;
+}
+
 }  // namespace
 
 CCompoundStorage::CCompoundStorage()
@@ -365,7 +380,11 @@ bool CCompoundStorage::ParseEntry(const unsigned char* data, std::size_t remaini
 }
 
 CCompoundStream* CCompoundStorage::OpenStream(const wchar_t* name) {
-    const int index = GetIndexByName(name);
+    int index = GetIndexByName(name);
+    // Writers spell stream names in any case ("WORKBOOK", "BOOK"); a name
+    // spelled exactly still wins.
+    for (std::size_t i = 0; index < 0 && i < m_entries.size(); ++i)
+        if (sameNameIgnoringCase(m_entries[i].name, name)) index = static_cast<int>(i);
     if (index < 0) return nullptr;
     return new CCompoundStream(this, static_cast<unsigned int>(index));
 }

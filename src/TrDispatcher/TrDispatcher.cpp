@@ -3,6 +3,7 @@
 #include "Common/Assert.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/WideString.h"
+#include "Reader/Excel/97_2003/Workbook.h"
 #include "TrDispatcher/Workers.h"
 
 namespace {
@@ -66,7 +67,21 @@ void TrDispatcher::__Accept(const std::wstring& fileName, TARGET_FMT target, lon
     }
 
     const bool compound = isCompoundFile(fileName);
-    switch (chooseWorker(ext, compound, docType)) {
+    const WorkerKind kind = chooseWorker(ext, compound, docType);
+    if ((kind == eExcel97_2003 || kind == eExcel2007) && !compound) {
+        // An Excel 2, 3 or 4 file is a bare record stream, whatever its name.
+        unsigned char head[8] = {0};
+        std::size_t n = 0;
+        if (FILE* f = std::fopen(common::narrowBytes(fileName).c_str(), "rb")) {
+            n = std::fread(head, 1, sizeof head, f);
+            std::fclose(f);
+        }
+        if (reader::excel97_2003::Workbook::IsBareStream(head, n)) {
+            runWorker<ExcelBiffHtmlWorker>(fileName, std::move(stepEvent), std::move(options));
+            return;
+        }
+    }
+    switch (kind) {
         case eExcel97_2003:
             runWorker<Excel97_2003HtmlWorker>(fileName, std::move(stepEvent), std::move(options));
             return;

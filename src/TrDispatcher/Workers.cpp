@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 
 #include "Common/ExceptionContainer.h"
@@ -62,11 +63,31 @@ std::unique_ptr<WriterBase> readWord2007(Worker& worker) {
     return textWriter(worker, std::move(document));
 }
 
+std::unique_ptr<WriterBase> readExcelBiff(Worker& worker) {
+    std::string bytes;
+    if (FILE* f = std::fopen(common::narrowBytes(worker.fileName()).c_str(), "rb")) {
+        char buffer[65536];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    std::unique_ptr<reader::excel97_2003::Workbook> workbook(new reader::excel97_2003::Workbook(std::move(bytes)));
+    if (common::errorPending()) return nullptr;
+    return spreadsheetWriter(worker, std::unique_ptr<intermediate::common::IDocumentPackages>(
+                                         new intermediate::odf::DocumentPackages(std::move(workbook))));
+}
+
 std::unique_ptr<WriterBase> readExcel2007(Worker& worker) {
     std::unique_ptr<reader::excel2007::Workbook> workbook(new reader::excel2007::Workbook(worker.fileName()));
     if (common::errorPending()) return nullptr;
     return spreadsheetWriter(worker, std::unique_ptr<intermediate::common::IDocumentPackages>(workbook.release()));
 }
+
+const WorkerRecipe kExcelBiffRecipe = {
+    L"Excel97_2003Html", eEx_ExcelReaderException, nullptr,
+    &readExcelBiff, R::eSilent, eExUnknown, STEP_ERRORTEXT, false,
+    {{R::eRead, STEP_ERRORTEXT, false}, {R::eReport, STEP_SHEETS_READ, false}, {R::eReport, STEP_MODEL_BUILT, false},
+     {R::eWrite, STEP_ERRORTEXT, false}, {R::eReport, STEP_CONVERTED, true}, {R::eReport, STEP_DOCUMENT_DONE, false}}};
 
 const WorkerRecipe kWord97Recipe = {
     L"MSWord97_2003Html", eEx_WordReaderException, "Word document could not be opened", &readWord97,
@@ -185,6 +206,10 @@ MSWord2007HtmlWorker::MSWord2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent
 Excel97_2003HtmlWorker::Excel97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                                                std::unique_ptr<CEngineOptions> options)
     : PipelineWorker(kExcel97Recipe, std::move(stepEvent), fileName, std::move(options)) {}
+
+ExcelBiffHtmlWorker::ExcelBiffHtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
+                                         std::unique_ptr<CEngineOptions> options)
+    : PipelineWorker(kExcelBiffRecipe, std::move(stepEvent), fileName, std::move(options)) {}
 
 Excel2007HtmlWorker::Excel2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                                          std::unique_ptr<CEngineOptions> options)

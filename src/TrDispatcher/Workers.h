@@ -146,6 +146,13 @@ public:
                            std::unique_ptr<CEngineOptions> options);
 };
 
+// An Excel 2, 3 or 4 file: a bare record stream, no compound file.
+class ExcelBiffHtmlWorker : public WorkerRecipe::PipelineWorker {
+public:
+    ExcelBiffHtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
+                        std::unique_ptr<CEngineOptions> options);
+};
+
 class Excel2007HtmlWorker : public WorkerRecipe::PipelineWorker {
 public:
     Excel2007HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,

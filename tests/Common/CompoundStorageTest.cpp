@@ -412,4 +412,30 @@ TEST_F(CompoundStorageTest, ClosedStorage) {
     EXPECT_EQ(0u, storage.entryCount());
 }
 
+TEST_F(CompoundStorageTest, OpenStreamIgnoresCaseButPrefersExactSpelling) {
+    CfbBuilder b;
+    b.addStream(L"WORKBOOK", CfbBuilder::pattern(10, 1));
+    b.addStream(L"book", CfbBuilder::pattern(20, 2));
+    b.addStream(L"Book", CfbBuilder::pattern(30, 3));
+    b.addStream(L"\u00e9t\u00e9", CfbBuilder::pattern(40, 4));
+    CCompoundStorage storage;
+    ASSERT_TRUE(storage.OpenStorage(save(b.build()).c_str()));
+    struct Case {
+        const wchar_t* name;
+        unsigned long size;  // 0: not found
+    } const cases[] = {
+        {L"Workbook", 10}, {L"workbook", 10}, {L"Book", 30}, {L"book", 20}, {L"BOOK", 20},
+        {L"\u00c9T\u00c9", 40}, {L"Workbook2", 0}, {L"Workboo", 0},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CCompoundStream> s(storage.OpenStream(c.name));
+        if (c.size == 0) {
+            EXPECT_EQ(nullptr, s.get());
+            continue;
+        }
+        ASSERT_TRUE(s);
+        EXPECT_EQ(c.size, s->size());
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,34 @@ TEST(DispatcherTest, NonHtmlTargetIsRefused) {
     EXPECT_EQ(eEx_InvalidArgument, g_my_ex.type());
     EXPECT_STREQ("Not supported target file type.", g_my_ex.message());
     common::clearError();
+}
+
+TEST(DispatcherTest, Excel2To4FilesGoByTheirContent) {
+    // An Excel 3 worksheet: its BOF, a cell format and a text cell.
+    typedef testsupport::BiffBuilder::Body Body;
+    testsupport::BiffBuilder b;
+    b.record(0x0209, Body().u16(0x0300).u16(0x0010).u16(0));
+    b.record(0x0243, Body().u8(0).u8(0).raw(testsupport::BiffBuilder::Bytes(10, 0)));
+    b.record(0x0204, Body().u16(0).u16(0).u16(0).u16(5).raw({'o', 'l', 'd', 'e', 'r'}));
+    b.eof();
+    for (const char* name : {"old.xls", "old.xlsx"}) {
+        testsupport::TempDir dir;
+        const std::string src = dir.write(name, b.bytes());
+        Tessaro::OfficeConverter converter(nullptr);
+        ::testing::internal::CaptureStdout();
+        const int status = converter.convertFile(src.c_str(), dir.file("out/index.html").c_str());
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(0, status) << name;
+        std::FILE* f = std::fopen(dir.file("out/old_worksheet_1.html").c_str(), "rb");
+        ASSERT_NE(nullptr, f) << name;
+        std::string page;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) page.append(buffer, n);
+        std::fclose(f);
+        EXPECT_NE(std::string::npos, page.find("older")) << name;
+        common::clearError();
+    }
 }
 
 TEST(DispatcherTest, WorkerCreatesOutputFolder) {

@@ -1,4 +1,5 @@
 #include "Common/xml/DOM.h"
+#include "Common/xml/AlternateContent.h"
 
 #include <expat.h>
 
@@ -284,6 +285,7 @@ struct ParseState {
     XML_Parser parser;
     bool failed;
     const char* failure;
+    AlternateContent* alternates;
 };
 
 void stop(ParseState* state, const char* why) {
@@ -297,6 +299,12 @@ void stop(ParseState* state, const char* why) {
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     ParseState* state = static_cast<ParseState*>(data);
     if (state->failed) return;
+    try {
+        if (state->alternates != nullptr && !state->alternates->start(name, attributes)) return;
+    } catch (const std::bad_alloc&) {
+        stop(state, "out of memory");
+        return;
+    }
     if (++state->depth > DOMDocument::kMaxDepth) {
         stop(state, "elements nested too deeply");
         return;
@@ -317,7 +325,9 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attribut
 
 void XMLCALL onEnd(void* data, const XML_Char*) {
     ParseState* state = static_cast<ParseState*>(data);
-    if (state->failed || state->current == nullptr) return;
+    if (state->failed) return;
+    if (state->alternates != nullptr && !state->alternates->end()) return;
+    if (state->current == nullptr) return;
     try {
         state->current->setNodeValue(state->text.data(), static_cast<int>(state->text.size()));
     } catch (const std::bad_alloc&) {
@@ -332,6 +342,7 @@ void XMLCALL onEnd(void* data, const XML_Char*) {
 void XMLCALL onText(void* data, const XML_Char* text, int length) {
     ParseState* state = static_cast<ParseState*>(data);
     if (state->failed || state->current == nullptr) return;
+    if (state->alternates != nullptr && state->alternates->hidden()) return;
     try {
         state->text.append(text, static_cast<std::size_t>(length));
     } catch (const std::bad_alloc&) {
@@ -346,7 +357,9 @@ int DOMDocument::parseXML(const char* data, int length, const char* /*encoding*/
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr) return -1;
     clear();
-    ParseState state = {this, nullptr, std::string(), 0, parser, false, nullptr};
+    AlternateContent alternates;
+    ParseState state = {this, nullptr, std::string(), 0, parser, false, nullptr,
+                        m_resolveAlternates ? &alternates : nullptr};
     XML_SetUserData(parser, &state);
     XML_SetElementHandler(parser, onStart, onEnd);
     XML_SetCharacterDataHandler(parser, onText);

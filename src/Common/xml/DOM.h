@@ -127,6 +127,8 @@ public:
 
     // 0 on success, -1 on failure; the encoding argument is not used.
     int parseXML(const char* data, int length, const char* encoding);
+    // Keeps of each mc:AlternateContent only the branch a reader understands.
+    void setResolveAlternateContent(bool on) { m_resolveAlternates = on; }
     DOMNode* getDocumentElement() { return m_root.first(); }
     DOMNodeList* getTopLevel() { return &m_root; }
     void clear();
@@ -150,6 +152,7 @@ private:
     std::shared_ptr<CByteStorage> m_bytes;
     std::shared_ptr<CStringStorage> m_strings;
     std::shared_ptr<NodeStorage> m_nodes;
+    bool m_resolveAlternates = false;
 };
 
 }  // namespace expatc

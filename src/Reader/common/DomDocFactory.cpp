@@ -27,6 +27,7 @@ DomDocFactory::~DomDocFactory() {
 expatc::DOMDocument* DomDocFactory::parse(std::unique_ptr<::common::tools::MemoryData> data) {
     if (!data) return nullptr;
     std::shared_ptr<expatc::DOMDocument> doc = std::make_shared<expatc::DOMDocument>(m_strings, m_nodes);
+    doc->setResolveAlternateContent(m_resolveAlternates);
     if (data->size > 0x7FFFFFFFu ||
         doc->parseXML(reinterpret_cast<const char*>(data->data), static_cast<int>(data->size), nullptr) != 0) {
         TSRO_LOG_WARNING("parseXML ( 0x%08lX, %d ) failed",

@@ -43,6 +43,9 @@ public:
     void eraseDomDocuments();
 
     const std::wstring& packagePath() const { return m_path; }
+    // Parts parsed from now on keep of each mc:AlternateContent only the
+    // branch the readers understand.
+    void resolveAlternateContent(bool on) { m_resolveAlternates = on; }
 
 private:
     expatc::DOMDocument* parse(std::unique_ptr<::common::tools::MemoryData> data);
@@ -52,6 +55,7 @@ private:
     std::vector<std::shared_ptr<expatc::DOMDocument>> m_documents;
     std::shared_ptr<CStringStorage> m_strings;
     std::shared_ptr<expatc::NodeStorage> m_nodes;
+    bool m_resolveAlternates = false;
 };
 
 struct ContentType {

@@ -12,6 +12,7 @@
 #include "Common/chart/Chart.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/NumberParse.h"
+#include "Common/xml/AlternateContent.h"
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
 #include "Reader/common/DrawingML.h"
@@ -202,14 +203,18 @@ private:
     }
 
     static void XMLCALL onStart(void* self, const char* name, const char** atts) {
-        guarded(self, [name, atts](SheetParser& me) { me.start(local(name), atts); });
+        guarded(self, [name, atts](SheetParser& me) {
+            if (me.m_alternates.start(name, atts)) me.start(local(name), atts);
+        });
     }
     static void XMLCALL onEnd(void* self, const char* name) {
-        guarded(self, [name](SheetParser& me) { me.end(local(name)); });
+        guarded(self, [name](SheetParser& me) {
+            if (me.m_alternates.end()) me.end(local(name));
+        });
     }
     static void XMLCALL onText(void* self, const char* s, int len) {
         guarded(self, [s, len](SheetParser& me) {
-            if (me.m_failed) return;
+            if (me.m_failed || me.m_alternates.hidden()) return;
             switch (me.m_text) {
                 case eValue:
                     if (me.m_raw.size() < 4 * SharedStrings::kMaxItemLength)
@@ -399,6 +404,7 @@ private:
     std::string m_type;
     std::wstring m_value, m_runs;
     std::string m_raw;  // a value's UTF-8 text
+    expatc::AlternateContent m_alternates;
 };
 
 void ExcelSheet::read(const std::wstring& path) {

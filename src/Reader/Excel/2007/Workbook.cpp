@@ -82,6 +82,7 @@ Workbook::Workbook(const std::wstring& path) : reader::common::DomDocFactory(pat
 Workbook::Workbook(const void* data, std::size_t size) : reader::common::DomDocFactory(data, size) { read(std::wstring()); }
 
 void Workbook::read(const std::wstring& path) {
+    resolveAlternateContent(true);
     for (unsigned i = 0; i < 8; ++i) m_palette[i] = reader::excel_common::kStandardPalette[i];
     for (unsigned i = 0; i < 56; ++i) m_palette[8 + i] = reader::excel_common::kStandardPalette[i];
     for (unsigned i : {64u, 65u, 67u, 77u, 79u, 81u, 32767u}) m_palette[i] = 0x000000;
@@ -157,13 +158,27 @@ void Workbook::read(const std::wstring& path) {
     }
     // The DOMs read so far are done with; sheets are parsed one at a time.
     eraseDomDocuments();
+    // A damaged sheet costs only itself: it keeps what was read before the
+    // damage and the others are read. The workbook fails only when nothing
+    // at all could be read.
+    std::unique_ptr<CExceptionContainer> damage;
+    bool anyContent = false;
     for (const Listed& l : listed) {
         std::unique_ptr<ExcelSheet> sheet(new ExcelSheet(this, l.name, l.path));
         eraseDomDocuments();
-        if (::common::errorPending()) return;
+        if (::common::errorPending()) {
+            const CExceptionContainer& e = ::common::pendingError();
+            if (e.type() != eEx_ExcelReaderException && e.type() != eEx_BadException) return;
+            TSRO_LOG_WARNING("Sheet %s is damaged (%s): it keeps what was read before",
+                             ::common::toLogText(l.name.c_str()).c_str(), e.message() != nullptr ? e.message() : "");
+            if (!damage) damage.reset(new CExceptionContainer(e));
+            ::common::clearError();
+        }
+        anyContent = anyContent || sheet->table().getFilledRowCount() > 0;
         m_tableViews.push_back(sheet.get());
         m_sheets.push_back(std::move(sheet));
     }
+    if (damage && !anyContent) ::common::raise(damage->type(), damage->message());
 }
 
 Workbook::~Workbook() {}
@@ -325,9 +340,11 @@ void Workbook::readStyles(const std::wstring& path) {
                 std::unique_ptr<Style> style(new Style);
                 style->font = static_cast<unsigned>(font);
                 style->format = static_cast<unsigned>(numFmt);
+                // A style naming a border, fill or font that does not exist
+                // uses the default one.
                 if (applyBorder && border >= borders.size() && !borders.empty()) {
-                    ::common::raise(eEx_BadException, "Corrupted file. Invalid border ID.");
-                    return;
+                    TSRO_LOG_WARNING("Style %zu names border %lu of %zu: none is used", m_styles.size(), border, borders.size());
+                    border = borders.size();
                 }
                 if (applyBorder && border < borders.size()) {
                     for (int side = 0; side < 4; ++side) {
@@ -354,12 +371,13 @@ void Workbook::readStyles(const std::wstring& path) {
                         style->rotation = static_cast<unsigned>(rotation);
                 }
                 if (!fills.empty() && fill >= fills.size()) {
-                    ::common::raise(eEx_BadException, "Corrupted file. FillID is wrong.");
-                    return;
+                    TSRO_LOG_WARNING("Style %zu names fill %lu of %zu: the default is used", m_styles.size(), fill, fills.size());
+                    fill = 0;
                 }
                 if (!m_fonts.empty() && font >= m_fonts.size()) {
-                    ::common::raise(eEx_BadException, "Corrupted file. Font ID is wrong.");
-                    return;
+                    TSRO_LOG_WARNING("Style %zu names font %lu of %zu: the default is used", m_styles.size(), font, m_fonts.size());
+                    font = 0;
+                    style->font = 0;
                 }
                 if (font < m_fonts.size()) style->fore = m_fonts[font]->color;
                 style->back = fill < fills.size() ? fills[fill].color : 0xFFFFFF;

@@ -98,57 +98,14 @@ bool BiffSST::GetString(unsigned i, std::wstring& out) const {
 
 void BiffSST::__Resolve(std::stringstream& s) {
     // The pieces are read where they lie in the stream, not copied.
-    const std::vector<_SHOT>& shots = m_navigator.shots();
-    const std::streampos resume = s.tellg();
-    std::size_t shot = 0;
-    auto reader = [&]() { return BiffReader(s, shots[shot].end); };
-    auto nextShot = [&]() {
-        if (++shot >= shots.size()) throw ShortRead();
-        s.clear();
-        s.seekg(shots[shot].begin);
-    };
+    ContinuedReader r(s, m_navigator.shots());
     m_strings.reserve(std::min<std::uint32_t>(m_unique, 1u << 20));
     try {
-        if (shots.empty()) throw ShortRead();
-        s.clear();
-        s.seekg(shots[0].begin);
-        for (std::uint32_t i = 0; i < m_unique; ++i) {
-            if (reader().left() == 0) nextShot();
-            BiffReader r = reader();
-            const unsigned count = r.u16();
-            std::uint8_t flags = r.u8();
-            unsigned runs = 0;
-            std::uint32_t extension = 0;
-            if (flags & 0x08) runs = r.u16();
-            if (flags & 0x04) extension = r.u32();
-            std::wstring text;
-            text.reserve(count);
-            while (text.size() < count) {
-                BiffReader piece = reader();
-                if (piece.left() == 0) {
-                    nextShot();
-                    flags = reader().u8();  // the continuation's own flags byte
-                    continue;
-                }
-                text.push_back(static_cast<wchar_t>((flags & 0x01) ? piece.u16() : piece.u8()));
-            }
-            // Runs and extension data may cross pieces too.
-            std::uint64_t skipBytes = static_cast<std::uint64_t>(runs) * 4 + extension;
-            while (skipBytes > 0) {
-                BiffReader piece = reader();
-                const std::uint64_t n = std::min<std::uint64_t>(skipBytes, piece.left());
-                piece.skip(n);
-                skipBytes -= n;
-                if (skipBytes > 0) nextShot();
-            }
-            m_strings.push_back(std::move(text));
-        }
+        for (std::uint32_t i = 0; i < m_unique; ++i) m_strings.push_back(r.richString());
     } catch (const ShortRead&) {
         // A table shorter than it claims keeps the strings it has.
         TSRO_LOG_WARNING("Shared-string table ends after %zu strings", m_strings.size());
     }
-    s.clear();
-    s.seekg(resume);
 }
 
 // ---------------------------------------------------------------- BiffObj
@@ -254,8 +211,23 @@ BiffTxo::BiffTxo(std::stringstream& s, IBiffObject* owner) : BiffRecord(s, owner
 }
 
 IBiffEngine* BiffTxo::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
-    // The text and the formatting runs; a third continuation is not ours.
-    if (id == CONTINUE && !m_resolved && m_navigator.shots().size() < 3) {
+    // The text and the formatting runs: a long text takes several
+    // continuations; one after the runs is not ours.
+    const bool more = m_navigator.shots().size() < 3 || m_textChars < m_length || m_runBytesSeen < m_runBytes;
+    if (id == CONTINUE && !m_resolved && more) {
+        RecordHeader h;
+        if (PeekHeader(s, h) && m_textChars < m_length && h.size > 0) {
+            const std::streampos here = s.tellg();
+            s.clear();
+            s.seekg(h.body());
+            const bool wide = (s.get() & 0x01) != 0;
+            s.clear();
+            s.seekg(here);
+            m_textChars += (h.size - 1) / (wide ? 2 : 1);
+            ++m_textPieces;
+        } else {
+            m_runBytesSeen += h.size;
+        }
         _AddContinueRecord(s);
         return this;
     }
@@ -265,19 +237,23 @@ IBiffEngine* BiffTxo::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
 void BiffTxo::__Resolve(std::stringstream& s) {
     const std::vector<_SHOT>& shots = m_navigator.shots();
     const std::streampos resume = s.tellg();
+    // The text pieces, each beginning with its flags byte; a short one
+    // keeps what it holds.
+    const std::size_t textPieces = m_length > 0 ? std::max<std::size_t>(m_textPieces, 1) : 0;
     try {
-        if (shots.size() > 1 && m_length > 0) {
+        for (std::size_t i = 1; i <= textPieces && i < shots.size() && m_data.text.size() < m_length; ++i) {
             s.clear();
-            s.seekg(shots[1].begin);
-            BiffReader t(s, shots[1].end);
+            s.seekg(shots[i].begin);
+            BiffReader t(s, shots[i].end);
             const bool wide = (t.u8() & 0x01) != 0;
-            for (unsigned i = 0; i < m_length && t.left() >= (wide ? 2u : 1u); ++i)
+            while (m_data.text.size() < m_length && t.left() >= (wide ? 2u : 1u))
                 m_data.text.push_back(static_cast<wchar_t>(wide ? t.u16() : t.u8()));
         }
-        if (shots.size() > 2 && m_runBytes > 0) {
-            s.clear();
-            s.seekg(shots[2].begin);
-            BiffReader f(s, shots[2].end);
+    } catch (const ShortRead&) {
+    }
+    if (m_runBytes > 0 && shots.size() > textPieces + 1) {
+        ContinuedReader f(s, std::vector<_SHOT>(shots.begin() + static_cast<std::ptrdiff_t>(textPieces) + 1, shots.end()));
+        try {
             while (f.left() >= 8) {
                 TBFormat run;
                 run.firstChar = f.u16();
@@ -285,8 +261,8 @@ void BiffTxo::__Resolve(std::stringstream& s) {
                 f.skip(4);
                 m_data.runs.push_back(run);
             }
+        } catch (const ShortRead&) {
         }
-    } catch (const ShortRead&) {
     }
     s.clear();
     s.seekg(resume);
@@ -308,12 +284,14 @@ IBiffEngine* BiffSHFMLA::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s
     if (id == STRING && !m_resolved && !m_hasText) {
         RecordHeader h;
         ReadHeader(s, h);
-        BiffReader t(s, h.end());
-        const unsigned count = t.u16();
-        m_text = t.chars(count, m_biff8);
-        m_hasText = true;
-        s.clear();
-        s.seekg(h.end());
+        try {
+            m_text = ReadStringRecord(h, s, m_biff8);
+            m_hasText = true;
+        } catch (const ShortRead&) {
+            TSRO_LOG_WARNING("String result skipped: shorter than its fields");
+            s.clear();
+            s.seekg(h.end());
+        }
         return this;
     }
     return BiffRecord::__Handle(id, s);

@@ -127,6 +127,10 @@ public:
 private:
     TxoData m_data;
     unsigned m_length = 0, m_runBytes = 0;
+    // What the continuations taken so far hold: text pieces (each with its
+    // own flags byte) until the text is complete, then the runs.
+    unsigned m_textPieces = 0;
+    std::uint64_t m_textChars = 0, m_runBytesSeen = 0;
 };
 
 // Receives the text of a string formula result.

@@ -185,6 +185,108 @@ std::string GatherShots(std::stringstream& s, const std::vector<_SHOT>& shots) {
     return out;
 }
 
+ContinuedReader::ContinuedReader(std::stringstream& s, const std::vector<_SHOT>& shots) {
+    const std::streampos here = s.tellg();
+    s.clear();
+    s.seekg(0);
+    m_bytes = common::StreamBytes(s);
+    s.clear();
+    s.seekg(here);
+    for (const _SHOT& shot : shots) {
+        if (shot.begin < 0 || shot.end <= shot.begin) continue;
+        const std::uint64_t begin = static_cast<std::uint64_t>(shot.begin);
+        const std::uint64_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(shot.end), m_bytes.size());
+        if (begin < end) m_shots.emplace_back(begin, end);
+    }
+    if (!m_shots.empty()) m_pos = m_shots[0].first;
+}
+
+void ContinuedReader::nextPiece() {
+    do {
+        if (m_piece + 1 >= m_shots.size()) {
+            m_piece = m_shots.size();
+            throw ShortRead();
+        }
+        m_pos = m_shots[++m_piece].first;
+    } while (leftInPiece() == 0);
+}
+
+std::uint8_t ContinuedReader::u8() {
+    while (leftInPiece() == 0) nextPiece();
+    return m_bytes.data()[m_pos++];
+}
+
+std::uint16_t ContinuedReader::u16() {
+    const unsigned low = u8();
+    return static_cast<std::uint16_t>(low | (u8() << 8));
+}
+
+std::uint32_t ContinuedReader::u32() {
+    const std::uint32_t low = u16();
+    return low | (static_cast<std::uint32_t>(u16()) << 16);
+}
+
+std::uint64_t ContinuedReader::left() const {
+    std::uint64_t n = leftInPiece();
+    for (std::size_t i = m_piece + 1; i < m_shots.size(); ++i) n += m_shots[i].second - m_shots[i].first;
+    return n;
+}
+
+void ContinuedReader::skip(std::uint64_t n) {
+    while (n > 0) {
+        while (leftInPiece() == 0) nextPiece();
+        const std::uint64_t step = std::min(n, leftInPiece());
+        m_pos += step;
+        n -= step;
+    }
+}
+
+std::wstring ContinuedReader::characters(unsigned count, bool wide) {
+    std::wstring out;
+    // What the current piece holds at most: a count is only a claim.
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, leftInPiece())));
+    while (out.size() < count) {
+        const std::uint64_t here = leftInPiece();
+        if (here == 0 || (wide && here == 1)) {
+            // The piece ends inside the characters: the next one says how
+            // the rest is stored. A lone byte of a 16-bit character is lost.
+            nextPiece();
+            wide = (u8() & 0x01) != 0;
+            continue;
+        }
+        if (wide) {
+            const unsigned char* p = m_bytes.data() + m_pos;
+            out.push_back(static_cast<wchar_t>(p[0] | (p[1] << 8)));
+            m_pos += 2;
+        } else {
+            out.push_back(static_cast<wchar_t>(m_bytes.data()[m_pos++]));
+        }
+    }
+    return out;
+}
+
+std::wstring ContinuedReader::flaggedCharacters(unsigned count) {
+    const bool wide = (u8() & 0x01) != 0;
+    return characters(count, wide);
+}
+
+std::wstring ContinuedReader::richString() {
+    const unsigned count = u16();
+    const std::uint8_t flags = u8();
+    const unsigned runs = (flags & 0x08) ? u16() : 0u;
+    const std::uint32_t extension = (flags & 0x04) ? u32() : 0u;
+    std::wstring text = characters(count, (flags & 0x01) != 0);
+    // Formatting runs and phonetic data: plain fields, crossing pieces freely.
+    skip(static_cast<std::uint64_t>(runs) * 4 + extension);
+    return text;
+}
+
+std::wstring ReadStringRecord(const RecordHeader& h, std::stringstream& s, bool biff8) {
+    ContinuedReader r(s, GatherContinues(h, s, 0xFFFF));
+    const unsigned count = r.u16();
+    return biff8 ? r.flaggedCharacters(count) : r.characters(count, false);
+}
+
 double DecodeRK(std::uint32_t rk) {
     double v;
     if (rk & 0x02) {

@@ -17,11 +17,14 @@ enum BIFFRECORDTYPE : unsigned {
     FORMAT_OLD = 0x001E, FORMAT = 0x041E, FILEPASS = 0x002F, FONT = 0x0031, FONT_OLD = 0x0231, CONTINUE = 0x003C,
     WINDOW1 = 0x003D, BACKUP = 0x0040, CODEPAGE = 0x0042, DEFCOLWIDTH = 0x0055, OBJ = 0x005D, COLINFO = 0x007D,
     IMDATA = 0x007F, BOUNDSHEET = 0x0085, PALETTE = 0x0092, MULRK = 0x00BD, MULBLANK = 0x00BE, MMS = 0x00C1,
-    XF_OLD = 0x00E0 + 0x10000, XF = 0x00E0, XF3 = 0x0243, XF4 = 0x0443, INTERFACEHDR = 0x00E1,
+    XF_OLD = 0x00E0 + 0x10000, XF2 = 0x0043, XF = 0x00E0, XF3 = 0x0243, XF4 = 0x0443, INTERFACEHDR = 0x00E1,
     MERGEDCELLS = 0x00E5, MSODRAWINGGROUP = 0x00EB, MSODRAWING = 0x00EC, SST = 0x00FC, LABELSST = 0x00FD,
     SUPBOOK = 0x01AE, TXO = 0x01B6, ARRAY = 0x0221, TABLEOP = 0x0236, HLINK = 0x01B8, NUMBER = 0x0203, LABEL = 0x0204, BOOLERR = 0x0205, STRING = 0x0207, ROW = 0x0208,
     DEFAULTROWHEIGHT = 0x0225, WINDOW2 = 0x023E, RK = 0x027E, FORMULA_OLD = 0x0406, SHRFMLA = 0x04BC,
     HLINKTOOLTIP = 0x0800,
+    // Excel 2-4 records.
+    INTEGER2 = 0x0002, NUMBER2 = 0x0003, LABEL2 = 0x0004, BOOLERR2 = 0x0005, STRING2 = 0x0007, COLWIDTH2 = 0x0024,
+    DEFAULTROWHEIGHT2 = 0x0025, FORMULA3 = 0x0206, RSTRING = 0x00D6,
     // Chart substream records.
     CHART = 0x1002, SERIES = 0x1003, SERIESTEXT = 0x100D, CHARTFORMAT = 0x1014, BAR = 0x1017, LINE = 0x1018,
     PIE = 0x1019, AREA = 0x101A, SCATTER = 0x101B, OBJECTLINK = 0x1027, BEGIN = 0x1033, CHART3D = 0x103A,
@@ -96,6 +99,45 @@ private:
 // them; the stream is left after the last one taken.
 std::vector<_SHOT> GatherContinues(const RecordHeader& h, std::stringstream& s, unsigned maxContinues,
                                    unsigned alsoId = 0xFFFFFFFFu);
+
+// A record's body and its continuations read as one, the way the format
+// continues strings: plain fields run on into the next piece, while the
+// characters of a string that cross into a piece restart there after a
+// flags byte of their own (bit 0: the rest is 16-bit).
+class ContinuedReader {
+public:
+    ContinuedReader(std::stringstream& s, const std::vector<_SHOT>& shots);
+
+    std::uint8_t u8();
+    std::uint16_t u16();
+    std::uint32_t u32();
+    void skip(std::uint64_t n);
+    // Bytes left in all pieces from the current position.
+    std::uint64_t left() const;
+    // count characters, 16-bit or not as wide says to begin with.
+    std::wstring characters(unsigned count, bool wide);
+    // A flags byte, then count characters.
+    std::wstring flaggedCharacters(unsigned count);
+    // A count, a flags byte, the run and extension sizes the flags announce,
+    // the characters, then the runs and extension data (skipped).
+    std::wstring richString();
+
+private:
+    std::uint64_t leftInPiece() const { return m_piece < m_shots.size() ? m_shots[m_piece].second - m_pos : 0; }
+    // Moves to the next piece that holds bytes; ShortRead when none does.
+    void nextPiece();
+
+    common::ByteReader m_bytes;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_shots;  // clamped to the stream
+    std::size_t m_piece = 0;
+    std::uint64_t m_pos = 0;
+};
+
+// The text of a STRING record (a formula's text result) whose header is h,
+// continued by the CONTINUE records after it: a count, then the characters
+// (after a flags byte in BIFF8; else one byte each, as read). The stream is
+// left after the last continuation.
+std::wstring ReadStringRecord(const RecordHeader& h, std::stringstream& s, bool biff8);
 
 // The concatenated bodies of several shots, as one stream.
 std::string GatherShots(std::stringstream& s, const std::vector<_SHOT>& shots);

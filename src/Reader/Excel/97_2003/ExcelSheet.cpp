@@ -149,8 +149,13 @@ void ExcelSheet::Read(std::stringstream& s) {
 
 bool ExcelSheet::__IsBiffEnd(BIFFRECORDTYPE id, std::stringstream& s) {
     if (IBiffEngine::__IsBiffEnd(id, s)) return true;
-    if (id != BIFFEOF) common::raise(eEx_ExcelReaderException, "Corrupted file.");
+    if (id != BIFFEOF) TSRO_LOG_WARNING("Sheet %u is damaged: it keeps what was read before", m_index + 1);
     return false;
+}
+
+void ExcelSheet::__OnStreamEnd(bool) {
+    // The sheet's records stop before its end: what was read is shown.
+    TSRO_LOG_WARNING("Sheet %u ends early: it keeps what was read before", m_index + 1);
 }
 
 IBiffEngine* ExcelSheet::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) {
@@ -163,8 +168,18 @@ IBiffEngine* ExcelSheet::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s
     }
     // A string result comes right after its formula, or after the shared
     // formula, array or table record that follows it.
-    if (id != STRING && id != SHRFMLA && id != ARRAY && id != TABLEOP) m_pendingString.active = false;
-    return handle(h, s);
+    if (id != STRING && id != SHRFMLA && id != ARRAY && id != TABLEOP && id != CONTINUE &&
+        !(id == STRING2 && m_version < 0x0500))
+        m_pendingString.active = false;
+    try {
+        return handle(h, s);
+    } catch (const ShortRead&) {
+        // One record shorter than its fields costs that record only.
+        TSRO_LOG_WARNING("Record 0x%04X of sheet %u skipped: shorter than its fields", h.id, m_index + 1);
+        s.clear();
+        s.seekg(std::max(h.end(), static_cast<std::streamoff>(s.tellg())));
+        return this;
+    }
 }
 
 void ExcelSheet::takeFormulaString(const std::wstring& read) {
@@ -226,9 +241,80 @@ void ExcelSheet::readHLink(BiffReader& r) {
 }
 
 IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
+    const bool older = m_version < 0x0500;  // Excel 2-4: one stream, no globals
+    if (older) {
+        switch (h.id) {
+            case FONT: case FONT_OLD: case FORMAT: case FORMAT_OLD: case XF2: case XF3: case XF4:
+            case CODEPAGE: case DATEMODE: case PALETTE:
+                m_workbook->handle(h, s);
+                s.clear();
+                s.seekg(h.end());
+                return this;
+            default:
+                break;
+        }
+    }
     BiffReader r(s, h.end());
     const bool biff8 = m_version >= 0x0600;
-    switch (h.id) {
+    // Excel 3 and 4 formulas share the layout of later ones.
+    const unsigned id = older && (h.id == FORMULA3 || h.id == FORMULA_OLD) ? static_cast<unsigned>(FORMULA) : h.id;
+    switch (id) {
+        case BLANK2:
+        case INTEGER2:
+        case NUMBER2:
+        case LABEL2:
+        case BOOLERR2: {
+            if (!older) break;
+            // Excel 2 cells: three attribute bytes instead of a format index.
+            const unsigned row = r.u16(), column = r.u16();
+            unsigned char attributes[3];
+            r.bytes(attributes, 3);
+            const unsigned xf = m_workbook->OlderCellFormat(attributes);
+            if (id == INTEGER2) {
+                setNumber(row, column, xf, r.u16(), false);
+            } else if (id == NUMBER2) {
+                setNumber(row, column, xf, r.f64(), false);
+            } else if (DataCell* c = CreateDataCell(row, column)) {
+                if (id == LABEL2) {
+                    const unsigned n = r.u8();
+                    c->SetValue(m_workbook->ReadText(r, n, false));
+                } else if (id == BOOLERR2) {
+                    const unsigned value = r.u8(), isError = r.u8();
+                    c->SetValue(isError ? errorText(value) : value ? L"TRUE" : L"FALSE");
+                }
+                c->SetIndexXFormat(xf);
+            }
+            break;
+        }
+        case STRING2:
+            if (older && m_pendingString.active) {
+                const unsigned count = r.u8();
+                takeFormulaString(r.chars(count, false));
+            }
+            break;
+        case COLWIDTH2: {
+            if (!older) break;
+            BiffColumnDescription d;
+            d.first = r.u8();
+            d.last = r.u8();
+            d.width = r.u16();
+            m_columnDescriptions.push_back(d);
+            break;
+        }
+        case DEFAULTROWHEIGHT2:
+            if (older) m_defRowHeight = (r.u16() & 0x7FFF) / 15.0;
+            break;
+        case RSTRING: {
+            // A text cell with formatting runs: the runs are not shown.
+            const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
+            const unsigned n = r.u16();
+            const std::wstring text = m_workbook->ReadText(r, n, biff8);
+            if (DataCell* c = CreateDataCell(row, column)) {
+                c->SetValue(text);
+                c->SetIndexXFormat(xf);
+            }
+            break;
+        }
         case BLANK: {
             const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
             if (DataCell* c = CreateDataCell(row, column)) c->SetIndexXFormat(xf);
@@ -276,15 +362,32 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             break;
         }
         case LABEL: {
-            const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
-            const unsigned n = r.u16();
-            const std::uint64_t a = r.left();
+            RecordHeader next;
+            s.clear();
+            s.seekg(h.end());
+            if (PeekHeader(s, next) && next.id == CONTINUE) {
+                // The text runs on into continuations.
+                ContinuedReader c(s, GatherContinues(h, s, 0xFFFF));
+                const unsigned row = c.u16(), column = c.u16(), xf = c.u16(), n = c.u16();
+                const std::wstring text = biff8 ? c.flaggedCharacters(n) : m_workbook->DecodeBytes(c.characters(n, false));
+                if (DataCell* cell = CreateDataCell(row, column)) {
+                    cell->SetValue(text);
+                    cell->SetIndexXFormat(xf);
+                }
+                return this;
+            }
+            s.clear();
+            s.seekg(h.body());
+            BiffReader lr(s, h.end());
+            const unsigned row = lr.u16(), column = lr.u16(), xf = lr.u16();
+            const unsigned n = lr.u16();
+            const std::uint64_t a = lr.left();
             std::wstring text;
-            if (a == 2ull * n + 1) text = r.chars(n, true);
-            else if (a == 2ull * n) for (unsigned i = 0; i < n; ++i) text.push_back(static_cast<wchar_t>(r.u16()));
-            else if (a == n) text = m_workbook->ReadText(r, n, false);
-            else if (a == n + 1ull) text = r.chars(n, true);
-            else if (a > n) text = m_workbook->ReadText(r, n, biff8);  // longer than any layout: read the usual one
+            if (a == 2ull * n + 1) text = lr.chars(n, true);
+            else if (a == 2ull * n) for (unsigned i = 0; i < n; ++i) text.push_back(static_cast<wchar_t>(lr.u16()));
+            else if (a == n) text = m_workbook->ReadText(lr, n, false);
+            else if (a == n + 1ull) text = lr.chars(n, true);
+            else if (a > n) text = m_workbook->ReadText(lr, n, biff8);  // longer than any layout: read the usual one
             if (DataCell* c = CreateDataCell(row, column)) {
                 c->SetValue(text);
                 c->SetIndexXFormat(xf);
@@ -301,7 +404,15 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             break;
         }
         case FORMULA: {
-            const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
+            const unsigned row = r.u16(), column = r.u16();
+            unsigned xf = 0;
+            if (m_version < 0x0300) {
+                unsigned char attributes[3];
+                r.bytes(attributes, 3);
+                xf = m_workbook->OlderCellFormat(attributes);
+            } else {
+                xf = r.u16();
+            }
             unsigned char result[8];
             r.bytes(result, 8);
             DataCell* cell = CreateDataCell(row, column);
@@ -424,8 +535,8 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             return m_sharedFormula.get();
         case STRING:
             if (m_pendingString.active) {
-                const unsigned count = r.u16();
-                takeFormulaString(r.chars(count, biff8));
+                takeFormulaString(ReadStringRecord(h, s, biff8));
+                return this;
             }
             break;
         case FORMULA_OLD: {
@@ -433,21 +544,16 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             s.clear();
             s.seekg(h.end());
             RecordHeader next;
+            DataCell* cell = CreateDataCell(row, column);
+            if (cell != nullptr) cell->SetIndexXFormat(xf);
             if (!PeekHeader(s, next) || next.id != STRING) {
-                common::raise(eEx_ExcelReaderException, "Corrupted file.");
+                // The text result is missing: the cell stays empty.
+                TSRO_LOG_WARNING("Formula at row %u, column %u has no text result", row, column);
                 return this;
             }
             ReadHeader(s, next);
-            BiffReader t(s, next.end());
-            const unsigned count = t.u16();
-            const std::wstring text = m_workbook->ReadText(t, count, biff8);
-            DataCell* cell = CreateDataCell(row, column);
-            if (cell != nullptr) {
-                if (!text.empty()) cell->SetValue(text);
-                cell->SetIndexXFormat(xf);
-            }
-            s.clear();
-            s.seekg(next.end());
+            const std::wstring text = m_workbook->DecodeBytes(ReadStringRecord(next, s, biff8));
+            if (cell != nullptr && !text.empty()) cell->SetValue(text);
             return this;
         }
         case TXO:

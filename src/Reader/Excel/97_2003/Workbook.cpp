@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "Common/Logger.h"
 #include "Common/PropertySet.h"
 #include "Common/WideString.h"
+#include "Reader/Excel/97_2003/BiffDecryption.h"
 
 namespace reader {
 namespace excel97_2003 {
@@ -60,17 +62,34 @@ Workbook::Workbook(CCompoundStorage* storage) {
     }
     m_documentProperties = ::common::ReadOleDocumentProperties(*storage);
     m_properties = m_documentProperties.namedValues();
+    // The whole stream in memory once.
+    std::string bytes(stream->size(), '\0');
+    unsigned long got = 0;
+    if (!bytes.empty()) stream->Read(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<unsigned long>(bytes.size()), &got);
+    bytes.resize(got);
+    read(bytes);
+}
+
+Workbook::Workbook(std::string stream) { read(stream); }
+
+bool Workbook::IsBareStream(const unsigned char* head, std::size_t size) {
+    if (size < 8) return false;
+    const unsigned id = head[0] | (head[1] << 8), length = head[2] | (head[3] << 8);
+    const unsigned type = head[6] | (head[7] << 8);
+    // The BOF of an Excel 2, 3 or 4 worksheet (or chart) file.
+    return (id == BOF2 || id == BOF3 || id == BOF4) && length >= 4 && length <= 16 &&
+           (type == 0x0010 || type == 0x0020 || type == 0x0040);
+}
+
+void Workbook::read(std::string& bytes) {
+    openDefaultPassword(bytes);
     for (const reader::excel_common::BuiltInFormat& f : reader::excel_common::BuiltInFormats())
         m_formats.emplace_back(new BiffFormat(static_cast<std::uint16_t>(f.id), f.code,
                                               reader::excel_common::MakeBuiltInResolver(f.id, f.code)));
     defaultPalette();
 
-    // The whole stream in memory once: the string stream reads the buffer
-    // in place where the library allows it, and copies it otherwise.
-    std::string bytes(stream->size(), '\0');
-    unsigned long got = 0;
-    if (!bytes.empty()) stream->Read(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<unsigned long>(bytes.size()), &got);
-    bytes.resize(got);
+    // The string stream reads the buffer in place where the library allows
+    // it, and copies it otherwise.
     std::stringstream s;
     if (!bytes.empty()) s.rdbuf()->pubsetbuf(&bytes[0], static_cast<std::streamsize>(bytes.size()));
     if (s.rdbuf()->in_avail() != static_cast<std::streamsize>(bytes.size())) {
@@ -110,6 +129,38 @@ Workbook::Workbook(CCompoundStorage* storage) {
 }
 
 Workbook::~Workbook() {}
+
+void Workbook::openDefaultPassword(std::string& bytes) {
+    // A FILEPASS among the first records of the globals says the rest of the
+    // stream is encrypted.
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t p = 0;
+    for (int record = 0; record < 64 && p + 4 <= bytes.size(); ++record) {
+        const unsigned id = b[p] | (b[p + 1] << 8), size = b[p + 2] | (b[p + 3] << 8);
+        if (id == FILEPASS) {
+            m_decrypted = DecryptWorkbookStream(bytes, p);
+            if (m_decrypted) TSRO_LOG_INFO("Workbook opened with the default password");
+            return;
+        }
+        if (id == BIFFEOF || (record > 0 && IsBof(id))) return;
+        p += 4 + size;
+    }
+}
+
+unsigned Workbook::OlderCellFormat(const unsigned char attributes[3]) {
+    // An Excel 2 cell carries its number format, font and alignment itself.
+    const unsigned key = attributes[1] | ((attributes[2] & 0x07u) << 8);
+    const std::map<unsigned, unsigned>::const_iterator known = m_olderCellFormats.find(key);
+    if (known != m_olderCellFormats.end()) return known->second;
+    BiffFormatEx x;
+    x.formatId = attributes[1] & 0x3F;
+    x.fontIndex = attributes[1] >> 6;
+    x.hAlign = attributes[2] & 0x07;
+    m_xfs.push_back(x);
+    const unsigned index = static_cast<unsigned>(m_xfs.size() - 1);
+    m_olderCellFormats[key] = index;
+    return index;
+}
 
 unsigned Workbook::TextCodePage() const {
     switch (m_codePage) {
@@ -218,16 +269,36 @@ std::wstring Workbook::getExternalSheetCellValue(unsigned ixti, unsigned row, un
 void Workbook::parse(std::stringstream& s) {
     RecordHeader h;
     if (!ReadHeader(s, h)) throw ShortRead();
+    if (h.id == BOF2 || h.id == BOF3 || h.id == BOF4) {
+        // Excel 2, 3 and 4 files are one worksheet: its formats, fonts and
+        // cells share one record stream.
+        m_version = h.id == BOF2 ? 0x0200 : h.id == BOF3 ? 0x0300 : 0x0400;
+        skipRecord(s, h);
+        std::unique_ptr<ExcelSheet> sheet(new ExcelSheet(this, L"Sheet1", 0, m_version));
+        __Parse(s, sheet.get());
+        m_boundSheets.push_back(sheet.get());
+        m_sheets.push_back(std::move(sheet));
+        return;
+    }
     if (h.id != BOF) {
         common::raise(eEx_ReaderExceptionCorrupt, nullptr);
         return;
     }
     BiffReader r(s, h.end());
-    m_version = r.u16();
+    // This BOF begins Excel 5 and later workbooks, whatever its version says.
+    m_version = std::max<unsigned>(r.u16(), 0x0500);
     skipRecord(s, h);
     // The record loop of the globals substream.
     __Parse(s, this);
     if (common::errorPending()) return;
+    // A cell format naming a font that does not exist shows in the default one.
+    unsigned badFonts = 0;
+    for (BiffFormatEx& x : m_xfs) {
+        if (m_fonts.empty() || x.fontIndex < m_fonts.size()) continue;
+        x.fontIndex = 0;
+        ++badFonts;
+    }
+    if (badFonts > 0) TSRO_LOG_WARNING("%u cell formats name a font that does not exist: the default font is used", badFonts);
     s.clear();
     readSheets(s, static_cast<std::streamoff>(s.tellg()));
 }
@@ -239,7 +310,20 @@ IBiffEngine* Workbook::__Handle(const BIFFRECORDTYPE& id, std::stringstream& s) 
         skipRecord(s, h);
         return this;
     }
-    return handle(h, s);
+    const std::size_t fonts = m_fonts.size(), xfs = m_xfs.size();
+    try {
+        return handle(h, s);
+    } catch (const ShortRead&) {
+        // One record shorter than its fields costs that record only. Fonts
+        // and cell formats are found by their place in the list: a damaged
+        // one keeps its place with default values.
+        TSRO_LOG_WARNING("Record 0x%04X skipped: shorter than its fields", h.id);
+        if ((h.id == FONT || h.id == FONT_OLD) && m_fonts.size() <= std::max<std::size_t>(fonts, 4)) m_fonts.push_back(BiffFont());
+        if ((h.id == XF || h.id == XF3 || h.id == XF4) && m_xfs.size() == xfs) m_xfs.push_back(BiffFormatEx());
+        s.clear();
+        s.seekg(std::max(h.end(), static_cast<std::streamoff>(s.tellg())));
+        return this;
+    }
 }
 
 void Workbook::__OnStreamEnd(bool truncated) {
@@ -247,36 +331,99 @@ void Workbook::__OnStreamEnd(bool truncated) {
     if (truncated) throw ShortRead();
 }
 
+namespace {
+
+// The starts of the substreams from a position on, in stream order; records
+// between substreams are passed over.
+std::vector<std::streamoff> walkSubstreams(std::stringstream& s, std::streamoff from) {
+    std::vector<std::streamoff> starts;
+    s.clear();
+    s.seekg(from);
+    RecordHeader h;
+    while (ReadHeader(s, h)) {
+        if (IsBof(h.id)) {
+            starts.push_back(h.start);
+            s.clear();
+            s.seekg(h.end());
+            SkipSubstream(s);
+        } else {
+            s.clear();
+            s.seekg(h.end());
+        }
+        if (!s.good() || static_cast<std::streamoff>(s.tellg()) <= h.start) break;
+    }
+    s.clear();
+    return starts;
+}
+
+}  // namespace
+
+bool Workbook::holdsSheetBof(std::stringstream& s, std::streamoff at, std::streamoff globalsEnd) const {
+    if (at < globalsEnd) return false;
+    s.clear();
+    s.seekg(at);
+    RecordHeader bof;
+    if (!PeekHeader(s, bof) || bof.id != BOF || bof.size < 4) return false;
+    ReadHeader(s, bof);
+    BiffReader r(s, bof.end());
+    r.u16();
+    return r.u16() != 0x0005;  // not a second globals substream
+}
+
 void Workbook::readSheets(std::stringstream& s, std::streamoff next) {
+    // Where a listed position holds no sheet's BOF, the sheets are found as
+    // the application finds them: by walking the substreams in order.
+    std::vector<std::streamoff> substreams;
+    for (std::streamoff at : walkSubstreams(s, next))
+        if (holdsSheetBof(s, at, next)) substreams.push_back(at);
+    std::size_t walked = 0;
+    std::set<std::streamoff> read;
     for (const PendingSheet& p : m_pending) {
-        // Each substream is read once: sheets sharing a position would only
-        // multiply the work a hostile file costs.
-        const bool seen = std::find(m_sheetPositions.begin(), m_sheetPositions.end(), p.position) != m_sheetPositions.end();
-        if (p.visibility > 2 || seen) {
+        if (p.visibility > 2) {
             m_boundSheets.push_back(nullptr);
             continue;
         }
-        // A listed position that holds no BOF: the substreams follow each
-        // other, so the next one is where the previous ended.
-        std::streamoff at = p.position;
-        RecordHeader bof;
-        s.clear();
-        s.seekg(at);
-        if (!PeekHeader(s, bof) || bof.id != BOF) {
-            at = next;
-            s.clear();
-            s.seekg(at);
-            if (!PeekHeader(s, bof) || bof.id != BOF) {
-                m_boundSheets.push_back(nullptr);
-                continue;
+        // Each substream is read once: sheets sharing a position would only
+        // multiply the work a hostile file costs.
+        auto used = [&read](std::streamoff at) { return read.count(at) != 0; };
+        std::streamoff at = -1;
+        if (!used(p.position) && holdsSheetBof(s, p.position, next)) {
+            at = p.position;
+        } else {
+            while (walked < substreams.size() && used(substreams[walked])) ++walked;
+            if (walked < substreams.size()) {
+                at = substreams[walked];
+                TSRO_LOG_WARNING("Sheet %u is not where the sheet list says: the next substream is read",
+                                 static_cast<unsigned>(m_boundSheets.size() + 1));
             }
         }
+        const std::vector<std::streamoff>::const_iterator inWalk = std::lower_bound(substreams.begin(), substreams.end(), at);
+        if (inWalk != substreams.end() && *inWalk == at)
+            walked = std::max(walked, static_cast<std::size_t>(inWalk - substreams.begin()) + 1);
+        if (at < 0) {
+            m_boundSheets.push_back(nullptr);
+            continue;
+        }
+        s.clear();
+        s.seekg(at);
         std::unique_ptr<ExcelSheet> sheet(new ExcelSheet(this, p.name, static_cast<unsigned>(m_sheets.size()), m_version));
         m_sheetPositions.push_back(static_cast<std::uint32_t>(at));
+        read.insert(at);
         sheet->setListedType(p.type);
-        sheet->Read(s);
-        if (common::errorPending()) return;
-        next = static_cast<std::streamoff>(s.tellg());
+        try {
+            sheet->Read(s);
+        } catch (const ShortRead&) {
+            if (!common::errorPending()) common::raise(eEx_ExcelReaderException, "Small string");
+        }
+        if (common::errorPending()) {
+            if (common::pendingError().type() == eEx_BadAlloc) return;
+            // A damaged sheet keeps what was read before the damage; the
+            // others are read all the same.
+            const char* text = common::pendingError().message();
+            TSRO_LOG_WARNING("Sheet %u is damaged (%s): it keeps what was read before",
+                             static_cast<unsigned>(m_sheets.size() + 1), text != nullptr ? text : "");
+            common::clearError();
+        }
         m_boundSheets.push_back(sheet.get());
         m_sheets.push_back(std::move(sheet));
     }
@@ -287,8 +434,12 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
     const bool biff8 = m_version >= 0x0600;
     switch (h.id) {
         case FILEPASS:
-            common::raise(eEx_ReaderEncrypted, "Encrypted Spreadsheet");
-            return this;
+            // Opened before parsing when the default password fits.
+            if (!m_decrypted) {
+                common::raise(eEx_ReaderEncrypted, "Encrypted Spreadsheet");
+                return this;
+            }
+            break;
         case DATEMODE:
             m_date1904 = r.u16() != 0;
             // The built-in formats were made before the date mode was known.
@@ -302,6 +453,18 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
             // Font index 4 does not occur: the list is padded so positions match.
             if (m_fonts.size() == 4) m_fonts.push_back(m_fonts[3]);
             BiffFont f;
+            if (m_version < 0x0500) {
+                // Excel 2-4: height, attributes (bit 0 bold), the colour
+                // from Excel 3 on, the name.
+                f.height = r.u16();
+                f.attributes = r.u16();
+                if (f.attributes & 0x01) f.weight = 700;
+                f.attributes &= static_cast<std::uint16_t>(~0x01u);
+                if (h.id == FONT_OLD) f.colorIndex = r.u16();
+                f.name = ReadText(r, r.u8(), false);
+                m_fonts.push_back(f);
+                break;
+            }
             f.height = r.u16();
             f.attributes = r.u16();
             f.colorIndex = r.u16();
@@ -319,6 +482,17 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
         }
         case FORMAT:
         case FORMAT_OLD: {
+            if (m_version < 0x0500) {
+                // Excel 2-4 number formats by their place in the list; they
+                // replace the built-in ones of the same number.
+                if (h.id == FORMAT) r.u16();
+                const std::wstring code = ReadText(r, r.u8(), false);
+                std::unique_ptr<reader::excel_common::DynamicResolver> resolver(new reader::excel_common::DynamicResolver(code));
+                resolver->SetDate1904(m_date1904);
+                m_formats.emplace(m_formats.begin() + m_olderFormats, new BiffFormat(static_cast<std::uint16_t>(m_olderFormats), code, std::move(resolver)));
+                ++m_olderFormats;
+                break;
+            }
             const std::uint16_t id = r.u16();
             std::wstring code;
             if (biff8) {
@@ -332,10 +506,19 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
             m_formats.emplace_back(new BiffFormat(id, code, std::move(resolver)));
             break;
         }
+        case XF2:
         case XF:
         case XF3:
         case XF4: {
             BiffFormatEx x;
+            if (m_version < 0x0500) {
+                // Excel 2-4: font and number format by their places.
+                x.fontIndex = r.u8();
+                const unsigned second = r.u8();
+                x.formatId = h.id == XF2 ? (r.u8() & 0x3F) : second;
+                m_xfs.push_back(x);
+                break;
+            }
             x.fontIndex = r.u16();
             x.formatId = r.u16();
             const std::uint16_t type = r.u16();

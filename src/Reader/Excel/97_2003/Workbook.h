@@ -218,6 +218,7 @@ public:
     void Read(std::stringstream& s);
     IBiffEngine* __Handle(const BIFFRECORDTYPE& id, std::stringstream& s) override;
     bool __IsBiffEnd(BIFFRECORDTYPE id, std::stringstream& s) override;
+    void __OnStreamEnd(bool truncated) override;
     void takeFormulaString(const std::wstring& text) override;
     // Drawings, objects and hyperlinks, once the whole workbook is read.
     void __Commit(std::stringstream& s);
@@ -311,6 +312,10 @@ private:
 class Workbook : public IBiffEngine {
 public:
     explicit Workbook(CCompoundStorage* storage);
+    // The record stream itself: the file of Excel 2, 3 or 4.
+    explicit Workbook(std::string stream);
+    // The file's first bytes are those of an Excel 2, 3 or 4 file.
+    static bool IsBareStream(const unsigned char* head, std::size_t size);
     ~Workbook() override;
     IBiffEngine* __Handle(const BIFFRECORDTYPE& id, std::stringstream& s) override;
     void __OnStreamEnd(bool truncated) override;
@@ -351,10 +356,16 @@ public:
 
 private:
     friend class ExcelSheet;
+    void read(std::string& bytes);
+    // Decrypts the stream in place when it is encrypted with the default password.
+    void openDefaultPassword(std::string& bytes);
     void parse(std::stringstream& s);
+    // The cell format an Excel 2 cell's attribute bytes name.
+    unsigned OlderCellFormat(const unsigned char attributes[3]);
     IBiffEngine* handle(const RecordHeader& h, std::stringstream& s);
     void defaultPalette();
     void readSheets(std::stringstream& s, std::streamoff next);
+    bool holdsSheetBof(std::stringstream& s, std::streamoff at, std::streamoff globalsEnd) const;
     const ::common::CodePageDecoder& ansi() const;
 
     struct PendingSheet {
@@ -382,6 +393,9 @@ private:
     std::vector<std::uint32_t> m_sheetPositions;
     std::vector<std::array<std::uint16_t, 3>> m_xti;
     std::vector<std::uint16_t> m_supbooks;
+    unsigned m_olderFormats = 0;
+    bool m_decrypted = false;
+    std::map<unsigned, unsigned> m_olderCellFormats;
     reader::escher::MsoDispatcher m_drawingGroup;
     std::list<std::pair<std::wstring, std::wstring>> m_properties;
     ::common::DocumentProperties m_documentProperties;

@@ -336,8 +336,6 @@ TEST(Workbook2007Test, Failures) {
          "Corrupted sheet data."},
         {"sheet not XML", XlsxBuilder().part("xl/worksheets/sheet1.xml", "<worksheet><x>").build(),
          eEx_ExcelReaderException, "Corrupted sheet data."},
-        {"font id", XlsxBuilder().styles("<fonts count=\"1\"><font/></fonts><cellXfs><xf fontId=\"3\"/></cellXfs>").build(),
-         eEx_BadException, "Corrupted file. Font ID is wrong."},
         {"bad month", XlsxBuilder().part("docProps/core.xml", "<cp:coreProperties xmlns:cp=\"c\" xmlns:dcterms=\"d\">"
                                                               "<dcterms:created>2020-13-01T00:00:00Z</dcterms:created>"
                                                               "</cp:coreProperties>").build(),
@@ -594,6 +592,69 @@ TEST(Workbook2007Test, WorkbookInMemory) {
     EXPECT_TRUE(common::errorPending());
     EXPECT_EQ(eEx_ExcelReaderException, g_my_ex.type());
     common::clearError();
+}
+
+const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char* kCompat = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+
+std::wstring cellText(Read& r, unsigned row, unsigned column, unsigned sheet) {
+    const common::data::DataCell* c = r.cell(row, column, sheet);
+    return c != nullptr ? c->GetValue() : L"<none>";
+}
+
+TEST(Workbook2007Test, AlternateContentAndMissingStyleParts) {
+    const std::string ns = std::string(" xmlns=\"") + kMain + "\" xmlns:mc=\"" + kCompat +
+                           "\" xmlns:x=\"" + kMain + "\" xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\"";
+    XlsxBuilder b;
+    b.part("xl/styles.xml",
+           "<styleSheet" + ns + " mc:Ignorable=\"x14ac\">"
+           // Not understood: the fallback's formats count.
+           "<mc:AlternateContent><mc:Choice Requires=\"x14ac\"><numFmts count=\"1\"><numFmt numFmtId=\"170\" formatCode=\"0.000\"/>"
+           "</numFmts></mc:Choice><mc:Fallback><numFmts count=\"1\"><numFmt numFmtId=\"170\" formatCode=\"0.0\"/></numFmts>"
+           "</mc:Fallback></mc:AlternateContent>"
+           "<fonts count=\"1\"><font><b/><sz val=\"11\"/></font></fonts>"
+           "<fills count=\"1\"><fill><patternFill><fgColor rgb=\"FF00FF00\"/></patternFill></fill></fills>"
+           "<borders count=\"1\"><border><left style=\"thin\"/></border></borders>"
+           "<cellXfs count=\"3\"><xf numFmtId=\"170\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+           // A font, fill and border that do not exist: the default ones.
+           "<xf numFmtId=\"0\" fontId=\"7\" fillId=\"9\" borderId=\"4\" xfId=\"0\" applyBorder=\"1\"/>"
+           "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs></styleSheet>");
+    b.part("xl/worksheets/sheet1.xml",
+           "<worksheet" + ns + "><sheetData><row r=\"1\"><c r=\"A1\" s=\"0\"><v>2</v></c>"
+           // Understood: the choice's cells, not the fallback's.
+           "<mc:AlternateContent><mc:Choice Requires=\"x\"><c r=\"B1\" t=\"inlineStr\"><is><t>choice</t></is></c></mc:Choice>"
+           "<mc:Fallback><c r=\"B1\" t=\"inlineStr\"><is><t>fallback</t></is></c><c r=\"D1\"><v>9</v></c></mc:Fallback>"
+           "</mc:AlternateContent><c r=\"C1\" s=\"1\"><v>3</v></c></row></sheetData></worksheet>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    EXPECT_EQ(L"2.0", r.value(0, 0));
+    EXPECT_EQ(L"choice", r.value(0, 1));
+    EXPECT_EQ(L"3", r.value(0, 2));
+    EXPECT_EQ(nullptr, r.cell(0, 3));
+    ASSERT_EQ(3u, r.book->GetStyleCount());
+    const intermediate::common::IStyle* missing = r.book->GetStyleAt(1);
+    EXPECT_EQ(0u, missing->GetIndexFont());
+    EXPECT_EQ(0x00FF00u, missing->GetBackColor());
+    EXPECT_EQ(0u, static_cast<unsigned>(missing->GetLeftBorderType()));
+}
+
+TEST(Workbook2007Test, DamagedSheetKeepsWhatWasReadAndOthersConvert) {
+    XlsxBuilder b;
+    b.part("xl/workbook.xml",
+           std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+           "<sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"B\" sheetId=\"2\" r:id=\"rId5\"/></sheets></workbook>");
+    b.part("xl/_rels/workbook.xml.rels",
+           XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"" + XlsxBuilder::type("worksheet") + "\" Target=\"worksheets/sheet1.xml\"/>"
+                             "<Relationship Id=\"rId5\" Type=\"" + XlsxBuilder::type("worksheet") + "\" Target=\"worksheets/sheet2.xml\"/>"));
+    b.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c></row><row r=\"2\"><c r=\"A2\"><v>6</v></c></row><row r=\"3\"><c <<<");
+    b.part("xl/worksheets/sheet2.xml", std::string("<worksheet xmlns=\"") + kMain + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c>"
+           "</row></sheetData></worksheet>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    ASSERT_EQ(2u, r.book->GetTableCount());
+    EXPECT_EQ(L"5", cellText(r, 0, 0, 0));
+    EXPECT_EQ(L"6", cellText(r, 1, 0, 0));
+    EXPECT_EQ(L"7", cellText(r, 0, 0, 1));
 }
 
 }  // namespace

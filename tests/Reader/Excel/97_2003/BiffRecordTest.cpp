@@ -188,6 +188,27 @@ TEST_F(BiffRecordTest, CollectedRecordsAreResolvedBeforeTheirOwnerMovesOn) {
     EXPECT_EQ(3u, owner.shared->lastRow);
 }
 
+TEST_F(BiffRecordTest, LongTextObjectTakesAsManyContinuationsAsItsTextAndRuns) {
+    // Six characters in two pieces (8-bit, then 16-bit), 16 bytes of runs in two more.
+    BiffBuilder b;
+    b.record(TXO, Body().u16(0).u16(0).u32(0).u16(0).u16(6).u16(16).u32(0));
+    b.record(CONTINUE, Body().u8(0).u8('a').u8('b').u8('c'));
+    b.record(CONTINUE, Body().u8(1).u16('d').u16(0x3A9).u16('f'));
+    b.record(CONTINUE, Body().u16(0).u16(1).u32(0));
+    b.record(CONTINUE, Body().u16(4).u16(2).u32(0));
+    b.record(NUMBER, kNumber);
+    b.record(BIFFEOF, kNone);
+    std::stringstream s = streamOf(b);
+    Owner owner;
+    IBiffEngine::__Parse(s, &owner);
+    ASSERT_TRUE(owner.txo);
+    EXPECT_EQ((std::vector<unsigned>{TXO, NUMBER, BIFFEOF}), owner.seen);
+    EXPECT_EQ(std::wstring(L"abcd") + wchar_t(0x3A9) + L"f", owner.txo->data().text);
+    ASSERT_EQ(2u, owner.txo->data().runs.size());
+    EXPECT_EQ(4u, owner.txo->data().runs[1].firstChar);
+    EXPECT_EQ(2u, owner.txo->data().runs[1].fontIndex);
+}
+
 TEST_F(BiffRecordTest, StreamEndingWhileCollectingKeepsWhatWasGathered) {
     BiffBuilder b;
     b.record(TXO, kTxo);

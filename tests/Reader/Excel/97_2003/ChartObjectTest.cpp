@@ -261,15 +261,17 @@ TEST_F(ChartObjectTest, NumbersUnderADecimalCommaLocale) {
 
 TEST_F(ChartObjectTest, DamagedChartRecords) {
     // A series text longer than its record is no text; a record shorter
-    // than its fields (the empty OBJECTLINK) fails the workbook like any
-    // other short record.
+    // than its fields (the empty OBJECTLINK) costs the sheet its chart,
+    // with a warning, and the workbook converts.
     std::unique_ptr<Workbook> wb = read(book([](BiffBuilder& b) {
         Chart(b).series().record(0x1051, Body().u8(1)).record(0x100D, Body().u16(0).u8(200).u8(0).u8('a'))
             .record(0x1027, Body()).record(0x1014, Body()).end();
     }));
     ASSERT_TRUE(wb);
-    EXPECT_FALSE(wb->IsValid());
-    EXPECT_TRUE(common::errorPending());
+    EXPECT_TRUE(wb->IsValid());
+    EXPECT_FALSE(common::errorPending());
+    ASSERT_EQ(1u, wb->sheets().size());
+    EXPECT_TRUE(wb->sheets()[0]->charts().empty());
 }
 
 struct NumberCase {

@@ -21,8 +21,8 @@ TEST(WorkbookCorpusTest, EveryWorkbookReadsOrFailsCleanly) {
 
     // What the failures really are, checked by hand: encrypted files, and
     // fuzzer-made files whose streams are cut or whose records are garbage.
-    const std::vector<std::string> encrypted = {"spreadsheet__35897-type4.xls", "spreadsheet__50833.xls",
-                                                "spreadsheet__xor-encryption-abc.xls"};
+    // Those with a password of their own; the default password opens the others.
+    const std::vector<std::string> encrypted = {"spreadsheet__35897-type4.xls", "spreadsheet__xor-encryption-abc.xls"};
     int read = 0, refused = 0, damaged = 0;
     std::vector<std::string> unexpected;
     for (const std::string& name : files) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cwchar>
+#include <initializer_list>
 #include <functional>
 #include <list>
 #include <memory>
@@ -267,6 +269,16 @@ TEST_F(WorkbookTest, BookStreamAndMissingStream) {
     EXPECT_STREQ("Workbook stream is absent.", g_my_ex.message());
 }
 
+TEST_F(WorkbookTest, StreamNamesInOtherLetterCases) {
+    Book book({}, [](BiffBuilder&) {}, [](BiffBuilder& b) { b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(42)); });
+    for (const wchar_t* name : {L"WORKBOOK", L"workbook", L"BOOK", L"bOoK"}) {
+        common::clearError();
+        std::unique_ptr<Workbook> wb = read(book.b, name);
+        ASSERT_TRUE(wb && wb->IsValid()) << log;
+        EXPECT_EQ(L"42", wb->sheets()[0]->getCellValue(0, 0));
+    }
+}
+
 TEST_F(WorkbookTest, SheetPositionThatHoldsNoBof) {
     // The listed position is off by two: the sheet that follows the globals is read.
     Book book({}, [](BiffBuilder&) {}, [](BiffBuilder& b) { b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(9)); });
@@ -445,7 +457,7 @@ TEST_F(WorkbookTest, OlderFormulaWithItsString) {
         bool withString;
         eExceptionType kind;
     };
-    for (const Case& c : {Case{"followed by STRING", true, eExUnknown}, Case{"without STRING", false, eEx_ExcelReaderException}}) {
+    for (const Case& c : {Case{"followed by STRING", true, eExUnknown}, Case{"without STRING", false, eExUnknown}}) {
         common::clearError();
         Book book({}, [](BiffBuilder&) {}, [&c](BiffBuilder& b) {
             b.record(0x0406, Body().u16(0).u16(0).u16(0).u32(0).u32(0).u16(0));
@@ -459,7 +471,11 @@ TEST_F(WorkbookTest, OlderFormulaWithItsString) {
             EXPECT_EQ(L"computed", wb->sheets()[0]->getCellValue(0, 0));
             EXPECT_EQ(L"2", wb->sheets()[0]->getCellValue(1, 0));
         } else {
-            EXPECT_STREQ("Corrupted file.", g_my_ex.message());
+            // The missing result costs that cell's text only.
+            ASSERT_TRUE(wb && wb->IsValid()) << log;
+            EXPECT_EQ(L"", wb->sheets()[0]->getCellValue(0, 0));
+            EXPECT_EQ(L"2", wb->sheets()[0]->getCellValue(1, 0));
+            EXPECT_NE(std::string::npos, log.find("[warning]")) << log;
         }
     }
 }
@@ -721,6 +737,370 @@ TEST_F(WorkbookTest, SummaryPropertiesOfTheCompoundFile) {
                                                                        {L"Company", L"ACME"}};
     const std::list<std::pair<std::wstring, std::wstring>> listed(package.begin(), package.end());
     EXPECT_EQ(expected, listed);
+}
+
+// One cell format: General.
+void GeneralFormat(BiffBuilder& b) {
+    b.record(0x00E0, Body().u16(0).u16(0).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+}
+
+// A globals substream with the given SST pieces (the first is the SST's
+// body, the others CONTINUE bodies), then one sheet with a LABELSST for each
+// of the first `count` strings in row 0, and the records the caller adds.
+BiffBuilder SplitTableBook(const std::vector<Body>& pieces, unsigned count,
+                           const std::function<void(BiffBuilder&)>& sheet = [](BiffBuilder&) {}) {
+    BiffBuilder b;
+    b.bof(0x0005);
+    GeneralFormat(b);
+    b.record(0x00FC, pieces[0]);
+    for (std::size_t i = 1; i < pieces.size(); ++i) b.record(0x003C, pieces[i]);
+    const std::size_t at = b.size() + 4;
+    b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"S"));
+    b.eof();
+    b.patch32(at, static_cast<std::uint32_t>(b.size()));
+    b.bof(0x0010);
+    for (unsigned i = 0; i < count; ++i) b.record(0x00FD, Body().u16(0).u16(i).u16(0).u32(i));
+    sheet(b);
+    b.eof();
+    return b;
+}
+
+TEST_F(WorkbookTest, StringsContinuedInEveryAllowedWay) {
+    struct Case {
+        const char* what;
+        std::vector<Body> pieces;
+        std::vector<std::wstring> strings;
+    };
+    const std::wstring omega(1, static_cast<wchar_t>(0x03A9));
+    std::vector<Case> cases;
+    // The header ends the record: the characters start the continuation,
+    // after a flags byte of their own.
+    cases.push_back({"characters start at the continuation",
+                     {Body().u32(2).u32(2).u16(3).u8(0), Body().u8(1).u16('a').u16(0x03A9).u16('c').str16(L"end")},
+                     {L"a" + omega + L"c", L"end"}});
+    // Rich-text runs: two runs of 4 bytes, the second in the continuation.
+    cases.push_back({"runs split", {Body().u32(2).u32(2).u16(2).u8(0x08).u16(2).u8('h').u8('i').u32(0x00010000),
+                                    Body().u32(0x00020001).str16(L"next")},
+                     {L"hi", L"next"}});
+    // A phonetic block of 10 bytes, 3 of them in the record.
+    cases.push_back({"phonetic block split",
+                     {Body().u32(2).u32(2).u16(2).u8(0x04).u32(10).u8('o').u8('k').u8(1).u8(2).u8(3),
+                      Body().u32(0).u16(0).u8(0).str16(L"after")},
+                     {L"ok", L"after"}});
+    // Runs and a phonetic block both, the string's characters split too.
+    cases.push_back({"runs, phonetic block and characters split",
+                     {Body().u32(2).u32(2).u16(4).u8(0x0C).u16(1).u32(3).u8('a').u8('b'),
+                      Body().u8(0).u8('c').u8('d').u32(0).u16(7), Body().u8(8).str16(L"z")},
+                     {L"abcd", L"z"}});
+    // 8-bit characters, then 16-bit ones after the boundary, then 8-bit again.
+    cases.push_back({"8-bit to 16-bit and back",
+                     {Body().u32(1).u32(1).u16(5).u8(0).u8('x').u8('y'), Body().u8(1).u16(0x03A9).u16(0x03A9),
+                      Body().u8(0).u8('z')},
+                     {L"xy" + omega + omega + L"z"}});
+    // A 16-bit character cut in two by the boundary: the lone byte is dropped.
+    cases.push_back({"odd byte before the boundary",
+                     {Body().u32(1).u32(1).u16(2).u8(1).u16('p').u8(0), Body().u8(0).u8('q')},
+                     {L"pq"}});
+    for (const Case& c : cases) {
+        common::clearError();
+        std::unique_ptr<Workbook> wb = read(SplitTableBook(c.pieces, static_cast<unsigned>(c.strings.size())));
+        ASSERT_TRUE(wb && wb->IsValid()) << c.what << log;
+        for (std::size_t i = 0; i < c.strings.size(); ++i)
+            EXPECT_EQ(c.strings[i], wb->sheets()[0]->getCellValue(0, static_cast<unsigned>(i))) << c.what << " " << i;
+        EXPECT_EQ(std::string::npos, log.find("ends after")) << c.what << log;
+    }
+}
+
+TEST_F(WorkbookTest, FormulaTextResultsContinued) {
+    const std::wstring omega(1, static_cast<wchar_t>(0x03A9));
+    BiffBuilder b = SplitTableBook({Body().u32(0).u32(0)}, 0, [](BiffBuilder& s) {
+        // A string result split by a CONTINUE that switches to 16-bit.
+        s.record(0x0006, Body().u16(1).u16(0).u16(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0xFFFF).u16(0).u32(0).u16(0));
+        s.record(0x0207, Body().u16(4).u8(0).u8('a').u8('b'));
+        s.record(0x003C, Body().u8(1).u16(0x03A9).u16('d'));
+        // A text cell whose characters run on into a CONTINUE.
+        s.record(0x0204, Body().u16(2).u16(0).u16(0).u16(5).u8(0).u8('l').u8('a'));
+        s.record(0x003C, Body().u8(0).u8('b').u8('e').u8('l'));
+        s.record(0x0203, Body().u16(3).u16(0).u16(0).f64(7));
+    });
+    std::unique_ptr<Workbook> wb = read(b);
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    ExcelSheet& s = *wb->sheets()[0];
+    EXPECT_EQ(L"ab" + omega + L"d", s.getCellValue(1, 0));
+    EXPECT_EQ(L"label", s.getCellValue(2, 0));
+    EXPECT_EQ(L"7", s.getCellValue(3, 0));
+}
+
+// A workbook of three sheets whose BOUNDSHEET positions the caller sets.
+BiffBuilder ThreeSheets(const std::function<std::uint32_t(unsigned sheet, const std::vector<std::uint32_t>& real)>& position) {
+    BiffBuilder b;
+    b.bof(0x0005);
+    GeneralFormat(b);
+    std::vector<std::size_t> at;
+    for (unsigned i = 0; i < 3; ++i) {
+        at.push_back(b.size() + 4);
+        b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"S" + std::to_wstring(i + 1)));
+    }
+    b.eof();
+    std::vector<std::uint32_t> real;
+    for (unsigned i = 0; i < 3; ++i) {
+        real.push_back(static_cast<std::uint32_t>(b.size()));
+        b.bof(0x0010);
+        b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(10 + i));
+        b.eof();
+    }
+    for (unsigned i = 0; i < 3; ++i) b.patch32(at[i], position(i, real));
+    return b;
+}
+
+TEST_F(WorkbookTest, SheetsFoundByWalkingWhenPositionsAreWrong) {
+    struct Case {
+        const char* what;
+        std::function<std::uint32_t(unsigned, const std::vector<std::uint32_t>&)> position;
+    };
+    const Case cases[] = {
+        {"all zero", [](unsigned, const std::vector<std::uint32_t>&) { return 0u; }},
+        {"all the first sheet", [](unsigned, const std::vector<std::uint32_t>& r) { return r[0]; }},
+        {"past the end", [](unsigned i, const std::vector<std::uint32_t>&) { return 0x100000u + i; }},
+        {"only the second wrong", [](unsigned i, const std::vector<std::uint32_t>& r) { return i == 1 ? r[0] + 3 : r[i]; }},
+        {"right", [](unsigned i, const std::vector<std::uint32_t>& r) { return r[i]; }},
+    };
+    for (const Case& c : cases) {
+        common::clearError();
+        std::unique_ptr<Workbook> wb = read(ThreeSheets(c.position));
+        ASSERT_TRUE(wb && wb->IsValid()) << c.what << log;
+        ASSERT_EQ(3u, wb->sheets().size()) << c.what;
+        for (unsigned i = 0; i < 3; ++i) {
+            EXPECT_EQ(L"S" + std::to_wstring(i + 1), wb->sheets()[i]->GetName()) << c.what;
+            EXPECT_EQ(std::to_wstring(10 + i), wb->sheets()[i]->getCellValue(0, 0)) << c.what << " " << i;
+        }
+    }
+}
+
+TEST_F(WorkbookTest, OneMalformedRecordIsSkippedWithAWarning) {
+    struct Case {
+        const char* what;
+        std::function<void(BiffBuilder&)> globals, sheet;
+        std::function<void(const Workbook&)> check;
+    };
+    const auto none = [](BiffBuilder&) {};
+    const Case cases[] = {
+        {"older formula followed by another record", none,
+         [](BiffBuilder& b) {
+             b.record(0x0406, Body().u16(2).u16(0).u16(1).u32(0).u32(0).u16(0));
+             b.record(0x0203, Body().u16(1).u16(0).u16(0).f64(2));
+         },
+         [](const Workbook& wb) {
+             EXPECT_EQ(L"", wb.sheets()[0]->getCellValue(2, 0));
+             EXPECT_EQ(L"2", wb.sheets()[0]->getCellValue(1, 0));
+         }},
+        {"cell format of an odd length",
+         [](BiffBuilder& b) {
+             b.record(0x00E0, Body().u16(1).u8(0));  // three bytes: damaged
+             b.record(0x00E0, Body().u16(2).u16(164).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+         },
+         none,
+         [](const Workbook& wb) {
+             ASSERT_EQ(4u, wb.xfs().size());
+             EXPECT_EQ(164u, wb.xfs()[1].formatId);  // the damaged one kept its place
+         }},
+        {"cell format naming a missing font",
+         [](BiffBuilder& b) {
+             b.record(0x00E0, Body().u16(99).u16(0).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+         },
+         none, [](const Workbook& wb) { EXPECT_EQ(0u, wb.xfs()[0].fontIndex); }},
+        {"short font record",
+         [](BiffBuilder& b) { b.record(0x0031, Body().u16(200).u16(0)); }, none,
+         [](const Workbook& wb) { EXPECT_EQ(7u, wb.fonts().size()); }},
+        {"short cell record", none,
+         [](BiffBuilder& b) { b.record(0x0203, Body().u16(1).u16(0).u16(0).u16(0)); },
+         [](const Workbook&) {}},
+        {"short string result", none,
+         [](BiffBuilder& b) {
+             b.record(0x0006, Body().u16(1).u16(0).u16(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0xFFFF).u16(0).u32(0).u16(0));
+             b.record(0x0207, Body().u16(40).u8(0).u8('x'));
+         },
+         [](const Workbook&) {}},
+    };
+    for (const Case& c : cases) {
+        common::clearError();
+        Book book({}, c.globals, [&c](BiffBuilder& b) {
+            b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(5));
+            c.sheet(b);
+            b.record(0x0203, Body().u16(4).u16(0).u16(0).f64(6));
+        });
+        std::unique_ptr<Workbook> wb = read(book.b);
+        ASSERT_TRUE(wb && wb->IsValid()) << c.what << log;
+        EXPECT_EQ(L"5", wb->sheets()[0]->getCellValue(0, 0)) << c.what;
+        EXPECT_EQ(L"6", wb->sheets()[0]->getCellValue(4, 0)) << c.what;
+        EXPECT_NE(std::string::npos, log.find("[warning]")) << c.what << log;
+        c.check(*wb);
+    }
+}
+
+TEST_F(WorkbookTest, DamagedSheetKeepsWhatWasReadAndOthersConvert) {
+    struct Case {
+        const char* what;
+        bool cutStream;  // else: the first sheet's EOF is missing
+    };
+    for (const Case& c : {Case{"first sheet without its end", false}, Case{"last sheet cut in a record", true}}) {
+        common::clearError();
+        BiffBuilder b;
+        b.bof(0x0005);
+        GeneralFormat(b);
+        const std::size_t at1 = b.size() + 4;
+        b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"A"));
+        const std::size_t at2 = b.size() + 4;
+        b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"B"));
+        b.eof();
+        b.patch32(at1, static_cast<std::uint32_t>(b.size()));
+        b.bof(0x0010);
+        b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(1));
+        if (c.cutStream) b.eof();
+        b.patch32(at2, static_cast<std::uint32_t>(b.size()));
+        b.bof(0x0010);
+        b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(2));
+        BiffBuilder::Bytes bytes = b.bytes();
+        if (c.cutStream) {
+            // A NUMBER whose body stops short at the stream's end.
+            const BiffBuilder::Bytes cut = {0x03, 0x02, 0x0E, 0x00, 0x01, 0x00};
+            bytes.insert(bytes.end(), cut.begin(), cut.end());
+        } else {
+            const BiffBuilder::Bytes eof = {0x0A, 0x00, 0x00, 0x00};
+            bytes.insert(bytes.end(), eof.begin(), eof.end());
+        }
+        storage.reset(new CCompoundStorage);
+        testsupport::CfbBuilder cfb;
+        cfb.addStream(L"Workbook", bytes);
+        ASSERT_TRUE(storage->OpenStorage(dir.write("damaged.xls", cfb.build()).c_str()));
+        ::testing::internal::CaptureStdout();
+        std::unique_ptr<Workbook> wb(new Workbook(storage.get()));
+        log = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(wb->IsValid()) << c.what << log;
+        ASSERT_EQ(2u, wb->sheets().size()) << c.what;
+        EXPECT_EQ(L"1", wb->sheets()[0]->getCellValue(0, 0)) << c.what;
+        EXPECT_EQ(L"2", wb->sheets()[1]->getCellValue(0, 0)) << c.what;
+        EXPECT_NE(std::string::npos, log.find("[warning]")) << c.what << log;
+    }
+}
+
+// Bytes of a code page, as characters of a test's text.
+std::wstring bytesOf(std::initializer_list<unsigned> bytes) {
+    std::wstring out;
+    for (unsigned b : bytes) out.push_back(static_cast<wchar_t>(b));
+    return out;
+}
+
+TEST_F(WorkbookTest, OlderWorkbooksOfExcel2To4) {
+    // "Привет" in code page 1251.
+    const std::wstring cyrillicBytes = bytesOf({0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2});
+    const std::wstring cyrillic = L"\u041F\u0440\u0438\u0432\u0435\u0442";
+    struct Case {
+        const char* what;
+        unsigned bofId, version;
+    };
+    for (const Case& c : {Case{"Excel 2", 0x0009, 0x0200}, Case{"Excel 3", 0x0209, 0x0300}, Case{"Excel 4", 0x0409, 0x0400}}) {
+        common::clearError();
+        const bool two = c.version == 0x0200;
+        BiffBuilder b;
+        b.record(c.bofId, two ? Body().u16(c.version).u16(0x0010) : Body().u16(c.version).u16(0x0010).u16(0));
+        b.record(0x0042, Body().u16(1251));
+        // Formats by their place: 0 General, 1 "0.00".
+        for (const wchar_t* code : {L"General", L"0.00"}) {
+            Body f;
+            if (c.version == 0x0400) f.u16(0);
+            f.u8(static_cast<unsigned>(std::wcslen(code)));
+            for (const wchar_t* p = code; *p != 0; ++p) f.u8(static_cast<unsigned>(*p));
+            b.record(c.version == 0x0400 ? 0x041E : 0x001E, f);
+        }
+        if (two) {
+            b.record(0x0031, Body().u16(200).u16(1).u8(5).raw({'A', 'r', 'i', 'a', 'l'}));
+            b.record(0x0024, Body().u8(0).u8(1).u16(20 * 256));  // columns A-B: 20 characters
+            Body label;
+            label.u16(0).u16(0).u8(0).u8(0).u8(0).u8(static_cast<unsigned>(cyrillicBytes.size()));
+            for (wchar_t ch : cyrillicBytes) label.u8(static_cast<unsigned>(ch));
+            b.record(0x0004, label);
+            b.record(0x0003, Body().u16(1).u16(0).u8(0).u8(1).u8(0).f64(3.14159));  // format 1
+            b.record(0x0002, Body().u16(2).u16(0).u8(0).u8(0).u8(0).u16(42));
+            // A formula with a text result, then its STRING.
+            b.record(0x0006, Body().u16(3).u16(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0xFFFF).u8(0).u8(0));
+            b.record(0x0007, Body().u8(3).raw({'t', 'x', 't'}));
+        } else {
+            b.record(0x0231, Body().u16(200).u16(1).u16(8).u8(5).raw({'A', 'r', 'i', 'a', 'l'}));
+            const unsigned xfId = c.version == 0x0300 ? 0x0243 : 0x0443;
+            b.record(xfId, Body().u8(0).u8(0).raw(BiffBuilder::Bytes(c.version == 0x0300 ? 10 : 14, 0)));
+            b.record(xfId, Body().u8(0).u8(1).raw(BiffBuilder::Bytes(c.version == 0x0300 ? 10 : 14, 0)));
+            b.record(0x007D, Body().u16(0).u16(1).u16(20 * 256).u16(0).u16(0));
+            Body label;
+            label.u16(0).u16(0).u16(0).u16(static_cast<unsigned>(cyrillicBytes.size()));
+            for (wchar_t ch : cyrillicBytes) label.u8(static_cast<unsigned>(ch));
+            b.record(0x0204, label);
+            b.record(0x0203, Body().u16(1).u16(0).u16(1).f64(3.14159));
+            b.record(0x027E, Body().u16(2).u16(0).u16(0).u32((42u << 2) | 0x02));
+            const unsigned formula = c.version == 0x0300 ? 0x0206 : 0x0406;
+            b.record(formula, Body().u16(3).u16(0).u16(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0xFFFF).u16(0).u16(0));
+            b.record(0x0207, Body().u16(3).raw({'t', 'x', 't'}));
+            b.record(formula, Body().u16(4).u16(0).u16(1).f64(2).u16(0).u16(0));
+        }
+        b.eof();
+        const BiffBuilder::Bytes& bytes = b.bytes();
+        ASSERT_TRUE(Workbook::IsBareStream(bytes.data(), bytes.size())) << c.what;
+        ::testing::internal::CaptureStdout();
+        Workbook wb(std::string(bytes.begin(), bytes.end()));
+        log = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(wb.IsValid()) << c.what << log;
+        ASSERT_EQ(1u, wb.sheets().size()) << c.what;
+        ExcelSheet& sheet = *wb.sheets()[0];
+        EXPECT_EQ(cyrillic, sheet.getCellValue(0, 0)) << c.what;
+        EXPECT_EQ(L"3.14", sheet.getCellValue(1, 0)) << c.what;
+        EXPECT_EQ(L"42", sheet.getCellValue(2, 0)) << c.what;
+        EXPECT_EQ(L"txt", sheet.getCellValue(3, 0)) << c.what;
+        if (!two) {
+            EXPECT_EQ(L"2.00", sheet.getCellValue(4, 0)) << c.what;
+        }
+        EXPECT_DOUBLE_EQ(20.0, (*sheet.table().FindColumn(0))->GetWidth()) << c.what;
+        EXPECT_EQ(700u, wb.fonts()[0].weight) << c.what;
+    }
+    const unsigned char text[8] = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o'};
+    EXPECT_FALSE(Workbook::IsBareStream(text, sizeof text));
+}
+
+TEST_F(WorkbookTest, Excel95WorkbookInABookStream) {
+    const std::wstring sheetBytes = bytesOf({0xCB, 0xE8, 0xF1, 0xF2});  // "Лист" in code page 1251
+    BiffBuilder b;
+    b.record(0x0809, Body().u16(0x0500).u16(0x0005).u16(0).u16(0));
+    b.record(0x0042, Body().u16(1251));
+    b.record(0x0031, Body().u16(200).u16(0).u16(8).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).u8(5).raw({'A', 'r', 'i', 'a', 'l'}));
+    b.record(0x041E, Body().u16(164).u8(4).raw({'0', '.', '0', '0'}));
+    // Two cell formats of the older layout: General, and format 164.
+    b.record(0x00E0, Body().u16(0).u16(0).u16(0).u16(0x20).u16(0).raw(BiffBuilder::Bytes(6, 0)));
+    b.record(0x00E0, Body().u16(0).u16(164).u16(0).u16(0x20).u16(0).raw(BiffBuilder::Bytes(6, 0)));
+    const std::size_t at = b.size() + 4;
+    Body bound;
+    bound.u32(0).u8(0).u8(0).u8(static_cast<unsigned>(sheetBytes.size()));
+    for (wchar_t ch : sheetBytes) bound.u8(static_cast<unsigned>(ch));
+    b.record(0x0085, bound);
+    b.eof();
+    b.patch32(at, static_cast<std::uint32_t>(b.size()));
+    b.record(0x0809, Body().u16(0x0500).u16(0x0010).u16(0).u16(0));
+    b.record(0x007D, Body().u16(0).u16(0).u16(12 * 256).u16(0).u16(0));
+    Body label;
+    label.u16(0).u16(0).u16(0).u16(static_cast<unsigned>(sheetBytes.size()));
+    for (wchar_t ch : sheetBytes) label.u8(static_cast<unsigned>(ch));
+    b.record(0x0204, label);
+    // A text cell with formatting runs.
+    b.record(0x00D6, Body().u16(1).u16(0).u16(0).u16(4).raw({'r', 'i', 'c', 'h'}).u8(1).u8(0).u8(1));
+    b.record(0x0203, Body().u16(2).u16(0).u16(1).f64(1.5));
+    b.eof();
+    std::unique_ptr<Workbook> wb = read(b, L"Book");
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    const std::wstring name = L"\u041B\u0438\u0441\u0442";
+    ExcelSheet& s = *wb->sheets()[0];
+    EXPECT_EQ(name, s.GetName());
+    EXPECT_EQ(name, s.getCellValue(0, 0));
+    EXPECT_EQ(L"rich", s.getCellValue(1, 0));
+    EXPECT_EQ(L"1.50", s.getCellValue(2, 0));
+    EXPECT_DOUBLE_EQ(12.0, (*s.table().FindColumn(0))->GetWidth());
 }
 
 }  // namespace

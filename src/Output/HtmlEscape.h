@@ -18,4 +18,10 @@ std::string EscapeAttribute(const std::wstring& value);
 std::string EscapeAttribute(const std::string& bytes);
 std::wstring TextOfBytes(const std::string& bytes);
 
+// A quoted CSS string (a font name, a content value) as pure ASCII: letters,
+// digits, blanks, "-", "_" and "." stay, every other character is a CSS
+// hexadecimal escape, so no quote, comment, bracket, backslash or brace can
+// end the string or the declaration. Controls are dropped.
+std::string CssString(const std::wstring& value);
+
 }  // namespace output

@@ -374,3 +374,57 @@ TEST(ExcelHtmlWriterMetaTest, PropertiesAreEscapedAsAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LinkCase {
+    const char* target;  // as the relationship holds it
+    const char* href;    // what the page links to; empty for no link
+};
+
+// A link without a scheme may only open a page the conversion wrote; a
+// network path or a walk out of the output folder gets no link, whatever
+// slashes it is written with.
+TEST(ExcelHtmlWriter2007Test, RelativeLinksOnlyNamePagesThatWereWritten) {
+    const LinkCase cases[] = {
+        {"//evil.example/x.html", ""},
+        {"\\\\evil.example\\share\\x.html", ""},
+        {"..\\..\\x.html", ""},
+        {"../links_worksheet_1.html", ""},
+        {"other.html", ""},
+        {"links_worksheet_1.html", "links_worksheet_1.html"},
+        {"#First!A1:B2", "links_worksheet_1.html"},
+        {"http://ok.example/a?b=1&amp;c=2", "http://ok.example/a?b=1&amp;c=2"},
+        {"java\tscript:alert(1)", ""},
+        {"file:///etc/passwd", ""},
+    };
+    std::string rows, links, rels;
+    const unsigned n = sizeof cases / sizeof cases[0];
+    for (unsigned i = 0; i < n; ++i) {
+        const std::string ref = "A" + std::to_string(i + 1), id = "rId" + std::to_string(i + 1);
+        rows += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"" + ref + "\" t=\"inlineStr\"><is><t>link" + std::to_string(i) +
+                "</t></is></c></row>";
+        links += "<hyperlink ref=\"" + ref + "\" r:id=\"" + id + "\"/>";
+        rels += "<Relationship Id=\"" + id + "\" Type=\"" + testsupport::XlsxBuilder::type("hyperlink") + "\" Target=\"" +
+                cases[i].target + "\" TargetMode=\"External\"/>";
+    }
+    testsupport::TempDir dir;
+    testsupport::XlsxBuilder b;
+    b.sheet("<sheetData>" + rows + "</sheetData><hyperlinks>" + links + "</hyperlinks>")
+        .part("xl/worksheets/_rels/sheet1.xml.rels", testsupport::XlsxBuilder::rels(rels));
+    const std::string page = convert2007(dir, b, "links");
+    for (unsigned i = 0; i < n; ++i) {
+        const std::string text = "link" + std::to_string(i) + "</";
+        const std::size_t at = page.find(text);
+        ASSERT_NE(std::string::npos, at) << cases[i].target;
+        const std::size_t cell = page.rfind("<td", at);
+        const std::string content = page.substr(cell, at - cell);
+        if (*cases[i].href == '\0') {
+            EXPECT_EQ(std::string::npos, content.find("<a ")) << cases[i].target << ": " << content;
+        } else {
+            EXPECT_NE(std::string::npos, content.find("<a href=\"" + std::string(cases[i].href) + "\"")) << cases[i].target << ": " << content;
+        }
+    }
+}
+
+}  // namespace

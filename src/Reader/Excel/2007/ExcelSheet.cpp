@@ -456,11 +456,17 @@ void ExcelSheet::readHyperlinks(const std::vector<std::pair<std::string, std::ws
 }
 
 bool ExcelSheet::addPicture(const Relations& rels, const std::wstring& id, const Anchor& anchor) {
-    reader::common::PictureData picture;
-    if (!reader::common::LoadPicture(*m_workbook, rels, id, picture)) return false;
+    const std::wstring target = rels.PartOf(id);
+    auto known = m_workbook->m_pictures.find(target);
+    if (known == m_workbook->m_pictures.end()) {
+        reader::common::PictureData picture;
+        if (!reader::common::LoadPicture(*m_workbook, rels, id, picture)) return false;
+        auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(picture.bytes));
+        known = m_workbook->m_pictures.emplace(target, std::make_pair(bytes, picture.extension)).first;
+    }
     std::unique_ptr<Image> image(new Image);
-    image->bytes.swap(picture.bytes);
-    image->extension = picture.extension;
+    image->bytes = known->second.first;
+    image->extension = known->second.second;
     image->c1 = anchor.c1;
     image->r1 = anchor.r1;
     image->c2 = anchor.c2;

@@ -133,11 +133,17 @@ public:
     double GetRightDx() const override { return dx2; }
     double GetBottomDy() const override { return dy2; }
     bool Save(const std::wstring& path) override;
+    ::common::PictureBytes GetBytes() const override {
+        ::common::PictureBytes b;
+        if (bytes) b.data = bytes->data(), b.size = bytes->size();
+        return b;
+    }
     int GetType() const override { return 0; }
     bool SaveToStream(void*) override { return true; }
     bool isMetafile() const { return extension == L"wmf" || extension == L"emf"; }
 
-    std::vector<unsigned char> bytes;
+    // Shared by every anchor that places the same picture part.
+    std::shared_ptr<const std::vector<unsigned char>> bytes;
     std::wstring extension;
     unsigned c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
@@ -389,6 +395,8 @@ private:
     mutable bool m_formatsIndexed = false;
     std::vector<std::unique_ptr<ExcelSheet>> m_sheets;
     std::vector<intermediate::common::ITable*> m_tableViews;
+    // Picture parts read so far, by part name: read once however often placed.
+    std::map<std::wstring, std::pair<std::shared_ptr<const std::vector<unsigned char>>, std::wstring>> m_pictures;
     bool m_date1904 = false;
 };
 

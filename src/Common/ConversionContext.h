@@ -39,9 +39,10 @@ public:
     bool addOutput(std::uint64_t bytes);
     std::uint64_t outputWritten() const;
     std::uint64_t outputLimit() const;
+    void setOutputLimit(std::uint64_t bytes) { m_outputLimit = bytes; }
     // Milliseconds the metafile helper may still take for this conversion's
     // pictures, all of them together; outside a conversion, one picture's.
-    static constexpr long long kHelperTimeMs = 20000;
+    static constexpr long long kHelperTimeMs = 8000;
     long long helperTimeLeft() const;
     void spendHelperTime(long long ms);
     long long memoryLimit() const;  // bytes, -1 for none

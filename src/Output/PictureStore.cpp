@@ -59,7 +59,10 @@ std::wstring PictureStore::store(::common::IImage& image, const ::common::Pictur
         return name;
     }
     // A metafile is drawn by its reader; only a PNG may come of it.
-    if (!image.Save(m_folder + name)) return std::wstring();
+    if (!image.Save(m_folder + name)) {
+        TSRO_LOG_WARNING("A metafile picture could not be drawn; skipped");
+        return std::wstring();
+    }
     unsigned char head[8] = {};
     FILE* f = std::fopen(path.c_str(), "rb");
     const std::size_t got = f != nullptr ? std::fread(head, 1, sizeof head, f) : 0;

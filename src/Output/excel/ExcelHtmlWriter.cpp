@@ -41,6 +41,9 @@ std::string hexColour(unsigned rgb) {
     return b;
 }
 
+// A picture's text alternative is a caption, not a copy of a whole title.
+const std::size_t kMaxAltText = 1024;
+
 const char* const kBorderStyle[14] = {"none;", "solid;", "solid;", "dashed;", "dotted;", "solid;", "double;",
                                       "solid;", "dashed;", "dashed;", "dashed;", "dashed;", "dashed;", "dashed;"};
 const char* const kBorderWidth[14] = {"1px;", "1px;", "2px;", "1px;", "1px;", "1px;", "2px;",
@@ -447,7 +450,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         if (name.empty()) continue;
         doc << "<img style=\"position: absolute; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
             << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\""
-            << output::EscapeAttribute(chart->title) << "\">\n";
+            << output::EscapeAttribute(chart->title.substr(0, kMaxAltText)) << "\">\n";
     }
     auto textObjects = [&](ITable::TextObjectIterator begin, ITable::TextObjectIterator end, int kind) {
         for (ITable::TextObjectIterator it = begin; it != end; ++it) {

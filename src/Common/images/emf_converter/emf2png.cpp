@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     // address space than this for its own bookkeeping.
 #ifndef TESSARO_UNDER_ASAN
     const char* limit = std::getenv("TESSARO_HELPER_MEMORY_MIB");
-    const long mib = limit != nullptr && std::atol(limit) > 0 ? std::atol(limit) : 768;
+    const long mib = limit != nullptr && std::atol(limit) > 0 ? std::atol(limit) : 512;
     struct rlimit memory;
     memory.rlim_cur = memory.rlim_max = static_cast<rlim_t>(mib) << 20;
     setrlimit(RLIMIT_AS, &memory);

@@ -502,10 +502,25 @@ void ExcelSheet::readDrawing(const std::wstring& path) {
 }
 
 void ExcelSheet::readChart(DOMNode* anchorNode, DOMNode* frame, const Relations& rels, const Anchor& a) {
-    expatc::DOMDocument* doc = m_workbook->part(reader::common::ChartPartOf(frame, rels));
-    if (doc == nullptr) return;
-    std::shared_ptr<CHART_INFO> chart = CChart2007::FromXML(doc);
-    if (!chart) return;
+    // A chart part is read once however many anchors place it, and only
+    // what any picture of it can show is kept for them.
+    const std::wstring partPath = reader::common::ChartPartOf(frame, rels);
+    auto known = m_workbook->m_chartParts.find(partPath);
+    if (known == m_workbook->m_chartParts.end()) {
+        expatc::DOMDocument* doc = m_workbook->part(partPath);
+        std::shared_ptr<CHART_INFO> read = doc != nullptr ? CChart2007::FromXML(doc) : nullptr;
+        if (read) {
+            CHART_INFO largest = *read;
+            largest.width = largest.height = CChartDrawer::kMaxSide;
+            CHART_INFO kept = CChartDrawer::DrawnView(largest);
+            kept.width = read->width;
+            kept.height = read->height;
+            read = std::make_shared<CHART_INFO>(std::move(kept));
+        }
+        known = m_workbook->m_chartParts.emplace(partPath, read).first;
+    }
+    if (!known->second) return;
+    std::shared_ptr<CHART_INFO> chart = std::make_shared<CHART_INFO>(*known->second);
     chart->col1 = a.c1, chart->row1 = a.r1, chart->col2 = a.c2, chart->row2 = a.r2;
     // The anchor's offsets are already fractions of a cell.
     chart->dx1 = a.dx1, chart->dy1 = a.dy1, chart->dx2 = a.dx2, chart->dy2 = a.dy2;

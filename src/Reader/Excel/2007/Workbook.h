@@ -397,6 +397,8 @@ private:
     std::vector<intermediate::common::ITable*> m_tableViews;
     // Picture parts read so far, by part name: read once however often placed.
     std::map<std::wstring, std::pair<std::shared_ptr<const std::vector<unsigned char>>, std::wstring>> m_pictures;
+    // Chart parts read so far, by part name (null: unreadable).
+    std::map<std::wstring, std::shared_ptr<const CHART_INFO>> m_chartParts;
     bool m_date1904 = false;
 };
 

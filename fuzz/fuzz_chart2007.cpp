@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         chart->width = static_cast<std::int16_t>(100 + size % 300);
         chart->height = static_cast<std::int16_t>(80 + size % 200);
         CChartDrawer::Draw(FileSystem::stringToWstring(fuzzsupport::scratchFile("chart2007")), chart);
+        // What the writer asks to draw each chart once.
+        if (!CChartDrawer::SameDrawing(*chart, CChartDrawer::DrawnView(*chart)) ||
+            CChartDrawer::Fingerprint(*chart) != CChartDrawer::Fingerprint(CChartDrawer::DrawnView(*chart)))
+            __builtin_trap();
     }
     common::clearError();
     return 0;

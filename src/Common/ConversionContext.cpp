@@ -20,6 +20,37 @@ std::uint32_t ConversionContext::pageSizeLimit() const {
     return m_process ? COfficeParamsBase::getInstance().getFileSizeLimit() : m_pageSizeLimit;
 }
 
+bool ConversionContext::addOutput(std::uint64_t bytes) {
+    if (m_process) return true;
+    if (m_parent != nullptr) return m_parent->addOutput(bytes);
+    if (bytes > m_outputLimit || m_outputWritten > m_outputLimit - bytes) return false;
+    m_outputWritten += bytes;
+    return true;
+}
+
+std::uint64_t ConversionContext::outputWritten() const {
+    if (m_parent != nullptr) return m_parent->outputWritten();
+    return m_outputWritten;
+}
+
+std::uint64_t ConversionContext::outputLimit() const {
+    if (m_process) return ~std::uint64_t(0);
+    if (m_parent != nullptr) return m_parent->outputLimit();
+    return m_outputLimit;
+}
+
+long long ConversionContext::helperTimeLeft() const {
+    if (m_process) return kHelperTimeMs;
+    if (m_parent != nullptr) return m_parent->helperTimeLeft();
+    return m_helperTimeLeft;
+}
+
+void ConversionContext::spendHelperTime(long long ms) {
+    if (m_process) return;
+    if (m_parent != nullptr) return m_parent->spendHelperTime(ms);
+    m_helperTimeLeft -= ms > 0 ? ms : 0;
+}
+
 long long ConversionContext::memoryLimit() const {
     return m_process ? COfficeParamsBase::getInstance().getMemoryLimit() : m_memoryLimit;
 }
@@ -35,6 +66,7 @@ ConversionContext::ConversionContext() : m_parent(g_current), m_error(&m_own) {
     const COfficeParamsBase& params = COfficeParamsBase::getInstance();
     m_pageSizeLimit = params.getFileSizeLimit();
     m_memoryLimit = params.getMemoryLimit();
+    m_outputLimit = params.getOutputLimit();
     const char* scratch = params.getValue(eScratchFolder);
     m_scratchFolder = scratch != nullptr ? scratch : "";
     if (m_parent != nullptr) {

@@ -32,6 +32,19 @@ public:
     void countWarning() { ++m_warnings; }
 
     std::uint32_t pageSizeLimit() const;
+    // Counts bytes the conversion wrote; false, counting nothing, once they
+    // would take its whole output beyond its ceiling. Nested conversions
+    // count towards the outermost one; outside a conversion nothing is
+    // counted.
+    bool addOutput(std::uint64_t bytes);
+    std::uint64_t outputWritten() const;
+    std::uint64_t outputLimit() const;
+    void setOutputLimit(std::uint64_t bytes) { m_outputLimit = bytes; }
+    // Milliseconds the metafile helper may still take for this conversion's
+    // pictures, all of them together; outside a conversion, one picture's.
+    static constexpr long long kHelperTimeMs = 8000;
+    long long helperTimeLeft() const;
+    void spendHelperTime(long long ms);
     long long memoryLimit() const;  // bytes, -1 for none
     std::string scratchFolder() const;
     const CEngineOptions* options() const { return m_options; }
@@ -48,6 +61,9 @@ private:
     bool m_process = false;
     unsigned m_warnings = 0;
     std::uint32_t m_pageSizeLimit;
+    std::uint64_t m_outputLimit = 0;
+    std::uint64_t m_outputWritten = 0;
+    long long m_helperTimeLeft = kHelperTimeMs;
     long long m_memoryLimit;
     std::string m_scratchFolder;
     const CEngineOptions* m_options = nullptr;

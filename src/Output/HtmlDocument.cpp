@@ -75,9 +75,15 @@ HtmlDocument& HtmlDocument::operator<<(unsigned int value) {
     return *this;
 }
 
-void HtmlDocument::close() {
-    if (m_file.is_open()) m_file.close();
+bool HtmlDocument::close() {
+    bool ok = !mStream || !mStream->failed();
+    if (m_file.is_open()) {
+        m_file.close();
+        ok = ok && !m_file.fail();
+    }
+    m_file.clear();
     mStream.reset();
+    return ok;
 }
 
 }  // namespace output

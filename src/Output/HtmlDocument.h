@@ -22,6 +22,9 @@ public:
     bool full() const;
     // Bytes that can still be written.
     unsigned long long room() const;
+    // Whether the target refused a write (a full disk).
+    bool failed() const { return m_position < 0 || !m_target; }
+    unsigned long long written() const { return m_position < 0 ? 0 : static_cast<unsigned long long>(m_position); }
 
 private:
     std::ostream& m_target;
@@ -45,7 +48,9 @@ public:
     HtmlDocument& operator<<(unsigned int value);
     bool full() const { return !mStream || mStream->full(); }
     unsigned long long room() const { return mStream ? mStream->room() : 0; }
-    void close();
+    unsigned long long written() const { return mStream ? mStream->written() : 0; }
+    // False when a write or the closing flush failed since open.
+    bool close();
 
 private:
     std::ofstream m_file;

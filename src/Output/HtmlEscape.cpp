@@ -1,5 +1,8 @@
 #include "Output/HtmlEscape.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include "Common/HTMLConvertor.h"
 #include "Common/WideString.h"
 #include "Common/xml/Iconv.h"
@@ -38,6 +41,34 @@ std::string EscapeAttribute(const std::wstring& value) {
 }
 
 std::string EscapeAttribute(const std::string& bytes) { return EscapeAttribute(TextOfBytes(bytes)); }
+
+std::string CssString(const std::wstring& value) {
+    std::string out = "'";
+    out.reserve(value.size() + 2);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        unsigned long c = static_cast<unsigned long>(static_cast<std::uint32_t>(value[i]));
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' ||
+            c == '.') {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size()) {
+            const unsigned long low = static_cast<unsigned long>(static_cast<std::uint32_t>(value[i + 1]));
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (c < 0x20 || c == 0x7F) continue;
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+        // The blank ends the escape, so a following hex digit stays itself.
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "\\%lX ", c);
+        out += hex;
+    }
+    out.push_back('\'');
+    return out;
+}
 
 std::wstring TextOfBytes(const std::string& bytes) {
     bool ascii = true;

@@ -24,4 +24,10 @@ std::wstring TextOfBytes(const std::string& bytes);
 // href untouched) for anything else.
 bool ExternalLink(const std::wstring& link, std::wstring& href);
 
+// A quoted CSS string (a font name, a content value) as pure ASCII: letters,
+// digits, blanks, "-", "_" and "." stay, every other character is a CSS
+// hexadecimal escape, so no quote, comment, bracket, backslash or brace can
+// end the string or the declaration. Controls are dropped.
+std::string CssString(const std::wstring& value);
+
 }  // namespace output

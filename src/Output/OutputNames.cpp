@@ -22,18 +22,19 @@ std::wstring OutputNames::SafeStem(const std::wstring& text) {
 
 OutputNames::OutputNames(const std::wstring& sourceBaseName) : m_stem(SafeStem(sourceBaseName)) {}
 
-std::wstring OutputNames::name(Kind kind, unsigned k, unsigned i) const {
+std::wstring OutputNames::name(Kind kind, unsigned k, unsigned i, const wchar_t* extension) const {
     const std::wstring n = std::to_wstring(k), m = std::to_wstring(i);
+    const std::wstring ext = std::wstring(L".") + (extension != nullptr ? extension : L"png");
     switch (kind) {
         case eSheetPage: return m_stem + L"_worksheet_" + n + L".html";
         case eSheetStyle: return m_stem + L"_worksheet_" + n + L".css";
-        case eSheetPicture: return m_stem + L"_worksheet_" + n + L"-" + m + L".png";
+        case eSheetPicture: return m_stem + L"_worksheet_" + n + L"-" + m + ext;
         case eSheetChart: return m_stem + L"_worksheet_" + n + L"-CHART-" + m + L".png";
         case eSlidePage: return m_stem + L"_slide_" + n + L".html";
         case eSlideStyle: return m_stem + L".css";
-        case eSlidePicture: return m_stem + L"_slide_" + n + L"_res_" + m + L".png";
+        case eSlidePicture: return m_stem + L"_slide_" + n + L"_res_" + m + ext;
         case eSlideChart: return m_stem + L"_slide_" + n + L"_chart_" + m + L".png";
-        case eDocumentPicture: return m_stem + L"_res_" + m + L".png";
+        case eDocumentPicture: return m_stem + L"_res_" + m + ext;
         case eDocumentChart: return m_stem + L"_chart_" + m + L".png";
     }
     return std::wstring();

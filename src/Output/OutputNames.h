@@ -28,8 +28,9 @@ public:
 
     const std::wstring& stem() const { return m_stem; }
     // The file name (no folder) of the k-th page, picture or chart; i counts
-    // the pictures or charts of that page.
-    std::wstring name(Kind kind, unsigned k = 0, unsigned i = 0) const;
+    // the pictures or charts of that page. A picture is named with the
+    // extension of the format it is written in.
+    std::wstring name(Kind kind, unsigned k = 0, unsigned i = 0, const wchar_t* extension = L"png") const;
 
     // Letters, digits, "_" and "-" only, at most 40 characters; a name with
     // no letter or digit left (a name in another script) becomes "document".

@@ -28,7 +28,8 @@ COfficeParamsBase::COfficeParamsBase()
       m_resources(getPath("OFFICE_PLUGINS_RESOURCES", "/mnt/share/ons/plugins/resources/")),
       m_scratch(m_data),
       m_pathPrefix(getPath("OFFICE_PLUGINS_PATH_PREFIX", "")),
-      m_fileSizeLimit(getULInt("OFFICE_PLUGINS_FILE_SIZE_LIMIT", "2", &m_rejectedFileSizeLimit)) {}
+      m_fileSizeLimit(getULInt("OFFICE_PLUGINS_FILE_SIZE_LIMIT", "2", &m_rejectedFileSizeLimit)),
+      m_outputLimit(getULInt("OFFICE_PLUGINS_OUTPUT_LIMIT", "1024")) {}
 
 COfficeParamsBase::~COfficeParamsBase() {
     delete[] m_fonts;

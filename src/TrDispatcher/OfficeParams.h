@@ -20,6 +20,9 @@ public:
     const char* getValue(ParamsBaseValue which) const;
     const char* getPathPrefix() const { return m_pathPrefix; }
     std::uint32_t getFileSizeLimit() const { return m_fileSizeLimit; }
+    // The most one conversion may write in all, bytes
+    // (OFFICE_PLUGINS_OUTPUT_LIMIT, MiB; 1 GiB by default).
+    std::uint32_t getOutputLimit() const { return m_outputLimit; }
     // Bytes, or -1 when OFFICE_PLUGINS_MEMORY_LIMIT is unset or not positive.
     // Read on every call.
     long long getMemoryLimit() const;
@@ -51,4 +54,5 @@ private:
     char* m_pathPrefix;
     std::string m_rejectedFileSizeLimit;
     std::uint32_t m_fileSizeLimit;
+    std::uint32_t m_outputLimit;
 };

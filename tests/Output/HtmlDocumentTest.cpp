@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <sstream>
@@ -126,6 +128,48 @@ TEST_F(MasterSlideTest, TemplatePathDoublesTheSlash) {
     std::string p = std::string(COfficeParamsBase::getInstance().getValue(eResourcesFolder)) + "/t.html";
     EXPECT_NE(std::string::npos, p.find("//t.html"));
     EXPECT_EQ("<option>x</option>", run("<!--M-->", L"<!--M-->"));
+}
+
+// The entry page obeys a size limit: its list ends after the last whole
+// entry that fits, never inside one.
+TEST_F(MasterSlideTest, TheEntryPageObeysItsLimit) {
+    resources->write("t.html", "<head></head><!--M--><tail>");
+    std::wstring list;
+    for (int i = 0; i < 100; ++i) list += L"<option>" + std::to_wstring(i) + L"</option>\n";
+    out = resources->file("out.html");
+    const unsigned long long limit = 19 + 3 * 19 + 5;  // the template, three whole entries and a part of one
+    ::testing::internal::CaptureStdout();
+    const unsigned long long written = CStylingHelper::SaveMasterSlide(L"t.html", std::wstring(out.begin(), out.end()), L"<!--M-->", list, limit);
+    ::testing::internal::GetCapturedStdout();
+    const std::string page = slurp(out);
+    EXPECT_EQ("<head></head><option>0</option>\n<option>1</option>\n<option>2</option>\n<tail>", page);
+    EXPECT_EQ(page.size(), written);
+    EXPECT_LE(written, limit);
+}
+
+// A full disk (here: a file size limit, which fails writes as one does)
+// fails the conversion with a message naming the page, and leaves no page.
+TEST_F(MasterSlideTest, AFullDiskIsAnError) {
+    resources->write("t.html", "<html><!--M--></html>");
+    const std::string page = resources->file("full.html");
+    common::clearError();
+    struct rlimit old;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 8;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    ::testing::internal::CaptureStdout();
+    const unsigned long long written =
+        CStylingHelper::SaveMasterSlide(L"t.html", std::wstring(page.begin(), page.end()), L"<!--M-->", L"<option>x</option>");
+    ::testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(0u, written);
+    ASSERT_TRUE(common::errorPending());
+    EXPECT_NE(std::string::npos, std::string(common::pendingError().message()).find("Can't write " + page));
+    EXPECT_FALSE(std::ifstream(page).good());
+    common::clearError();
 }
 
 TEST_F(MasterSlideTest, UnwritableOutput) {

@@ -39,6 +39,36 @@ TEST(HtmlEscapeTest, BytesAreUtf8WhenTheyCanBe) {
     EXPECT_EQ("/d&#xE9;p&#xF4;t/a.css", output::EscapeAttribute(std::string("/d\xC3\xA9p\xC3\xB4t/a.css")));
 }
 
+struct CssCase {
+    const wchar_t* in;
+    const char* out;
+};
+
+// Whatever a font name holds, it stays one quoted string: no quote, comment,
+// bracket, backslash, brace or semicolon of its own reaches the style sheet.
+TEST(HtmlEscapeTest, CssStringsCannotEndTheirDeclaration) {
+    const CssCase cases[] = {
+        {L"", "''"},
+        {L"Arial", "'Arial'"},
+        {L"Times New Roman", "'Times New Roman'"},
+        {L"a';}body{x", "'a\\27 \\3B \\7D body\\7B x'"},
+        {L"x\"y", "'x\\22 y'"},
+        {L"/*", "'\\2F \\2A '"},
+        {L"url(x)", "'url\\28 x\\29 '"},
+        {L"[a]\\", "'\\5B a\\5D \\5C '"},
+        {L"<\n\x01>", "'\\3C \\3E '"},  // controls are dropped
+        {L"\uFF2D\uFF33 \xD83D\xDE00\xD800", "'\\FF2D \\FF33  \\1F600 \\FFFD '"},
+    };
+    for (const CssCase& c : cases) {
+        const std::string css = output::CssString(c.in);
+        EXPECT_EQ(c.out, css);
+        // One string: quotes only at its ends, nothing but ASCII inside.
+        ASSERT_GE(css.size(), 2u);
+        EXPECT_EQ(css.size() - 1, css.find_first_of("'\"", 1)) << css;
+        for (char ch : css) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << css;
+    }
+}
+
 struct StemCase {
     const wchar_t* source;
     const wchar_t* stem;

@@ -93,6 +93,61 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"budget.xls", "My Budget (final).xls"}, NameCase{"inventory.xlsx", "\xC3\x9C" "bersicht 2024.xlsx"},
                       NameCase{"inventory.xlsx", "\xE8\xA1\xA8.xlsx"}, NameCase{"budget.xls", "x\"onmouseover=\"alert(1).xls"},
                       NameCase{"budget.xls", "a name that is much longer than forty characters in all.xls"},
-                      NameCase{"budget.xls", "plain-name_1.xls"}));
+                      NameCase{"budget.xls", "plain-name_1.xls"},
+                      NameCase{"inventory.xlsx", "a\"><input autofocus onfocus=\"alert(1)\">.xlsx"}));
+
+// A source named to break out of the entry page's option values: every page
+// written holds no element or attribute of the name's own.
+TEST(EntryPageTest, TheSourceNameNeverBecomesMarkup) {
+    testsupport::TempDir dir;
+    const std::string name = "a\"><input autofocus onfocus=\"alert(1)\"><script>x.xlsx";
+    dir.write(name, slurp(std::string(TESSARO_SAMPLES "/inventory.xlsx")));
+    const std::string cmd = "cd '" + dir.path() + "' && '" TESSARO_CLI "' -q './" + name + "' out/index.html >'" + dir.file("log") + "' 2>&1";
+    ASSERT_EQ(0, std::system(cmd.c_str())) << slurp(dir.file("log"));
+    int pages = 0;
+    for (const std::string& file : filesIn(dir.file("out"))) {
+        const std::string page = slurp(dir.file("out/" + file));
+        ++pages;
+        EXPECT_EQ(std::string::npos, page.find("<input")) << file;
+        EXPECT_EQ(std::string::npos, page.find("onfocus=\"")) << file;  // as text it is &quot;
+        EXPECT_EQ(std::string::npos, page.find("<script>x")) << file;
+    }
+    EXPECT_GE(pages, 3);
+}
+
+// The entry page's script opens only the page names it was given, as plain
+// relative names: no scheme, however disguised, and no network path. Run
+// in node over a stand-in for the page's elements.
+TEST(EntryPageTest, ScriptLoadsOnlyPlainPageNames) {
+    if (std::system("node -e 0 >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    const std::string page = slurp(TESSARO_RESOURCES "/excel_master_slide.html");
+    const std::size_t open = page.find("<script>"), close = page.find("</script>");
+    ASSERT_NE(std::string::npos, open);
+    ASSERT_NE(std::string::npos, close);
+    const std::string script = page.substr(open + 8, close - open - 8);
+    const std::string harness = R"(
+var values = ['java\tscript:alert(1)', ' javascript:alert(1)', '//evil.example/x.html', 'data:text/html,x.html',
+              'vbscript:x.html', 'b_worksheet_2.html\n', '../up.html', 'a_worksheet_1.html', 'sub/a_worksheet_3.html'];
+var loaded = [];
+function element() { return { style: {}, children: [], appendChild: function (c) { this.children.push(c); },
+                              getElementsByTagName: function () { return this.children; } }; }
+var list = element(); list.options = values.map(function (v) { return { value: v, text: v }; });
+var tabs = element(), frame = element(), body = element();
+Object.defineProperty(frame, 'src', { set: function (v) { loaded.push(v); } });
+body.insertBefore = function () {};
+var document = { body: body, getElementById: function (id) { return id === 'list' ? list : id === 'tabs' ? tabs :
+                 id === 'showframe' ? frame : element(); }, createElement: element,
+                 createTextNode: function (t) { return { text: t }; } };
+var window = {};
+)" + script + R"(
+for (var i = 0; i < tabs.children.length; i++) tabs.children[i].onclick();
+console.log(JSON.stringify(loaded));
+)";
+    testsupport::TempDir dir;
+    dir.write("entry.js", harness);
+    const std::string cmd = "node '" + dir.file("entry.js") + "' >'" + dir.file("out") + "' 2>&1";
+    ASSERT_EQ(0, std::system(cmd.c_str())) << slurp(dir.file("out"));
+    EXPECT_EQ("[\"a_worksheet_1.html\",\"sub/a_worksheet_3.html\"]\n", slurp(dir.file("out")));
+}
 
 }  // namespace

@@ -83,8 +83,22 @@ public:
     static constexpr int kMinWidth = 240, kMinHeight = 160;
     static constexpr unsigned kMaxPoints = 2000;
     static constexpr unsigned kMaxSeries = 64;
+    // Values drawn in all: the drawing library's time grows with them.
+    static constexpr unsigned kMaxValues = 8192;
+    // Characters of a category label or series name the picture is given.
+    static constexpr unsigned kMaxLabel = 64;
 
     static bool Draw(const std::wstring& path, std::shared_ptr<CHART_INFO> chart);
+
+    // What the picture of a chart can show, and all that is drawn: at most
+    // kMaxSeries series and as many points as the picture is wide
+    // (kMaxValues in all), labels and names of kMaxLabel characters, the
+    // title cut to the lines and characters the picture has room for.
+    static CHART_INFO DrawnView(const CHART_INFO& chart);
+    // Equal for charts whose pictures are equal (their drawn views and
+    // sizes); SameDrawing tells them apart exactly.
+    static std::uint64_t Fingerprint(const CHART_INFO& chart);
+    static bool SameDrawing(const CHART_INFO& a, const CHART_INFO& b);
 
     // What the drawing is given, exposed for checking.
     static unsigned PointCount(const CHART_INFO& chart);

@@ -379,7 +379,7 @@ const std::string& CChartDrawer::FontPath() {
 
 bool CChartDrawer::Draw(const std::wstring& path, std::shared_ptr<CHART_INFO> source) {
     if (!source || !chartLibrary().ok) return false;
-    const CHART_INFO chart = *source;
+    const CHART_INFO chart = DrawnView(*source);
     FILE* file = FileSystem::fopen(path, "wb");
     if (file == nullptr) return false;
 
@@ -405,6 +405,103 @@ bool CChartDrawer::Draw(const std::wstring& path, std::shared_ptr<CHART_INFO> so
     if (!ok || !written) {
         FileSystem::unlink(path);
         return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::wstring cut(const std::wstring& text, std::size_t most) {
+    if (text.size() <= most) return text;
+    return most > 1 ? text.substr(0, most - 1) + L"\u2026" : text.substr(0, most);
+}
+
+}  // namespace
+
+CHART_INFO CChartDrawer::DrawnView(const CHART_INFO& c) {
+    CHART_INFO v;
+    v.col1 = c.col1, v.row1 = c.row1, v.col2 = c.col2, v.row2 = c.row2;
+    v.dx1 = c.dx1, v.dy1 = c.dy1, v.dx2 = c.dx2, v.dy2 = c.dy2;
+    v.hasTitle = c.hasTitle;
+    v.absolutePosition = c.absolutePosition;
+    v.left = c.left, v.top = c.top, v.width = c.width, v.height = c.height;
+    v.type = c.type;
+    const Frame f = frameOf(c);
+    // A title line of 12-point text holds about one character per 5
+    // pixels, and the title takes at most a third of the height.
+    const std::size_t titleChars = static_cast<std::size_t>(std::max(8, f.width / 5));
+    const int titleLines = std::max(1, f.height / 3 / 18);
+    std::wstring title = cut(c.title, titleChars * static_cast<std::size_t>(titleLines));
+    int lines = 1;
+    for (std::size_t at = 0; at < title.size(); ++at)
+        if (title[at] == L'\n' && ++lines > titleLines) {
+            title.erase(at);
+            break;
+        }
+    v.title = title;
+
+    const std::size_t sets = std::min<std::size_t>(c.series.size(), kMaxSeries);
+    std::size_t longest = 0;
+    for (std::size_t s = 0; s < sets; ++s) longest = std::max(longest, c.series[s].values.size());
+    // A point needs a pixel of its own.
+    std::size_t n = std::min<std::size_t>(longest, kMaxPoints);
+    n = std::min<std::size_t>(n, static_cast<std::size_t>(std::max(f.width, 1)));
+    if (sets > 0) n = std::min<std::size_t>(n, std::max<std::size_t>(1, kMaxValues / sets));
+    v.series.resize(sets);
+    for (std::size_t s = 0; s < sets; ++s) {
+        const CHART_SERIES& from = c.series[s];
+        v.series[s].name = cut(from.name, kMaxLabel);
+        v.series[s].values.assign(from.values.begin(), from.values.begin() + static_cast<std::ptrdiff_t>(std::min(n, from.values.size())));
+    }
+    const std::size_t categories = std::min(n, c.categories.size());
+    v.categories.reserve(categories);
+    for (std::size_t i = 0; i < categories; ++i) v.categories.push_back(cut(c.categories[i], kMaxLabel));
+    return v;
+}
+
+namespace {
+
+void mix(std::uint64_t& h, const void* data, std::size_t size) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+}
+
+void mixText(std::uint64_t& h, const std::wstring& text) {
+    const std::size_t size = text.size();
+    mix(h, &size, sizeof size);
+    mix(h, text.data(), size * sizeof(wchar_t));
+}
+
+}  // namespace
+
+std::uint64_t CChartDrawer::Fingerprint(const CHART_INFO& chart) {
+    const CHART_INFO v = DrawnView(chart);
+    std::uint64_t h = 14695981039346656037ull;
+    const std::int16_t size[2] = {v.width, v.height};
+    mix(h, size, sizeof size);
+    mix(h, &v.type, sizeof v.type);
+    mix(h, &v.hasTitle, sizeof v.hasTitle);
+    mixText(h, v.title);
+    for (const std::wstring& c : v.categories) mixText(h, c);
+    for (const CHART_SERIES& s : v.series) {
+        mixText(h, s.name);
+        const std::size_t count = s.values.size();
+        mix(h, &count, sizeof count);
+        mix(h, s.values.data(), count * sizeof(float));
+    }
+    return h;
+}
+
+bool CChartDrawer::SameDrawing(const CHART_INFO& a, const CHART_INFO& b) {
+    const CHART_INFO x = DrawnView(a), y = DrawnView(b);
+    if (x.width != y.width || x.height != y.height || x.type != y.type || x.hasTitle != y.hasTitle || x.title != y.title ||
+        x.categories != y.categories || x.series.size() != y.series.size())
+        return false;
+    for (std::size_t s = 0; s < x.series.size(); ++s) {
+        const CHART_SERIES &p = x.series[s], &q = y.series[s];
+        if (p.name != q.name || p.values.size() != q.values.size()) return false;
+        // Bitwise: a NaN equals itself here.
+        if (!p.values.empty() && std::memcmp(p.values.data(), q.values.data(), p.values.size() * sizeof(float)) != 0) return false;
     }
     return true;
 }

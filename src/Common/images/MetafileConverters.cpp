@@ -1,10 +1,11 @@
 #include "Common/images/MetafileConverters.h"
 
 #include <dlfcn.h>
-#include <libwmf/api.h>
-#include <libwmf/gd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,19 +13,10 @@
 #include <vector>
 
 #include "Common/ByteReader.h"
-#include "Common/DynamicSymbol.h"
+#include "Common/ConversionContext.h"
+#include "Common/FileSystem.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
-#include "TrDispatcher/OfficeParams.h"
-
-namespace {
-
-// Where Debian keeps the Type 1 fonts libwmf can draw text with.
-const char* const kSystemFontDir = "/usr/share/fonts/type1/urw-base35/";
-
-int status(void*, float) { return 0; }  // never cancels
-
-}  // namespace
 
 void CWmfConverter::FitInBox(double width, double height, unsigned& outWidth, unsigned& outHeight) {
     if (!(width > 0) || !(height > 0)) {
@@ -67,104 +59,6 @@ bool CWmfConverter::IsPlausibleWmf(const unsigned char* data, std::size_t size) 
     return false;
 }
 
-namespace {
-
-// libwmf (with the X11, font and image libraries it needs) is loaded when the
-// first WMF picture is drawn: most conversions have none.
-struct WmfLibrary {
-    decltype(&::wmf_api_create) api_create = nullptr;
-    decltype(&::wmf_api_destroy) api_destroy = nullptr;
-    decltype(&::wmf_mem_open) mem_open = nullptr;
-    decltype(&::wmf_file_open) file_open = nullptr;
-    decltype(&::wmf_status_function) status_function = nullptr;
-    decltype(&::wmf_scan) scan = nullptr;
-    decltype(&::wmf_display_size) display_size = nullptr;
-    decltype(&::wmf_play) play = nullptr;
-    decltype(&::wmf_gd_function) gd_function = nullptr;
-    bool ok = false;
-};
-
-const WmfLibrary& wmfLibrary() {
-    static const WmfLibrary library = [] {
-        WmfLibrary l;
-        void* wmf = dlopen("libwmf-0.2.so.7", RTLD_NOW | RTLD_LOCAL);
-        l.ok = common::BindSymbol(wmf, "wmf_api_create", l.api_create) && common::BindSymbol(wmf, "wmf_api_destroy", l.api_destroy) &&
-               common::BindSymbol(wmf, "wmf_mem_open", l.mem_open) && common::BindSymbol(wmf, "wmf_file_open", l.file_open) &&
-               common::BindSymbol(wmf, "wmf_status_function", l.status_function) && common::BindSymbol(wmf, "wmf_scan", l.scan) &&
-               common::BindSymbol(wmf, "wmf_display_size", l.display_size) && common::BindSymbol(wmf, "wmf_play", l.play) &&
-               common::BindSymbol(wmf, "wmf_gd_function", l.gd_function);
-        if (!l.ok) TSRO_LOG_ERROR("WMF pictures are not drawn: libwmf could not be loaded");
-        return l;
-    }();
-    return library;
-}
-
-bool renderWmf(const unsigned char* data, std::size_t size, const char* wmfPath, const char* pngPath) {
-    const WmfLibrary& wmf = wmfLibrary();
-    if (!wmf.ok) return false;
-    FILE* out = std::fopen(pngPath, "wb");
-    if (out == nullptr) {
-        TSRO_LOG_ERROR("unable to write to %s. Skipping...", pngPath);
-        return false;
-    }
-    const char* fonts = COfficeParamsBase::getInstance().getValue(eFontsFolder);
-    std::string fontDir = std::string("--wmf-fontdir=") + (fonts != nullptr ? fonts : "");
-    std::string systemDir = std::string("--wmf-fontdir=") + kSystemFontDir;
-    std::string fontMap = std::string("--wmf-xtra-fontmap=") + (fonts != nullptr ? fonts : "") + "libwmf-fontmap.xml";
-    // The extra font map is read only when asked for with --wmf-xtra-fonts.
-    std::string useMap = "--wmf-xtra-fonts";
-    std::vector<char*> argv = {const_cast<char*>(" "), &fontDir[0], &systemDir[0], &useMap[0], &fontMap[0], nullptr};
-
-    wmfAPI_Options options;
-    std::memset(&options, 0, sizeof options);
-    options.function = wmf.gd_function;
-    options.argc = static_cast<int>(argv.size() - 1);
-    options.argv = argv.data();
-    wmfAPI* api = nullptr;
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_ARGS | WMF_OPT_IGNORE_NONFATAL;
-    bool ok = false;
-    if (wmf.api_create(&api, flags, &options) != wmf_E_None || api == nullptr) {
-        TSRO_LOG_ERROR("wmf2gd: libwmf could not start");
-        if (api != nullptr) wmf.api_destroy(api);
-        std::fclose(out);
-        std::remove(pngPath);
-        return false;
-    }
-    wmf_gd_t* device = WMF_GD_GetData(api);
-    wmfD_Rect bbox;
-    unsigned int width = 0, height = 0;
-    if ((device->flags & WMF_GD_SUPPORTS_PNG) == 0) {
-        TSRO_LOG_ERROR("wmf2gd: libwmf does not support PNG conversion");
-    } else if ((data != nullptr ? wmf.mem_open(api, const_cast<unsigned char*>(data), static_cast<long>(size))
-                                : wmf.file_open(api, wmfPath)) != wmf_E_None) {
-        TSRO_LOG_ERROR("wmf2gd: cannot open the metafile");
-    } else {
-        wmf.status_function(api, nullptr, status);
-        if (wmf.scan(api, 0, &bbox) == wmf_E_None &&
-            wmf.display_size(api, &width, &height, 72, 72) == wmf_E_None) {
-            if (width == 0 || height == 0) {
-                TSRO_LOG_ERROR("Bad image size");
-            } else {
-                unsigned w = 0, h = 0;
-                CWmfConverter::FitInBox(width, height, w, h);
-                device->type = wmf_gd_png;
-                device->flags |= WMF_GD_OUTPUT_FILE;
-                device->file = out;
-                device->bbox = bbox;
-                device->width = w;
-                device->height = h;
-                ok = wmf.play(api, 0, &bbox) == wmf_E_None;
-            }
-        }
-    }
-    const bool destroyed = wmf.api_destroy(api) == wmf_E_None;
-    std::fclose(out);
-    if (!ok || !destroyed) std::remove(pngPath);
-    return ok && destroyed;
-}
-
-}  // namespace
-
 bool CWmfConverter::ConvertWmfToPng_memory(const char* data, int size, const char* pngPath) {
     if (data == nullptr || pngPath == nullptr || size < 1) return false;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
@@ -172,7 +66,7 @@ bool CWmfConverter::ConvertWmfToPng_memory(const char* data, int size, const cha
         TSRO_LOG_WARNING("Metafile is not a well-formed WMF; skipped");
         return false;
     }
-    return renderWmf(bytes, static_cast<std::size_t>(size), nullptr, pngPath);
+    return common::images::CEmfConverter::ConvertInHelper(bytes, static_cast<std::size_t>(size), ".wmf", pngPath) > 0;
 }
 
 bool CWmfConverter::ConvertWmfToPng_file(const char* wmfPath, const char* pngPath) {
@@ -232,12 +126,12 @@ std::string CEmfConverter::EmfName(const std::string& narrowPath) {
 
 namespace {
 
-typedef int (*ConvertFunction)(const char*, const char*);
+typedef int (*ConvertWithin)(const char*, const char*, int);
 
 // The converter library is optional: looked up once.
-ConvertFunction converter() {
+ConvertWithin converter() {
     static bool looked = false;
-    static ConvertFunction function = nullptr;
+    static ConvertWithin function = nullptr;
     if (looked) return function;
     looked = true;
     void* library = dlopen("libemf_converter.so", RTLD_NOW | RTLD_LOCAL);
@@ -255,13 +149,38 @@ ConvertFunction converter() {
         TSRO_LOG_WARNING("No EMF converter library (%s); EMF pictures are skipped", dlerror());
         return nullptr;
     }
-    // EMF::EMFConverter::convert(const char*, const char*)
-    function = reinterpret_cast<ConvertFunction>(dlsym(library, "_ZN3EMF12EMFConverter7convertEPKcS2_"));
+    // EMF::EMFConverter::convertWithin(const char*, const char*, int)
+    function = reinterpret_cast<ConvertWithin>(dlsym(library, "_ZN3EMF12EMFConverter13convertWithinEPKcS2_i"));
     if (function == nullptr) TSRO_LOG_WARNING("The EMF converter library has no convert function");
     return function;
 }
 
 }  // namespace
+
+int CEmfConverter::ConvertInHelper(const unsigned char* data, std::size_t size, const char* suffix, const char* pngPath) {
+    ConvertWithin convert = converter();
+    if (convert == nullptr) return 0;
+    common::ConversionContext& context = common::ConversionContext::current();
+    const long long budget = context.helperTimeLeft();
+    if (budget <= 0) {
+        TSRO_LOG_WARNING("The time for drawing metafiles is spent; a metafile picture is skipped");
+        return 0;
+    }
+    // The picture goes to the helper through a private file of the scratch
+    // folder (the system's when that cannot take it), never the output folder.
+    std::string input;
+    if (FileSystem::writeUniqueFile(context.scratchFolder(), "tessaro-mf-", suffix, data, size, input) != 0 &&
+        FileSystem::writeUniqueFile(P_tmpdir, "tessaro-mf-", suffix, data, size, input) != 0) {
+        TSRO_LOG_WARNING("A metafile picture could not be handed to the helper: %s", std::strerror(errno));
+        return 0;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const int result = convert(input.c_str(), pngPath, static_cast<int>(std::min<long long>(budget, 0x7FFFFFFF)));
+    context.spendHelperTime(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    ::unlink(input.c_str());
+    return result;
+}
 
 int CEmfConverter::convertToPngFromMemory(const char* data, unsigned size, std::string narrowPath,
                                           std::wstring widePath) {
@@ -270,15 +189,8 @@ int CEmfConverter::convertToPngFromMemory(const char* data, unsigned size, std::
         TSRO_LOG_WARNING("Metafile is not a well-formed EMF; skipped");
         return 0;
     }
-    ConvertFunction convert = converter();
-    if (convert == nullptr) return 0;
     const std::string png = PngName(narrowPath, widePath);
-    const std::string emf = EmfName(narrowPath);
-    FILE* f = std::fopen(emf.c_str(), "wb");
-    if (f == nullptr) return 0;
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !written) return 0;
-    return convert(emf.c_str(), png.c_str());
+    return ConvertInHelper(reinterpret_cast<const unsigned char*>(data), size, ".emf", png.c_str());
 }
 
 }  // namespace images

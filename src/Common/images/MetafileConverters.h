@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-// WMF to PNG through libwmf's gd device. The picture keeps its aspect ratio
-// inside a 768 x 512 box.
+// WMF to PNG through libwmf's gd device, in the helper program of the EMF
+// converter. The picture keeps its aspect ratio inside a 768 x 512 box.
 class CWmfConverter {
 public:
     static const unsigned kMaxWidth = 768;
@@ -37,6 +37,10 @@ public:
     // The two file names the converter is given.
     static std::string PngName(const std::string& narrowPath, const std::wstring& widePath);
     static std::string EmfName(const std::string& narrowPath);
+    // Draws a metafile (suffix ".wmf" or ".emf") to pngPath in the helper
+    // program, within what is left of the conversion's time for metafiles;
+    // the converter's result, 0 when it could not be asked.
+    static int ConvertInHelper(const unsigned char* data, std::size_t size, const char* suffix, const char* pngPath);
 };
 
 }  // namespace images

@@ -18,7 +18,9 @@
 #include "Common/Logger.h"
 #include "Common/WideString.h"
 #include "Output/HtmlEscape.h"
+#include "Output/OutputFiles.h"
 #include "Output/OutputNames.h"
+#include "Output/PictureStore.h"
 #include "Output/StylingHelper.h"
 #include "TrDispatcher/OfficeParams.h"
 
@@ -38,6 +40,9 @@ std::string hexColour(unsigned rgb) {
     std::snprintf(b, sizeof b, "%.6X", rgb & 0xFFFFFFu);
     return b;
 }
+
+// A picture's text alternative is a caption, not a copy of a whole title.
+const std::size_t kMaxAltText = 1024;
 
 const char* const kBorderStyle[14] = {"none;", "solid;", "solid;", "dashed;", "dotted;", "solid;", "double;",
                                       "solid;", "dashed;", "dashed;", "dashed;", "dashed;", "dashed;", "dashed;"};
@@ -102,11 +107,14 @@ bool ExcelHtmlWriter::SafeLink(const std::wstring& link, std::wstring& href) {
     std::size_t start = 0;
     while (start < lower.size() && lower[start] <= L' ') ++start;
     lower.erase(0, start);
-    // A place in the document: no scheme at all. A reference to another
-    // sheet becomes that sheet's page.
-    const std::size_t colon = lower.find(L':');
-    const std::size_t slash = lower.find_first_of(L"/#!");
-    if (colon != std::wstring::npos && (slash == std::wstring::npos || colon < slash)) return false;
+    // A place in the document: no scheme and no folder ("//host/x" is a
+    // network path, "..\\x" a walk out of the output folder); the cell or
+    // range after "!" may hold a colon. A reference to another sheet
+    // becomes that sheet's page.
+    const std::size_t bangAt = lower.find(L'!');
+    const std::wstring target = lower.substr(0, bangAt);
+    if (target.find_first_of(L":/\\") != std::wstring::npos) return false;
+    if (bangAt == std::wstring::npos && target.find(L"..") != std::wstring::npos) return false;
     std::wstring place = link.substr(start);
     const std::size_t bang = place.find(L'!');
     if (bang != std::wstring::npos) place = place.substr(0, bang) + L".html";
@@ -136,7 +144,12 @@ std::wstring ExcelHtmlWriter::linkTarget(const std::wstring& link) const {
         const std::map<std::wstring, std::wstring>::const_iterator page = m_sheetPages.find(sheet);
         return page != m_sheetPages.end() ? common::widenBytes(m_pathPrefix) + page->second : std::wstring();
     }
-    return href;
+    if (external) return href;
+    // Any other relative link must name a page this conversion writes.
+    const std::wstring name = !href.empty() && href[0] == L'#' ? href.substr(1) : href;
+    for (const auto& page : m_sheetPages)
+        if (page.second == name) return common::widenBytes(m_pathPrefix) + name;
+    return std::wstring();
 }
 
 void ExcelHtmlWriter::__writeMeta(const intermediate::common::IMeta* meta) {
@@ -203,11 +216,8 @@ std::wstring ExcelHtmlWriter::ProcessCellStyle(const IStyle* style, const IFontF
 }
 
 std::wstring ExcelHtmlWriter::ProcessFontDefinition(const IFontFace* font) {
-    std::wstring css = L"font-family:";
-    // Quotes and semicolons in a font name must not end the declaration.
-    for (wchar_t c : font->GetName())
-        if (c != L'"' && c != L'\'' && c != L';' && c != L'{' && c != L'}' && c != L'<' && c != L'>' && c >= L' ')
-            css.push_back(c);
+    // A quoted string: no character of the name can end the declaration.
+    std::wstring css = L"font-family:" + common::widenBytes(output::CssString(font->GetName()));
     css += L";font-size:" + std::to_wstring(font->GetHeight()) + L"pt;";
     css += L"font-weight:" + std::to_wstring(font->GetBoldWidth()) + L";";
     css += std::wstring(L"font-style:") + ((font->GetStyleText() & 1) ? L"italic" : L"normal") + L";";
@@ -318,6 +328,8 @@ ExcelHtmlWriter::Box ExcelHtmlWriter::place(const ::common::IDrawObject* o) cons
 
 void ExcelHtmlWriter::__writeContent(intermediate::common::IExcelDocumentContent* content) {
     m_names.reset(new output::OutputNames(m_options ? m_options->m_srcBaseName : std::wstring(L"sheet")));
+    m_pictures.reset(new output::PictureStore(m_options ? m_options->m_outputFolder : m_outputFolder));
+    m_drawnCharts.clear();
     // Links to a place in another sheet go to that sheet's page.
     m_sheetPages.clear();
     unsigned k = 1;
@@ -329,8 +341,10 @@ void ExcelHtmlWriter::__writeContent(intermediate::common::IExcelDocumentContent
         if (common::errorPending()) return;
     }
     const std::wstring output = m_options ? m_options->m_outputFile : std::wstring();
-    CStylingHelper::SaveMasterSlide(L"excel_master_slide.html", output, L"<!-- %%_PUT_SLIDE_LIST_HERE%% -->",
-                                    common::widenBytes(m_optionList));
+    const unsigned long long written = CStylingHelper::SaveMasterSlide(
+        L"excel_master_slide.html", output, L"<!-- %%_PUT_SLIDE_LIST_HERE%% -->", common::widenBytes(m_optionList),
+        common::ConversionContext::current().pageSizeLimit());
+    if (common::errorPending() || !output::CountOutput(common::narrowBytes(output), written)) return;
     if (FileSystem::fileExists(output)) __onNewFile(output);
 }
 
@@ -339,9 +353,12 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     const std::wstring pageName = m_names->name(output::OutputNames::eSheetPage, k);
     const std::wstring styleName = m_names->name(output::OutputNames::eSheetStyle, k);
     std::string path = common::narrowBytes(folder + pageName);
-    output::HtmlDocument doc(common::ConversionContext::current().pageSizeLimit());
+    // A page takes no more than the conversion may still write.
+    const std::uint32_t pageLimit = common::ConversionContext::current().pageSizeLimit();
+    output::HtmlDocument doc(output::OutputRoom(pageLimit));
     if (!doc.open(path)) {
         TSRO_LOG_ERROR("Can't open %s: %s", path.c_str(), std::strerror(errno));
+        output::RaiseWriteError(path);
         return;
     }
     // Rules are collected per sheet, for that sheet's style sheet.
@@ -361,7 +378,12 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     doc << "</head>\r\n";
     writeBody(doc, table, k);
     doc << EndDocumentText();
-    doc.close();
+    const unsigned long long written = doc.written();
+    if (!doc.close()) {
+        output::RaiseWriteError(path);
+        return;
+    }
+    if (!output::CountOutput(path, written)) return;
 
     const bool empty = table->GetColumnCount() == 0 && table->GetRowCount() == 0 && table->GetChartsCount() == 0 &&
                        table->GetImagesCount() == 0;
@@ -369,18 +391,19 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     __onNewFile(common::widenBytes(path));
     writeStyles();
     const std::string cssPath = common::narrowBytes(folder + styleName);
-    FILE* css = std::fopen(cssPath.c_str(), "wb");
-    if (css != nullptr) {
-        std::fwrite(m_styleText.data(), 1, m_styleText.size(), css);
-        std::fclose(css);
-        __onNewFile(common::widenBytes(cssPath));
+    // A style sheet obeys the page limit too: it ends after its last whole rule.
+    std::size_t cssSize = m_styleText.size();
+    if (cssSize > pageLimit) {
+        const std::size_t end = m_styleText.rfind('\n', pageLimit - 1);
+        cssSize = end == std::string::npos ? 0 : end + 1;
     }
+    if (!output::WriteOutputFile(cssPath, m_styleText.data(), cssSize)) return;
+    __onNewFile(common::widenBytes(cssPath));
     // A tab shows no more of a name than a sheet name may hold, and the
     // entry page keeps to the size limit of a page.
     const std::string option = "<option value=\"" + output::EscapeAttribute(m_pathPrefix + narrow(pageName)) + "\">" +
                                output::EscapeText(table->GetName().substr(0, kTabNameLength)) + "</option>\n";
-    const std::size_t entryLimit = common::ConversionContext::current().pageSizeLimit();
-    if (m_optionList.size() + option.size() + kEntryTemplateRoom <= entryLimit) m_optionList += option;
+    if (m_optionList.size() + option.size() + kEntryTemplateRoom <= pageLimit) m_optionList += option;
 }
 
 void ExcelHtmlWriter::writeBody(output::HtmlDocument& doc, ITable* table, unsigned k) {
@@ -394,12 +417,14 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
     unsigned index = 0;
     for (ITable::ImageIterator it = table->BeginImage(); it != table->EndImage(); ++it, ++index) {
         ::common::IImage* image = *it;
-        // Names from document text are reduced to safe characters; the
-        // sheet number keeps them apart.
-        const std::wstring name = m_names->name(output::OutputNames::eSheetPicture, k, index);
-        const std::wstring file = GetImageFilename(name);
-        if (!image->Save(file)) continue;
-        __onNewFile(file);
+        // Each distinct picture is written once; every anchor refers to it.
+        const unsigned before = m_pictures->filesWritten();
+        const std::wstring name = m_pictures->place(*image, [this, k, index](const wchar_t* extension) {
+            return m_names->name(output::OutputNames::eSheetPicture, k, index, extension);
+        });
+        if (common::errorPending()) return;
+        if (name.empty()) continue;
+        if (m_pictures->filesWritten() != before) __onNewFile(GetImageFilename(name));
         const Box b = place(image);
         doc << "<img style=\"position:absolute; top:" << std::to_string(b.y) << "px; left:" << std::to_string(b.x)
             << "px; height:" << std::to_string(b.h) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\"\">\n";
@@ -426,13 +451,12 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
             if (chart->width < 1) chart->width = clamp(w);
             if (chart->height < 1) chart->height = clamp(h);
         }
-        const std::wstring name = m_names->name(output::OutputNames::eSheetChart, k, index);
-        const std::wstring file = GetImageFilename(name);
-        if (!CChartDrawer::Draw(file, chart)) continue;
-        __onNewFile(file);
+        const std::wstring name = chartPicture(chart, m_names->name(output::OutputNames::eSheetChart, k, index));
+        if (common::errorPending()) return;
+        if (name.empty()) continue;
         doc << "<img style=\"position: absolute; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
             << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\""
-            << output::EscapeAttribute(chart->title) << "\">\n";
+            << output::EscapeAttribute(chart->title.substr(0, kMaxAltText)) << "\">\n";
     }
     auto textObjects = [&](ITable::TextObjectIterator begin, ITable::TextObjectIterator end, int kind) {
         for (ITable::TextObjectIterator it = begin; it != end; ++it) {
@@ -489,6 +513,22 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
             << std::to_string(h) << "\" width=\"" << std::to_string(w) << "\" style=\"white-space:normal; background-color:White\">"
             << html << "</td></tr></table></div>\n";
     }
+}
+
+std::wstring ExcelHtmlWriter::chartPicture(const std::shared_ptr<CHART_INFO>& chart, const std::wstring& name) {
+    // A chart drawn before at the same size is not drawn again.
+    const std::uint64_t key = CChartDrawer::Fingerprint(*chart);
+    for (const DrawnChart& drawn : m_drawnCharts[key])
+        if (CChartDrawer::SameDrawing(*drawn.chart, *chart)) return drawn.name;
+    const std::wstring file = GetImageFilename(name);
+    std::wstring result;
+    if (CChartDrawer::Draw(file, chart)) {
+        if (!output::CountOutputFile(common::narrowBytes(file))) return std::wstring();
+        __onNewFile(file);
+        result = name;
+    }
+    m_drawnCharts[key].push_back(DrawnChart{chart, result});
+    return result;
 }
 
 std::string ExcelHtmlWriter::cellContent(const common::data::DataCell* cell, const IStyle* style) {

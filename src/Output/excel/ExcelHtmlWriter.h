@@ -9,6 +9,7 @@
 #include "Intermediate/src/common/SpreadsheetInterfaces.h"
 #include "Output/HtmlDocument.h"
 #include "Output/OutputNames.h"
+#include "Output/PictureStore.h"
 #include "Output/WriterBase.h"
 
 class ExcelDocumentWriter : public WriterBase {
@@ -69,6 +70,8 @@ private:
     // The href of a cell's link, unescaped; empty when it gets none.
     std::wstring linkTarget(const std::wstring& link) const;
     std::string cellContent(const common::data::DataCell* cell, const intermediate::common::IStyle* style);
+    // The file name of the chart's picture, drawn unless an equal one was; empty when it cannot be drawn.
+    std::wstring chartPicture(const std::shared_ptr<CHART_INFO>& chart, const std::wstring& name);
 
     // Pixel geometry of the sheet being written.
     struct Geometry {
@@ -99,6 +102,12 @@ private:
     std::string m_meta;
     std::string m_optionList;
     std::unique_ptr<output::OutputNames> m_names;
+    std::unique_ptr<output::PictureStore> m_pictures;
+    struct DrawnChart {
+        std::shared_ptr<CHART_INFO> chart;
+        std::wstring name;  // empty: could not be drawn
+    };
+    std::map<std::uint64_t, std::vector<DrawnChart>> m_drawnCharts;
     std::map<std::wstring, std::wstring> m_sheetPages;  // sheet name -> page file name
     std::wstring m_outputFolder;
     std::string m_pathPrefix;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -299,6 +301,81 @@ TEST(ChartDrawer, HugeChartsAreDrawnAtABoundedSize) {
     const testsupport::Picture png = readPng(dir.file("big.png"));
     EXPECT_EQ(png.width, CChartDrawer::kMaxSide);
     EXPECT_EQ(png.height, CChartDrawer::kMaxSide);
+}
+
+}  // namespace
+
+namespace {
+
+struct ViewCase {
+    int width, height;
+    std::size_t series, points, titleChars, labelChars;
+};
+
+// What a picture can show is all that is drawn, whatever the record holds:
+// the work of a drawing is bounded by the picture, not by the document.
+TEST(ChartDrawer, TheDrawnViewIsBoundedByThePicture) {
+    const ViewCase cases[] = {
+        {400, 300, 3, 50, 10, 5},                   // small: all of it
+        {400, 300, 200, 5000, 1 << 20, 300},        // huge: series, points, title and labels cut
+        {2000, 2000, 64, 2000, 1 << 22, 10},
+        {0, 0, 2, 10, 100, 3},                      // no size yet: the least size counts
+    };
+    for (const ViewCase& c : cases) {
+        CHART_INFO chart;
+        chart.type = CHART_INFO::eLine;
+        chart.width = static_cast<std::int16_t>(c.width);
+        chart.height = static_cast<std::int16_t>(c.height);
+        chart.title.assign(c.titleChars, L'T');
+        for (std::size_t s = 0; s < c.series; ++s) {
+            CHART_SERIES series;
+            series.name.assign(c.labelChars, L'N');
+            series.values.assign(c.points, 1.5f);
+            chart.series.push_back(series);
+        }
+        chart.categories.assign(c.points, std::wstring(c.labelChars, L'C'));
+        const CHART_INFO view = CChartDrawer::DrawnView(chart);
+        const int width = std::max(c.width, CChartDrawer::kMinWidth), height = std::max(c.height, CChartDrawer::kMinHeight);
+        std::size_t values = 0;
+        for (const CHART_SERIES& s : view.series) {
+            values += s.values.size();
+            EXPECT_LE(s.values.size(), static_cast<std::size_t>(width));  // a pixel per point
+            EXPECT_LE(s.name.size(), CChartDrawer::kMaxLabel);
+        }
+        EXPECT_LE(view.series.size(), CChartDrawer::kMaxSeries);
+        EXPECT_LE(values, CChartDrawer::kMaxValues);
+        EXPECT_LE(view.categories.size(), view.series.empty() ? 0 : view.series.front().values.size());
+        for (const std::wstring& label : view.categories) EXPECT_LE(label.size(), CChartDrawer::kMaxLabel);
+        EXPECT_LE(view.title.size(), static_cast<std::size_t>(std::max(8, width / 5) * std::max(1, height / 3 / 18)));
+        if (c.width > 0 && c.series <= CChartDrawer::kMaxSeries && c.points * c.series <= CChartDrawer::kMaxValues && c.points <= 240 &&
+            c.titleChars <= 80) {
+            // A chart within every bound is drawn whole.
+            EXPECT_EQ(c.series, view.series.size());
+            EXPECT_EQ(c.points, view.series.front().values.size());
+            EXPECT_EQ(chart.title, view.title);
+        }
+        // Equal views are one picture; another size is another.
+        EXPECT_TRUE(CChartDrawer::SameDrawing(chart, view));
+        EXPECT_EQ(CChartDrawer::Fingerprint(chart), CChartDrawer::Fingerprint(view));
+        CHART_INFO wider = chart;
+        wider.width = static_cast<std::int16_t>(width + 1);
+        EXPECT_FALSE(CChartDrawer::SameDrawing(chart, wider));
+    }
+}
+
+// A title of megabytes draws as fast as a short one: it is cut first.
+TEST(ChartDrawer, AHugeTitleIsCutBeforeLayout) {
+    testsupport::TempDir dir;
+    auto chart = std::make_shared<CHART_INFO>();
+    chart->type = CHART_INFO::ePie;
+    chart->width = 300;
+    chart->height = 200;
+    chart->title.assign(4u << 20, L'W');
+    chart->series.push_back(CHART_SERIES{L"s", {1, 2, 3}});
+    const std::string path = dir.file("t.png");
+    ASSERT_TRUE(CChartDrawer::Draw(std::wstring(path.begin(), path.end()), chart));
+    EXPECT_EQ(300, testsupport::inspectPng(path).width);
+    EXPECT_LE(CChartDrawer::DrawnView(*chart).title.size(), 300u / 5 * 3);
 }
 
 }  // namespace

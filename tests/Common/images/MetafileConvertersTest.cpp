@@ -1,15 +1,18 @@
 #include <gd.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Common/ConversionContext.h"
 #include "Common/images/MetafileConverters.h"
 #include "Reader/common/Mso/Escher.h"
 #include "support/EscherBuilder.h"
@@ -186,6 +189,78 @@ TEST(EmfConverterTest, ConvertsInTurnAndSurvivesTheHelperDying) {
     }
     EXPECT_EQ(1, convert("after.png"));
     EXPECT_EQ(768, inspect(dir.file("after.png")).width);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// Both kinds of metafile are drawn by the helper program; only the picture
+// lands in the output folder, nothing the helper was handed.
+TEST(MetafileHelperTest, OnlyThePictureIsLeftInTheOutputFolder) {
+    testsupport::TempDir dir;
+    const Bytes emf = smallEmf();
+    const std::string emfPng = dir.file("e.png");
+    ::testing::internal::CaptureStdout();
+    const int emfResult = common::images::CEmfConverter::convertToPngFromMemory(
+        reinterpret_cast<const char*>(emf.data()), static_cast<unsigned>(emf.size()), emfPng, std::wstring(emfPng.begin(), emfPng.end()));
+    const Bytes wmf = testsupport::tinyWmf(1000, 500);
+    const bool wmfResult = CWmfConverter::ConvertWmfToPng_memory(reinterpret_cast<const char*>(wmf.data()),
+                                                                 static_cast<int>(wmf.size()), dir.file("w.png").c_str());
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1, emfResult) << log;
+    EXPECT_TRUE(wmfResult) << log;
+    std::vector<std::string> names = namesIn(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"e.png", "w.png"}), names);
+    EXPECT_EQ(768, inspect(dir.file("w.png")).width);
+}
+
+// The helper's time is one budget for all the pictures of a conversion:
+// once it is spent, a further picture is not even handed over.
+TEST(MetafileHelperTest, OneTimeBudgetPerConversion) {
+    testsupport::TempDir dir;
+    const Bytes wmf = testsupport::tinyWmf(1000, 500);
+    auto draw = [&](const std::string& name) {
+        return CWmfConverter::ConvertWmfToPng_memory(reinterpret_cast<const char*>(wmf.data()), static_cast<int>(wmf.size()),
+                                                     dir.file(name).c_str());
+    };
+    ::testing::internal::CaptureStdout();
+    bool first, spent;
+    {
+        common::ConversionContext conversion;
+        first = draw("first.png");
+        conversion.spendHelperTime(common::ConversionContext::kHelperTimeMs);
+        EXPECT_LE(conversion.helperTimeLeft(), 0);
+        spent = draw("spent.png");
+        {
+            // A part read for the conversion draws on the same budget.
+            common::NestedConversion part("part");
+            EXPECT_LE(common::ConversionContext::current().helperTimeLeft(), 0);
+        }
+    }
+    common::ConversionContext next;
+    const bool again = draw("next.png");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(first) << log;
+    EXPECT_FALSE(spent);
+    EXPECT_NE(std::string::npos, log.find("The time for drawing metafiles is spent"));
+    EXPECT_TRUE(again) << log;  // the next conversion has a budget of its own
+    std::vector<std::string> names = namesIn(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"first.png", "next.png"}), names);
 }
 
 }  // namespace

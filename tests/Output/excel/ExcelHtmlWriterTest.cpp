@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -7,6 +11,7 @@
 #include <string>
 
 #include "Common/CompoundStorage.h"
+#include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/FileSystem.h"
 #include "Intermediate/src/odf/DocumentPackages.h"
@@ -371,6 +376,304 @@ TEST(ExcelHtmlWriterMetaTest, PropertiesAreEscapedAsAttributes) {
     EXPECT_NE(std::string::npos, head.find("<meta name=\"Company\" content=\"A &amp; B&#xA;Ltd\">")) << head;
     EXPECT_EQ(std::string::npos, head.find("<br />"));
     EXPECT_EQ(std::string::npos, head.find("&nbsp;"));
+}
+
+}  // namespace
+
+namespace {
+
+struct LinkCase {
+    const char* target;  // as the relationship holds it
+    const char* href;    // what the page links to; empty for no link
+};
+
+// A link without a scheme may only open a page the conversion wrote; a
+// network path or a walk out of the output folder gets no link, whatever
+// slashes it is written with.
+TEST(ExcelHtmlWriter2007Test, RelativeLinksOnlyNamePagesThatWereWritten) {
+    const LinkCase cases[] = {
+        {"//evil.example/x.html", ""},
+        {"\\\\evil.example\\share\\x.html", ""},
+        {"..\\..\\x.html", ""},
+        {"../links_worksheet_1.html", ""},
+        {"other.html", ""},
+        {"links_worksheet_1.html", "links_worksheet_1.html"},
+        {"#First!A1:B2", "links_worksheet_1.html"},
+        {"http://ok.example/a?b=1&amp;c=2", "http://ok.example/a?b=1&amp;c=2"},
+        {"java\tscript:alert(1)", ""},
+        {"file:///etc/passwd", ""},
+    };
+    std::string rows, links, rels;
+    const unsigned n = sizeof cases / sizeof cases[0];
+    for (unsigned i = 0; i < n; ++i) {
+        const std::string ref = "A" + std::to_string(i + 1), id = "rId" + std::to_string(i + 1);
+        rows += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"" + ref + "\" t=\"inlineStr\"><is><t>link" + std::to_string(i) +
+                "</t></is></c></row>";
+        links += "<hyperlink ref=\"" + ref + "\" r:id=\"" + id + "\"/>";
+        rels += "<Relationship Id=\"" + id + "\" Type=\"" + testsupport::XlsxBuilder::type("hyperlink") + "\" Target=\"" +
+                cases[i].target + "\" TargetMode=\"External\"/>";
+    }
+    testsupport::TempDir dir;
+    testsupport::XlsxBuilder b;
+    b.sheet("<sheetData>" + rows + "</sheetData><hyperlinks>" + links + "</hyperlinks>")
+        .part("xl/worksheets/_rels/sheet1.xml.rels", testsupport::XlsxBuilder::rels(rels));
+    const std::string page = convert2007(dir, b, "links");
+    for (unsigned i = 0; i < n; ++i) {
+        const std::string text = "link" + std::to_string(i) + "</";
+        const std::size_t at = page.find(text);
+        ASSERT_NE(std::string::npos, at) << cases[i].target;
+        const std::size_t cell = page.rfind("<td", at);
+        const std::string content = page.substr(cell, at - cell);
+        if (*cases[i].href == '\0') {
+            EXPECT_EQ(std::string::npos, content.find("<a ")) << cases[i].target << ": " << content;
+        } else {
+            EXPECT_NE(std::string::npos, content.find("<a href=\"" + std::string(cases[i].href) + "\"")) << cases[i].target << ": " << content;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> outputFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::size_t countOf(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+std::string anchorXml(unsigned i, const std::string& inner) {
+    const std::string c = std::to_string(i % 10 * 3), r = std::to_string(i / 10 * 5);
+    return "<xdr:twoCellAnchor><xdr:from><xdr:col>" + c + "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + r +
+           "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>" + std::to_string(i % 10 * 3 + 2) +
+           "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + std::to_string(i / 10 * 5 + 4) +
+           "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>" + inner + "<xdr:clientData/></xdr:twoCellAnchor>";
+}
+
+std::string drawingXml(const std::string& anchors) {
+    return "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+           "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">" + anchors + "</xdr:wsDr>";
+}
+
+std::string pictureXml(const std::string& rid) {
+    return "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"2\" name=\"p\"/><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"" + rid +
+           "\"/></xdr:blipFill><xdr:spPr/></xdr:pic>";
+}
+
+// A sheet whose drawing holds the given anchors, with the given
+// relationships of the drawing and extra parts.
+testsupport::XlsxBuilder drawingBook(const std::string& anchors, const std::string& drawingRels) {
+    testsupport::XlsxBuilder b;
+    b.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><drawing r:id=\"rId1\"/>")
+        .part("xl/worksheets/_rels/sheet1.xml.rels",
+              testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"" + testsupport::XlsxBuilder::type("drawing") +
+                                             "\" Target=\"../drawings/drawing1.xml\"/>"))
+        .part("xl/drawings/drawing1.xml", drawingXml(anchors))
+        .part("xl/drawings/_rels/drawing1.xml.rels", testsupport::XlsxBuilder::rels(drawingRels));
+    return b;
+}
+
+// One picture placed by forty anchors is written once and shown forty
+// times; parts that are no picture (SVG, a page) are never written, whatever
+// they are called; a JPEG called ".png" keeps what it is.
+TEST(ExcelHtmlWriterPicturesTest, EachPictureOnceAndOnlyRealPictures) {
+    std::string anchors, rels;
+    for (unsigned i = 0; i < 40; ++i) anchors += anchorXml(i, pictureXml("rId1"));
+    anchors += anchorXml(40, pictureXml("rId2")) + anchorXml(41, pictureXml("rId3")) + anchorXml(42, pictureXml("rId4"));
+    const std::string image = testsupport::XlsxBuilder::type("image");
+    rels = "<Relationship Id=\"rId1\" Type=\"" + image + "\" Target=\"../media/image1.png\"/>"
+           "<Relationship Id=\"rId2\" Type=\"" + image + "\" Target=\"../media/image2.png\"/>"
+           "<Relationship Id=\"rId3\" Type=\"" + image + "\" Target=\"../media/image3.png\"/>"
+           "<Relationship Id=\"rId4\" Type=\"" + image + "\" Target=\"../media/image4.png\"/>";
+    testsupport::XlsxBuilder b = drawingBook(anchors, rels);
+    b.part("xl/media/image1.png", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(100000, 'p'))
+        .part("xl/media/image2.png", "<svg xmlns=\"http://www.w3.org/2000/svg\" onload=\"alert(1)\"/>")
+        .part("xl/media/image3.png", "<html><script>alert(1)</script></html>")
+        .part("xl/media/image4.png", "\xFF\xD8\xFF\xE0 a jpeg");
+    testsupport::TempDir dir;
+    std::vector<std::wstring> files;
+    const std::string page = convert2007(dir, b, "pics", &files);
+    const std::vector<std::string> names = outputFiles(dir.path());
+    std::size_t pictures = 0, written = 0;
+    for (const std::string& n : names) {
+        if (n.find("pics_worksheet_1-") != 0) continue;
+        ++pictures;
+        const std::string content = slurp(dir.file(n));
+        written += content.size();
+        EXPECT_EQ(std::string::npos, content.find("<svg")) << n;
+        EXPECT_EQ(std::string::npos, content.find("<html")) << n;
+    }
+    EXPECT_EQ(2u, pictures);                 // the PNG and the JPEG
+    EXPECT_EQ(100008u + 11u, written);       // each written once
+    EXPECT_EQ(40u, countOf(page, "src=\"pics_worksheet_1-0.png\""));
+    EXPECT_EQ(1u, countOf(page, ".jpg\""));
+    EXPECT_EQ(41u, countOf(page, "<img "));
+    std::size_t announced = 0;
+    for (const std::wstring& f : files) announced += f.find(L"-0.png") != std::wstring::npos;
+    EXPECT_EQ(1u, announced);
+}
+
+std::string chartPartXml(const std::string& title, unsigned series, unsigned points) {
+    std::string ser;
+    for (unsigned s = 0; s < series; ++s) {
+        std::string pts;
+        for (unsigned p = 0; p < points; ++p)
+            pts += "<c:pt idx=\"" + std::to_string(p) + "\"><c:v>" + std::to_string((p * 7 + s) % 50) + "</c:v></c:pt>";
+        ser += "<c:ser><c:val><c:numRef><c:numCache>" + pts + "</c:numCache></c:numRef></c:val></c:ser>";
+    }
+    return "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>" +
+           title + "</a:t></a:r></a:p></c:rich></c:tx></c:title><c:plotArea><c:lineChart>" + ser +
+           "</c:lineChart></c:plotArea></c:chart></c:chartSpace>";
+}
+
+std::string chartFrameXml() {
+    return "<xdr:graphicFrame><xdr:nvGraphicFramePr><xdr:cNvPr id=\"3\" name=\"c\"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>"
+           "<xdr:xfrm/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+           "<c:chart r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame>";
+}
+
+// Fifty anchors on one chart: one picture, drawn once, shown fifty times;
+// the chart's long title reaches neither the picture nor the page whole.
+TEST(ExcelHtmlWriterPicturesTest, EachChartDrawnOnce) {
+    std::string anchors;
+    for (unsigned i = 0; i < 50; ++i) anchors += anchorXml(i, chartFrameXml());
+    testsupport::XlsxBuilder b = drawingBook(
+        anchors, "<Relationship Id=\"rId1\" Type=\"" + testsupport::XlsxBuilder::type("chart") + "\" Target=\"../charts/chart1.xml\"/>");
+    b.part("xl/charts/chart1.xml", chartPartXml(std::string(200000, 'T'), 3, 20));
+    testsupport::TempDir dir;
+    const std::string page = convert2007(dir, b, "charts");
+    std::size_t charts = 0;
+    for (const std::string& n : outputFiles(dir.path())) charts += n.find("-CHART-") != std::string::npos;
+    EXPECT_EQ(1u, charts);
+    EXPECT_EQ(50u, countOf(page, "src=\"charts_worksheet_1-CHART-0.png\""));
+    EXPECT_LT(page.size(), 50u * 2000u);  // no anchor carries the whole title
+}
+
+}  // namespace
+
+namespace {
+
+struct Outcome {
+    bool failed = false;
+    std::string message;
+    std::uint64_t counted = 0;
+};
+
+// Converts the 2007 workbook as "<name>.xlsx" into folder (ending in "/")
+// inside a conversion of its own whose output may reach ceiling bytes.
+Outcome convertFileWithin(const std::string& path, const std::string& name, const std::string& folder, std::uint64_t ceiling) {
+    Outcome o;
+    ::testing::internal::CaptureStdout();
+    {
+        common::ConversionContext conversion;
+        conversion.setOutputLimit(ceiling);
+        std::unique_ptr<intermediate::common::IDocumentPackages> book(
+            new reader::excel2007::Workbook(std::wstring(path.begin(), path.end())));
+        ExcelHtmlWriter writer(std::move(book), std::unique_ptr<INewFileEvent>(new Recorded), L"");
+        const std::string out = folder + "out.html";
+        const std::wstring source = L"/x/" + std::wstring(name.begin(), name.end()) + L".xlsx";
+        writer.m_options.reset(new CEngineOptions(source.c_str(), (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end())).c_str()));
+        writer.__convert();
+        o.failed = common::errorPending();
+        if (o.failed && common::pendingError().message() != nullptr) o.message = common::pendingError().message();
+        o.counted = conversion.outputWritten();
+    }
+    ::testing::internal::GetCapturedStdout();
+    return o;
+}
+
+Outcome convertWithin(testsupport::TempDir& dir, const testsupport::XlsxBuilder& b, const std::string& name,
+                      const std::string& folder, std::uint64_t ceiling) {
+    return convertFileWithin(dir.write(name + ".xlsx", b.build()), name, folder, ceiling);
+}
+
+testsupport::XlsxBuilder manyCells(unsigned rows) {
+    std::string data;
+    for (unsigned r = 1; r <= rows; ++r)
+        data += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>row " +
+                std::to_string(r) + "</t></is></c></row>";
+    testsupport::XlsxBuilder b;
+    b.sheet("<sheetData>" + data + "</sheetData>");
+    return b;
+}
+
+std::uint64_t bytesIn(const std::string& folder) {
+    std::uint64_t total = 0;
+    for (const std::string& n : outputFiles(folder)) total += slurp(folder + "/" + n).size();
+    return total;
+}
+
+// The whole output of a conversion has a ceiling: beyond it the conversion
+// stops with an error, having written no more than the ceiling.
+TEST(ExcelHtmlWriterOutputTest, TheOutputCeilingStopsTheConversion) {
+    testsupport::TempDir dir, out, roomy;
+    const testsupport::XlsxBuilder b = manyCells(2000);
+    const Outcome fits = convertWithin(dir, b, "big", roomy.path() + "/", 1u << 30);
+    ASSERT_FALSE(fits.failed) << fits.message;
+    const std::uint64_t whole = bytesIn(roomy.path());
+    EXPECT_EQ(whole, fits.counted);  // every byte written is counted
+    const std::uint64_t ceiling = whole / 2;
+    const Outcome cut = convertWithin(dir, b, "big", out.path() + "/", ceiling);
+    EXPECT_TRUE(cut.failed);
+    EXPECT_NE(std::string::npos, cut.message.find("limit")) << cut.message;
+    EXPECT_LE(bytesIn(out.path()), ceiling);
+    EXPECT_LE(cut.counted, ceiling);
+}
+
+struct WriteFailure {
+    const char* file;  // made a link to /dev/full, or "" for a missing folder
+};
+
+// A file that cannot be written fails the conversion with a message naming
+// it; it never reports success over a page without its style sheet.
+TEST(ExcelHtmlWriterOutputTest, AFileThatCannotBeWrittenFailsTheConversion) {
+    // (The entry page's failures are the master slide's, tested with it.)
+    const WriteFailure cases[] = {{"full_worksheet_1.html"}, {"full_worksheet_1.css"}, {""}};
+    for (const WriteFailure& c : cases) {
+        if (*c.file != '\0' && access("/dev/full", W_OK) != 0) continue;  // no full device here
+        testsupport::TempDir dir, out;
+        std::string folder = out.path() + "/";
+        if (*c.file == '\0') folder = out.path() + "/missing/";
+        else ASSERT_EQ(0, symlink("/dev/full", out.file(c.file).c_str()));
+        const Outcome o = convertWithin(dir, manyCells(50), "full", folder, 1u << 30);
+        EXPECT_TRUE(o.failed) << c.file;
+        EXPECT_NE(std::string::npos, o.message.find("Can't write " + folder + (*c.file ? c.file : ""))) << o.message;
+    }
+}
+
+// A disk that takes no more than a few kilobytes per file (the file size
+// limit fails writes as a full disk does): the first page beyond it fails
+// the conversion, naming the page.
+TEST(ExcelHtmlWriterOutputTest, AWriteThatFailsMidwayFailsTheConversion) {
+    testsupport::TempDir dir, out;
+    const std::string path = dir.write("small.xlsx", manyCells(2000).build());
+    struct rlimit old;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    const Outcome o = convertFileWithin(path, "small", out.path() + "/", 1u << 30);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_TRUE(o.failed);
+    EXPECT_NE(std::string::npos, o.message.find("Can't write " + out.path() + "/small_worksheet_1.html")) << o.message;
 }
 
 }  // namespace

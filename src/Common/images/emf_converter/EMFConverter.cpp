@@ -49,7 +49,7 @@ public:
 
     // 1 converted, 0 failed; -1 the program had ended before it took the
     // request (worth one more try with a new one).
-    int convert(const char* emfPath, const char* pngPath) {
+    int convert(const char* emfPath, const char* pngPath, int timeoutMs) {
         reap();
         if (m_pid <= 0 && !start()) return 0;
         std::string request(emfPath);
@@ -60,7 +60,7 @@ public:
             stop(true);
             return -1;
         }
-        const long long deadline = nowMs() + kTimeoutMs;
+        const long long deadline = nowMs() + timeoutMs;
         for (;;) {
             const long long left = deadline - nowMs();
             if (left <= 0) {
@@ -200,13 +200,18 @@ Helper g_helper;
 
 namespace EMF {
 
-int EMFConverter::convert(const char* emfPath, const char* pngPath) {
-    if (emfPath == nullptr || pngPath == nullptr) return 0;
+int EMFConverter::convert(const char* emfPath, const char* pngPath) { return convertWithin(emfPath, pngPath, kTimeoutMs); }
+
+int EMFConverter::convertWithin(const char* emfPath, const char* pngPath, int timeoutMs) {
+    if (emfPath == nullptr || pngPath == nullptr || timeoutMs <= 0) return 0;
+    if (timeoutMs > kTimeoutMs) timeoutMs = kTimeoutMs;
     int result;
     {
         std::lock_guard<std::mutex> hold(g_lock);
-        result = g_helper.convert(emfPath, pngPath);
-        if (result < 0) result = g_helper.convert(emfPath, pngPath);
+        const long long start = nowMs();
+        result = g_helper.convert(emfPath, pngPath, timeoutMs);
+        const long long left = timeoutMs - (nowMs() - start);
+        if (result < 0 && left > 0) result = g_helper.convert(emfPath, pngPath, static_cast<int>(left));
     }
     struct stat st;
     if (result != 1 || stat(pngPath, &st) != 0) {

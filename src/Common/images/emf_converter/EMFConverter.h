@@ -7,6 +7,9 @@ namespace EMF {
 class __attribute__((visibility("default"))) EMFConverter {
 public:
     static int convert(const char* emfPath, const char* pngPath);
+    // The same within timeoutMs milliseconds (at most the usual time); the
+    // input may also be a WMF.
+    static int convertWithin(const char* emfPath, const char* pngPath, int timeoutMs);
 };
 
 }  // namespace EMF

@@ -1,7 +1,8 @@
 // tessaro-emf2png: EMF to SVG with libemf2svg, SVG to PNG with librsvg and
-// cairo. The picture keeps its aspect ratio inside a 768 x 512 box.
-// Runs as a program of its own: those libraries are not hardened against
-// hostile pictures, and one of them may abort the process.
+// cairo; WMF to PNG with libwmf. The picture keeps its aspect ratio inside
+// a 768 x 512 box. Runs as a program of its own, with a memory limit: those
+// libraries are not hardened against hostile pictures, one of them may
+// abort the process, and none bounds the work a picture asks for.
 
 #include <cairo.h>
 #include <emf2svg.h>
@@ -9,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,11 +92,18 @@ std::string dropDuplicateAttributes(const std::string& svg) {
 
 }  // namespace
 
+int RenderWmfToPng(const unsigned char* data, std::size_t size, const char* pngPath);
+
 // Renders in this process; the helper program calls it.
 int RenderEmfToPng(const char* emfPath, const char* pngPath) {
     if (emfPath == nullptr || pngPath == nullptr) return 0;
     std::vector<char> emf;
     if (!readFile(emfPath, emf)) return 0;
+    // A WMF, placeable or not, goes to libwmf.
+    const unsigned char* d = reinterpret_cast<const unsigned char*>(emf.data());
+    const bool placeable = emf.size() >= 4 && d[0] == 0xD7 && d[1] == 0xCD && d[2] == 0xC6 && d[3] == 0x9A;
+    const bool bare = emf.size() >= 18 && (d[0] == 1 || d[0] == 2) && d[1] == 0 && d[2] == 9 && d[3] == 0;
+    if (placeable || bare) return RenderWmfToPng(d, emf.size(), pngPath);
 
     generatorOptions options = {};
     options.svgDelimiter = true;
@@ -192,7 +201,25 @@ int serve() {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSARO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSARO_UNDER_ASAN 1
+#endif
+#endif
+
 int main(int argc, char** argv) {
+    // What one picture may take: a hostile one runs out here and ends this
+    // program, not the host. The address sanitizer reserves far more
+    // address space than this for its own bookkeeping.
+#ifndef TESSARO_UNDER_ASAN
+    const char* limit = std::getenv("TESSARO_HELPER_MEMORY_MIB");
+    const long mib = limit != nullptr && std::atol(limit) > 0 ? std::atol(limit) : 512;
+    struct rlimit memory;
+    memory.rlim_cur = memory.rlim_max = static_cast<rlim_t>(mib) << 20;
+    setrlimit(RLIMIT_AS, &memory);
+#endif
     if (argc == 2 && std::string(argv[1]) == "--serve") return serve();
     if (argc != 3) {
         std::fprintf(stderr, "usage: tessaro-emf2png INPUT.emf OUTPUT.png\n       tessaro-emf2png --serve\n");

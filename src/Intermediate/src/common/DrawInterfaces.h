@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace common {
@@ -47,9 +48,17 @@ public:
     virtual unsigned int GetSizeSelected() const = 0;
 };
 
+// A picture's bytes as the document holds them, alive as long as the
+// image; pictures placed more than once share one buffer where they can.
+struct PictureBytes {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+};
+
 class IImage : public IDrawObject {
 public:
     virtual bool Save(const std::wstring& path) = 0;
+    virtual PictureBytes GetBytes() const = 0;
     virtual int GetType() const = 0;
     virtual bool SaveToStream(void* stream) = 0;
 };

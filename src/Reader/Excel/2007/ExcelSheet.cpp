@@ -499,11 +499,17 @@ void ExcelSheet::readHyperlinks(const std::vector<std::pair<std::string, std::ws
 }
 
 bool ExcelSheet::addPicture(const Relations& rels, const std::wstring& id, const Anchor& anchor) {
-    reader::common::PictureData picture;
-    if (!reader::common::LoadPicture(*m_workbook, rels, id, picture)) return false;
+    const std::wstring target = rels.PartOf(id);
+    auto known = m_workbook->m_pictures.find(target);
+    if (known == m_workbook->m_pictures.end()) {
+        reader::common::PictureData picture;
+        if (!reader::common::LoadPicture(*m_workbook, rels, id, picture)) return false;
+        auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(picture.bytes));
+        known = m_workbook->m_pictures.emplace(target, std::make_pair(bytes, picture.extension)).first;
+    }
     std::unique_ptr<Image> image(new Image);
-    image->bytes.swap(picture.bytes);
-    image->extension = picture.extension;
+    image->bytes = known->second.first;
+    image->extension = known->second.second;
     image->c1 = anchor.c1;
     image->r1 = anchor.r1;
     image->c2 = anchor.c2;
@@ -539,10 +545,25 @@ void ExcelSheet::readDrawing(const std::wstring& path) {
 }
 
 void ExcelSheet::readChart(DOMNode* anchorNode, DOMNode* frame, const Relations& rels, const Anchor& a) {
-    expatc::DOMDocument* doc = m_workbook->part(reader::common::ChartPartOf(frame, rels));
-    if (doc == nullptr) return;
-    std::shared_ptr<CHART_INFO> chart = CChart2007::FromXML(doc);
-    if (!chart) return;
+    // A chart part is read once however many anchors place it, and only
+    // what any picture of it can show is kept for them.
+    const std::wstring partPath = reader::common::ChartPartOf(frame, rels);
+    auto known = m_workbook->m_chartParts.find(partPath);
+    if (known == m_workbook->m_chartParts.end()) {
+        expatc::DOMDocument* doc = m_workbook->part(partPath);
+        std::shared_ptr<CHART_INFO> read = doc != nullptr ? CChart2007::FromXML(doc) : nullptr;
+        if (read) {
+            CHART_INFO largest = *read;
+            largest.width = largest.height = CChartDrawer::kMaxSide;
+            CHART_INFO kept = CChartDrawer::DrawnView(largest);
+            kept.width = read->width;
+            kept.height = read->height;
+            read = std::make_shared<CHART_INFO>(std::move(kept));
+        }
+        known = m_workbook->m_chartParts.emplace(partPath, read).first;
+    }
+    if (!known->second) return;
+    std::shared_ptr<CHART_INFO> chart = std::make_shared<CHART_INFO>(*known->second);
     chart->col1 = a.c1, chart->row1 = a.r1, chart->col2 = a.c2, chart->row2 = a.r2;
     // The anchor's offsets are already fractions of a cell.
     chart->dx1 = a.dx1, chart->dy1 = a.dy1, chart->dx2 = a.dx2, chart->dy2 = a.dy2;

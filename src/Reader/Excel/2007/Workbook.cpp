@@ -17,6 +17,7 @@
 #include "Common/Logger.h"
 #include "Common/WideString.h"
 #include "Common/images/MetafileConverters.h"
+#include "Common/images/PictureKind.h"
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
 #include "Reader/common/DrawingML.h"
@@ -59,15 +60,17 @@ struct Border {
 // ---- Image
 
 bool Image::Save(const std::wstring& path) {
-    if (bytes.empty()) return false;
+    if (!bytes || bytes->empty() || bytes->size() > 0x7FFFFFFF) return false;
     const std::string narrow = ::common::narrowBytes(path);
-    if (extension == L"wmf")
-        return CWmfConverter::ConvertWmfToPng_memory(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<int>(bytes.size()), narrow.c_str());
-    if (extension == L"emf")
+    // Drawn by what the bytes are, whatever the part is called.
+    const ::common::images::PictureKind kind = ::common::images::SniffPicture(bytes->data(), bytes->size());
+    if (kind == ::common::images::PictureKind::eWmf)
+        return CWmfConverter::ConvertWmfToPng_memory(reinterpret_cast<const char*>(bytes->data()),
+                                                     static_cast<int>(bytes->size()), narrow.c_str());
+    if (kind == ::common::images::PictureKind::eEmf)
         return ::common::images::CEmfConverter::convertToPngFromMemory(
-                   reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()), narrow, path) > 0;
-    return FileSystem::writeBufferToFile(bytes.data(), static_cast<unsigned>(bytes.size()), narrow.c_str()) == 0;
+                   reinterpret_cast<const char*>(bytes->data()), static_cast<unsigned>(bytes->size()), narrow, path) > 0;
+    return FileSystem::writeBufferToFile(bytes->data(), static_cast<unsigned>(bytes->size()), narrow.c_str()) == 0;
 }
 
 std::wstring RefCell::GetValue() const {

@@ -135,11 +135,17 @@ public:
     double GetRightDx() const override { return dx2; }
     double GetBottomDy() const override { return dy2; }
     bool Save(const std::wstring& path) override;
+    ::common::PictureBytes GetBytes() const override {
+        ::common::PictureBytes b;
+        if (bytes) b.data = bytes->data(), b.size = bytes->size();
+        return b;
+    }
     int GetType() const override { return 0; }
     bool SaveToStream(void*) override { return true; }
     bool isMetafile() const { return extension == L"wmf" || extension == L"emf"; }
 
-    std::vector<unsigned char> bytes;
+    // Shared by every anchor that places the same picture part.
+    std::shared_ptr<const std::vector<unsigned char>> bytes;
     std::wstring extension;
     unsigned c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
@@ -403,6 +409,10 @@ private:
     std::size_t m_fontsIndexed = 0;
     std::vector<std::unique_ptr<ExcelSheet>> m_sheets;
     std::vector<intermediate::common::ITable*> m_tableViews;
+    // Picture parts read so far, by part name: read once however often placed.
+    std::map<std::wstring, std::pair<std::shared_ptr<const std::vector<unsigned char>>, std::wstring>> m_pictures;
+    // Chart parts read so far, by part name (null: unreadable).
+    std::map<std::wstring, std::shared_ptr<const CHART_INFO>> m_chartParts;
     bool m_date1904 = false;
 };
 

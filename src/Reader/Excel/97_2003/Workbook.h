@@ -173,6 +173,11 @@ public:
     SheetImage(const reader::escher::BlipImage* picture, const reader::escher::MsofbtClientAnchor& a)
         : AnchoredDrawObject(a), m_picture(picture) {}
     bool Save(const std::wstring& path) override { return m_picture != nullptr && m_picture->Save(path); }
+    ::common::PictureBytes GetBytes() const override {
+        ::common::PictureBytes b;
+        if (m_picture != nullptr && m_picture->hasBytes()) b.data = m_picture->bytes.data(), b.size = m_picture->bytes.size();
+        return b;
+    }
     int GetType() const override { return m_picture != nullptr ? m_picture->recordType : 0; }
     bool SaveToStream(void*) override { return true; }
     const reader::escher::BlipImage* picture() const { return m_picture; }

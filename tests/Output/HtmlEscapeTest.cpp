@@ -74,6 +74,30 @@ struct StemCase {
     const wchar_t* stem;
 };
 
+TEST(HtmlEscapeTest, ExternalLinksKeepOnlyTheSchemesAViewerMayFollow) {
+    const struct {
+        const wchar_t* link;
+        bool allowed;
+        const wchar_t* href;
+    } cases[] = {{L"http://example.com/a", true, L"http://example.com/a"},
+                 {L"  HTTPS://example.com", true, L"HTTPS://example.com"},
+                 {L"mailto:a@example.com", true, L"mailto:a@example.com"},
+                 {L"\tftp://example.com/f", true, L"ftp://example.com/f"},
+                 {L"javascript:alert(1)", false, L""},
+                 {L"java\tscript:alert(1)", false, L""},
+                 {L"data:text/html,x", false, L""},
+                 {L"vbscript:x", false, L""},
+                 {L"file:///etc/passwd", false, L""},
+                 {L"http:", false, L""},
+                 {L"report.doc", false, L""},
+                 {L"", false, L""}};
+    for (const auto& c : cases) {
+        std::wstring href;
+        EXPECT_EQ(c.allowed, output::ExternalLink(c.link, href)) << std::wstring(c.link).size();
+        EXPECT_EQ(c.href, href);
+    }
+}
+
 TEST(OutputNamesTest, StemsAreSafeAndShort) {
     const StemCase cases[] = {
         {L"budget", L"budget"},

@@ -370,8 +370,8 @@ bool TextHtmlWriter::listLabel(const ITextParagraphProperties* p, const ITextSty
     if (own->getNumFormat() == eNumBullet) {
         label = output::texthtml::BulletText(own->getLevelText());
     } else {
-        std::wstring text = own->getLevelText();
-        if (text.empty()) text = L"%" + std::to_wstring(level + 1) + L".";
+        // A level without text shows no number (outline headings often have none).
+        const std::wstring text = own->getLevelText();
         // "%1" (or the character 0 in older files) stands for level 1's number.
         for (std::size_t i = 0; i < text.size(); ++i) {
             int ref = -1;

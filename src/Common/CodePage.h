@@ -42,6 +42,10 @@ private:
 // language is unknown or written in Western script.
 unsigned CodePageOfLanguage(unsigned languageId);
 
+// The code page of a font's character set (a LOGFONT lfCharSet value); 0
+// for the ANSI, default, symbol and OEM sets, which name no one page.
+unsigned CodePageOfCharset(unsigned charset);
+
 // The character a symbol-font code point (U+F020-U+F0FF, as bullets of the
 // Symbol and Wingdings fonts are stored) shows; other characters as they are.
 wchar_t SymbolFontCharacter(wchar_t c);

@@ -176,6 +176,12 @@ void Document::readWord95() {
         characters += value < 0 ? 0 : static_cast<std::uint32_t>(value);
     }
     m_codePage = common::CodePageOfLanguage(m_fib.lid);
+    if (m_codePage == 1252) {
+        // Older documents often name a Western language over text of
+        // another script; their fonts' character sets tell the truth.
+        const unsigned fromFonts = word95FontCodePage();
+        if (fromFonts != 0) m_codePage = fromFonts;
+    }
     if (fcMin >= m_word.size()) {
         common::raise(eEx_WordReaderException, "Word document is damaged: its text lies outside the file.");
         return;
@@ -206,6 +212,41 @@ void Document::readWord95() {
         m_pieces.readSimple(fcMin, static_cast<std::uint32_t>(std::min<std::uint64_t>(characters, m_word.size())), true);
     m_pieces.loadText(m_word, m_codePage, m_word.size());
     m_formatting = std::make_unique<Formatting>(m_table, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+unsigned Document::word95FontCodePage() const {
+    // The font table's place follows the header's pairs, whose start differs
+    // between versions: a table whose size field matches its length is it.
+    for (std::size_t base : {std::size_t(0x58), std::size_t(0x60)}) {
+        const std::size_t at = base + 15 * 8;
+        if (at + 8 > m_word.size()) continue;
+        const std::uint32_t fc = common::ByteReader::le32(m_word.data() + at);
+        const std::uint32_t lcb = common::ByteReader::le32(m_word.data() + at + 4);
+        if (lcb < 4 || fc >= m_word.size() || lcb > m_word.size() - fc) continue;
+        common::ByteReader r(m_word.data() + fc, lcb);
+        if (r.u16() != lcb) continue;
+        std::map<unsigned, unsigned> counts;
+        try {
+            while (r.remaining() > 0) {
+                const std::uint8_t size = r.u8();
+                common::ByteReader ffn = r.sub(size);
+                if (size < 4) continue;
+                ffn.skip(3);
+                const unsigned page = common::CodePageOfCharset(ffn.u8());
+                if (page != 0 && page != 1252) ++counts[page];
+            }
+        } catch (const common::ShortRead&) {
+            // The fonts before the damage still count.
+        }
+        unsigned best = 0, seen = 0;
+        for (const auto& c : counts)
+            if (c.second > seen) {
+                best = c.first;
+                seen = c.second;
+            }
+        return best;
+    }
+    return 0;
 }
 
 bool Document::simpleText() {

@@ -53,6 +53,7 @@ private:
     bool readStream(const wchar_t* name, std::vector<unsigned char>& out, bool required);
     bool simpleText();
     void readWord95();
+    unsigned word95FontCodePage() const;
 
     CCompoundStorage* m_storage;
     bool m_ok = false;

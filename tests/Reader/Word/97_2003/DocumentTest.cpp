@@ -258,3 +258,37 @@ TEST(WordDocumentTest, CharacterAndParagraphPropertiesReachTheModel) {
     EXPECT_EQ(p->getParagraphProperties()->getAlignement(), tc::eAlignCenter);
     EXPECT_EQ(p->getParagraphProperties()->getSpacingBefore(), 240);
 }
+
+TEST(WordDocumentTest, Word95TextInTheCodePageItsFontsName) {
+    struct Case {
+        const char* what;
+        std::uint8_t charset;
+        std::wstring expected;
+    } cases[] = {
+        {"Cyrillic fonts", 204, L"\u041f\u0440\u0438\u0432\u0435\u0442"},
+        {"Western fonts", 0, L"\u00cf\u00f0\u00e8\u00e2\u00e5\u00f2"},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> word(0x400, 0);
+        auto put16 = [&](std::size_t at, unsigned v) { word[at] = v & 0xFF; word[at + 1] = (v >> 8) & 0xFF; };
+        auto put32 = [&](std::size_t at, unsigned v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+        put16(0, 0xA5DC);
+        put16(2, 101);       // Word 6
+        put16(6, 0x0409);    // a Western language, as such files often say
+        put32(0x18, 0x200);  // the text
+        const std::string text = "\xCF\xF0\xE8\xE2\xE5\xF2\r";
+        put32(0x34, static_cast<unsigned>(text.size()));
+        std::copy(text.begin(), text.end(), word.begin() + 0x200);
+        // One font: size, flags, weight, character set, then its name.
+        const std::vector<unsigned char> ffn = {10, 0x16, 0x90, 0x01, c.charset, 0, 'A', 'r', 'i', 'a', 'l'};
+        put16(0x300, static_cast<unsigned>(2 + ffn.size()));
+        std::copy(ffn.begin(), ffn.end(), word.begin() + 0x302);
+        put32(0x58 + 15 * 8, 0x300);
+        put32(0x58 + 15 * 8 + 4, static_cast<unsigned>(2 + ffn.size()));
+        testsupport::CfbBuilder cfb;
+        cfb.addStream(L"WordDocument", word);
+        Read r = ReadBytes(cfb.build());
+        ASSERT_TRUE(r.doc) << c.what;
+        EXPECT_EQ(TextOf(Paragraph(r.doc.get(), 0)), c.expected) << c.what;
+    }
+}

@@ -81,6 +81,19 @@ void TrDispatcher::__Accept(const std::wstring& fileName, TARGET_FMT target, lon
             return;
         }
     }
+    if (kind == eWord97_2003 && !compound) {
+        // Word 1 and 2 files are a bare stream, not a compound file.
+        unsigned char head[2] = {0};
+        std::size_t n = 0;
+        if (FILE* f = std::fopen(common::narrowBytes(fileName).c_str(), "rb")) {
+            n = std::fread(head, 1, sizeof head, f);
+            std::fclose(f);
+        }
+        if (n == 2 && head[1] == 0xA5 && (head[0] == 0xDB || head[0] == 0x9B)) {
+            runWorker<MSWordBareHtmlWorker>(fileName, std::move(stepEvent), std::move(options));
+            return;
+        }
+    }
     switch (kind) {
         case eExcel97_2003:
             runWorker<Excel97_2003HtmlWorker>(fileName, std::move(stepEvent), std::move(options));

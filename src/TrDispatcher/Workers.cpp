@@ -57,6 +57,19 @@ std::unique_ptr<WriterBase> readWord97(Worker& worker) {
     return textWriter(worker, std::move(document));
 }
 
+std::unique_ptr<WriterBase> readWordBare(Worker& worker) {
+    std::vector<unsigned char> bytes;
+    if (FILE* f = std::fopen(common::narrowBytes(worker.fileName()).c_str(), "rb")) {
+        unsigned char buffer[65536];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(f);
+    }
+    auto document = reader::word97_2003::ReadBareDocument(std::move(bytes));
+    if (!document || common::errorPending()) return nullptr;
+    return textWriter(worker, std::move(document));
+}
+
 std::unique_ptr<WriterBase> readWord2007(Worker& worker) {
     auto document = reader::word2007::ReadDocument(worker.fileName());
     if (!document || common::errorPending()) return nullptr;
@@ -88,6 +101,11 @@ const WorkerRecipe kExcelBiffRecipe = {
     &readExcelBiff, R::eSilent, eExUnknown, STEP_ERRORTEXT, false,
     {{R::eRead, STEP_ERRORTEXT, false}, {R::eReport, STEP_SHEETS_READ, false}, {R::eReport, STEP_MODEL_BUILT, false},
      {R::eWrite, STEP_ERRORTEXT, false}, {R::eReport, STEP_CONVERTED, true}, {R::eReport, STEP_DOCUMENT_DONE, false}}};
+
+const WorkerRecipe kWordBareRecipe = {
+    L"MSWord97_2003Html", eEx_WordReaderException, nullptr, &readWordBare,
+    R::eSilent, eExUnknown, STEP_ERRORTEXT, false,
+    {{R::eRead, STEP_ERRORTEXT, false}, {R::eWrite, STEP_ERRORTEXT, false}, {R::eReport, STEP_DOCUMENT_DONE, false}}};
 
 const WorkerRecipe kWord97Recipe = {
     L"MSWord97_2003Html", eEx_WordReaderException, "Word document could not be opened", &readWord97,
@@ -194,6 +212,10 @@ void WorkerRecipe::PipelineWorker::__Run() {
         }
     }
 }
+
+MSWordBareHtmlWorker::MSWordBareHtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
+                                           std::unique_ptr<CEngineOptions> options)
+    : PipelineWorker(kWordBareRecipe, std::move(stepEvent), fileName, std::move(options)) {}
 
 MSWord97_2003HtmlWorker::MSWord97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
                                                  std::unique_ptr<CEngineOptions> options)

@@ -128,6 +128,13 @@ private:
     std::unique_ptr<CEngineOptions> m_options;
 };
 
+// Word 1 and 2 documents: one bare stream, read for its text.
+class MSWordBareHtmlWorker : public WorkerRecipe::PipelineWorker {
+public:
+    MSWordBareHtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,
+                         std::unique_ptr<CEngineOptions> options);
+};
+
 class MSWord97_2003HtmlWorker : public WorkerRecipe::PipelineWorker {
 public:
     MSWord97_2003HtmlWorker(std::unique_ptr<IStepEvent> stepEvent, const std::wstring& fileName,

@@ -525,13 +525,14 @@ void ContentBuilder::noteReference(TextRun& run, std::uint32_t cp) {
     }
 }
 
-std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(CCompoundStorage* storage) {
-    Document document(storage);
+namespace {
+
+std::unique_ptr<intermediate::odf::TextDocumentPackages> Build(const Document& document, CCompoundStorage* storage) {
     if (!document.ok() || ::common::errorPending()) return nullptr;
     auto out = std::make_unique<intermediate::odf::TextDocumentPackages>();
     try {
-        out->setProperties(::common::ReadOleDocumentProperties(*storage));
-        out->setGenerator(L"Microsoft Word 97-2003");
+        if (storage) out->setProperties(::common::ReadOleDocumentProperties(*storage));
+        out->setGenerator(L"Microsoft Word");
         document.formatting().fill(*out);
         ContentBuilder(document, *out).build();
     } catch (const ::common::ShortRead&) {
@@ -542,6 +543,18 @@ std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(CCompoundS
         return nullptr;
     }
     return out;
+}
+
+}  // namespace
+
+std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(CCompoundStorage* storage) {
+    Document document(storage);
+    return Build(document, storage);
+}
+
+std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadBareDocument(std::vector<unsigned char> bytes) {
+    Document document(std::move(bytes));
+    return Build(document, nullptr);
 }
 
 }  // namespace word97_2003

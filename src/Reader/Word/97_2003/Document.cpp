@@ -48,6 +48,22 @@ Document::Document(CCompoundStorage* storage) : m_storage(storage) {
     m_ok = !common::errorPending();
 }
 
+Document::Document(std::vector<unsigned char> bareStream) : m_word(std::move(bareStream)) {
+    const std::uint16_t ident = m_word.size() >= 2 ? static_cast<std::uint16_t>(m_word[0] | (m_word[1] << 8)) : 0;
+    if (ident != 0xA5DB && ident != 0xA59B) {
+        common::raise(eEx_WordReaderException, "Word document could not be opened");
+        return;
+    }
+    try {
+        readWord95();
+    } catch (const common::ShortRead&) {
+        if (!common::errorPending()) common::raise(eEx_WordReaderException, "Word document is damaged: its header is cut short.");
+    } catch (const std::bad_alloc&) {
+        common::raise(eEx_BadAlloc, "Out of memory while reading the Word document.");
+    }
+    m_ok = !common::errorPending();
+}
+
 Document::~Document() = default;
 
 bool Document::readStream(const wchar_t* name, std::vector<unsigned char>& out, bool required) {
@@ -67,6 +83,7 @@ bool Document::readStream(const wchar_t* name, std::vector<unsigned char>& out, 
 void Document::parse() {
     common::ByteReader fibBytes(m_word);
     const std::uint16_t nFib = m_word.size() >= 4 ? static_cast<std::uint16_t>(m_word[2] | (m_word[3] << 8)) : 0;
+    // Word 6 and 95 (and Word 1 and 2, whose bare files come through the other constructor).
     if (nFib >= 101 && nFib <= 192) {
         readWord95();
         return;

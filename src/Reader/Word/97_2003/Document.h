@@ -27,6 +27,8 @@ namespace word97_2003 {
 class Document {
 public:
     explicit Document(CCompoundStorage* storage);
+    // A Word 1 or 2 file: the whole file is the main stream.
+    explicit Document(std::vector<unsigned char> bareStream);
     ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -55,7 +57,7 @@ private:
     void readWord95();
     unsigned word95FontCodePage() const;
 
-    CCompoundStorage* m_storage;
+    CCompoundStorage* m_storage = nullptr;
     bool m_ok = false;
     FIBRecord m_fib;
     std::vector<unsigned char> m_word, m_table, m_data;
@@ -71,6 +73,8 @@ private:
 // Reads the document into the text model; null with the conversion's error
 // raised when it cannot be read.
 std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(CCompoundStorage* storage);
+// The same for a Word 1 or 2 file's bytes.
+std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadBareDocument(std::vector<unsigned char> bytes);
 
 }  // namespace word97_2003
 }  // namespace reader

@@ -292,3 +292,25 @@ TEST(WordDocumentTest, Word95TextInTheCodePageItsFontsName) {
         EXPECT_EQ(TextOf(Paragraph(r.doc.get(), 0)), c.expected) << c.what;
     }
 }
+
+TEST(WordDocumentTest, Word2FilesAreABareStream) {
+    std::vector<unsigned char> bytes(0x200, 0);
+    auto put16 = [&](std::size_t at, unsigned v) { bytes[at] = v & 0xFF; bytes[at + 1] = (v >> 8) & 0xFF; };
+    put16(0, 0xA5DB);
+    put16(2, 45);
+    put16(6, 0x0409);
+    put16(0x18, 0x180);
+    const std::string text = "Word 2 text\rSecond\r";
+    put16(0x34, static_cast<unsigned>(text.size()));
+    std::copy(text.begin(), text.end(), bytes.begin() + 0x180);
+    common::clearError();
+    auto doc = reader::word97_2003::ReadBareDocument(bytes);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->getUnitsCount(), 2u);
+    EXPECT_EQ(TextOf(Paragraph(doc.get(), 1)), L"Second");
+    // Anything else is not a Word file at all.
+    bytes[1] = 0;
+    EXPECT_FALSE(reader::word97_2003::ReadBareDocument(bytes));
+    EXPECT_EQ(g_my_ex.type(), eEx_WordReaderException);
+    common::clearError();
+}

@@ -1,52 +1,26 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "Common/ExceptionContainer.h"
-#include "Common/xml/Iconv.h"
 #include "Reader/Word/2007/Document.h"
-#include "support/Corpus.h"
-#include "support/TextModelText.h"
+#include "support/TextCorpus.h"
 
-namespace {
-
-const std::string kShared = TESSARO_SHARED_DIR;
-
-// Every package reads or is refused for a reason checked by hand, and the
-// text read holds most of the words LibreOffice shows for it.
+// Every package reads, or is refused for the reason checked by hand, and
+// the text read holds most of the words LibreOffice shows.
 TEST(Word2007CorpusTest, EveryDocumentReadsAndKeepsItsText) {
-    std::vector<std::string> files;
-    if (!testsupport::listCorpus("docx", files)) GTEST_SKIP() << "no corpus at " << kShared;
-    int read = 0, refused = 0;
-    double shared = 0, reference = 0;
-    std::ostringstream report;
-    for (const std::string& name : files) {
-        common::clearError();
-        const std::string path = kShared + "/corpus/docx/" + name;
-        auto doc = reader::word2007::ReadDocument(std::wstring(path.begin(), path.end()));
-        if (!doc) {
-            report << name << ": refused (" << g_my_ex.type() << ") " << (g_my_ex.message() ? g_my_ex.message() : "") << "\n";
-            ++refused;
-            continue;
-        }
-        ++read;
-        std::ifstream in(kShared + "/corpus-ref/docx/" + name + ".txt", std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        if (bytes.empty()) continue;
-        double hit = 0, all = 0;
-        testsupport::WordRecall(common::tools::Utf8ToWide(bytes), testsupport::ModelText(*doc), &hit, &all);
-        shared += hit;
-        reference += all;
-        if (all > 0 && hit / all < 0.9) report << name << ": recall " << hit / all << "\n";
-    }
-    common::clearError();
-    std::printf("%s", report.str().c_str());
-    std::printf("read %d, refused %d, recall over the set %.3f\n", read, refused, reference > 0 ? shared / reference : 1.0);
-    EXPECT_GT(read, 0);
-    EXPECT_GE(reference > 0 ? shared / reference : 1.0, 0.9);
+    const auto result = testsupport::ReadTextCorpus("docx", [](const std::string& path) {
+        return reader::word2007::ReadDocument(std::wstring(path.begin(), path.end()));
+    });
+    if (!result.present) GTEST_SKIP() << "no corpus";
+    // One document under a password, and fuzzer-made or cut files that are
+    // not packages at all.
+    const std::set<std::string> refused = {
+        "document__bug53475-password-is-pass.docx",
+        "document__clusterfuzz-testcase-minimized-POIFuzzer-6709287337197568.docx",
+        "document__clusterfuzz-testcase-minimized-POIXWPFFuzzer-4959857092198400.docx",
+        "document__clusterfuzz-testcase-minimized-POIXWPFFuzzer-6061520554164224.docx",
+        "document__clusterfuzz-testcase-minimized-POIXWPFFuzzer-6442791109263360.docx",
+        "document__crash-517626e815e0afa9decd0ebb6d1dee63fb9907dd.docx",
+        "document__truncated62886.docx",
+    };
+    EXPECT_EQ(result.refused, refused);
+    EXPECT_GE(result.recall, 0.95);
 }
-
-}  // namespace

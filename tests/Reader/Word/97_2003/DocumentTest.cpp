@@ -314,3 +314,32 @@ TEST(WordDocumentTest, Word2FilesAreABareStream) {
     EXPECT_EQ(g_my_ex.type(), eEx_WordReaderException);
     common::clearError();
 }
+
+TEST(WordDocumentTest, ANestedTableSitsInItsCell) {
+    const DocBuilder::Bytes inTable = {0x16, 0x24, 0x01};
+    const DocBuilder::Bytes rowEnd = {0x16, 0x24, 0x01, 0x17, 0x24, 0x01};
+    // Depth two: cells and rows end at paragraph marks with the inner flags.
+    const DocBuilder::Bytes innerCell = {0x16, 0x24, 0x01, 0x49, 0x66, 0x02, 0x00, 0x00, 0x00, 0x4B, 0x24, 0x01};
+    const DocBuilder::Bytes innerRowEnd = {0x16, 0x24, 0x01, 0x49, 0x66, 0x02, 0x00, 0x00, 0x00,
+                                           0x4B, 0x24, 0x01, 0x4C, 0x24, 0x01};
+    DocBuilder b;
+    b.paragraph(L"outer a", inTable, 7);
+    b.paragraph(L"inner 1", innerCell, 13).paragraph(L"inner 2", innerCell, 13).paragraph(L"", innerRowEnd, 13);
+    b.paragraph(L"after inner", inTable, 7);
+    b.paragraph(L"", rowEnd, 7);
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    ASSERT_EQ(r.doc->getUnitsCount(), 1u);
+    auto* outer = static_cast<const tc::ITextTable*>(r.doc->getUnitAt(0));
+    ASSERT_EQ(outer->getType(), tc::ITextContentUnit::eTable);
+    ASSERT_EQ(outer->getRowCount(), 1u);
+    ASSERT_EQ(outer->getRowAt(0)->getCellCount(), 2u);
+    auto* second = outer->getRowAt(0)->getCellAt(1);
+    ASSERT_EQ(second->getUnitsCount(), 2u);
+    ASSERT_EQ(second->getUnitAt(0)->getType(), tc::ITextContentUnit::eTable);
+    auto* inner = static_cast<const tc::ITextTable*>(second->getUnitAt(0));
+    ASSERT_EQ(inner->getRowCount(), 1u);
+    ASSERT_EQ(inner->getRowAt(0)->getCellCount(), 2u);
+    EXPECT_EQ(TextOf(static_cast<const tc::ITextParagraph*>(inner->getRowAt(0)->getCellAt(1)->getUnitAt(0))), L"inner 2");
+    EXPECT_EQ(TextOf(static_cast<const tc::ITextParagraph*>(second->getUnitAt(1))), L"after inner");
+}

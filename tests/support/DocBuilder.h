@@ -37,6 +37,15 @@ public:
         m_paragraphs.push_back(Para{{Run{L"\x02 " + text, {}}}, {}, 13, true, Story::eFootnote});
         return *this;
     }
+    // More text at the end of the last body paragraph (after a footnote's mark).
+    DocBuilder& more(const std::wstring& text) {
+        for (auto it = m_paragraphs.rbegin(); it != m_paragraphs.rend(); ++it)
+            if (it->story == Story::eBody) {
+                it->runs.push_back(Run{text, {}});
+                break;
+            }
+        return *this;
+    }
     DocBuilder& header(const std::wstring& text) {
         m_header = text;
         return *this;

@@ -100,6 +100,8 @@ void ContentBuilder::buildStory(TextUnits& units, Story story) {
     buildUnits(units, paras, i, paras.size(), 0);
     m_fields.swap(outerFields);
     --m_depth;
+    // The paragraph that holds the note or text box goes on in a run of its own.
+    m_newRun = true;
 }
 
 void ContentBuilder::collect(Story story, std::vector<Para>& out) const {

@@ -217,9 +217,9 @@ TEST(WordDocumentTest, TablesFromCellAndRowMarks) {
 
 TEST(WordDocumentTest, FootnotesHeadersFootersAndBookmarks) {
     DocBuilder b;
-    b.paragraph(L"Body text").footnote(L"The note").paragraph(L"More");
+    b.paragraph(L"Body text").footnote(L"The note").more(L" goes on").paragraph(L"More");
     b.header(L"Top of page").footer(L"Bottom of page");
-    b.bookmark(L"second", 11);
+    b.bookmark(L"second", 19);
     Read r = ReadBytes(b.build());
     ASSERT_TRUE(r.doc);
     ASSERT_EQ(r.doc->getNotesCount(), 1u);
@@ -229,7 +229,13 @@ TEST(WordDocumentTest, FootnotesHeadersFootersAndBookmarks) {
     for (unsigned i = 0; i < first->getRunCount(); ++i)
         if (first->getRunAt(i)->getNoteIndex() >= 0) note = first->getRunAt(i)->getNoteIndex();
     EXPECT_EQ(note, 0);
-    EXPECT_EQ(TextOf(first), L"Body text");
+    EXPECT_EQ(TextOf(first), L"Body text goes on");
+    // The text after the mark is not part of the mark's run.
+    for (unsigned i = 0; i < first->getRunCount(); ++i) {
+        if (first->getRunAt(i)->getNoteIndex() >= 0) {
+            EXPECT_EQ(first->getRunAt(i)->getText(), L"");
+        }
+    }
     ASSERT_EQ(r.doc->getHeadersCount(), 1u);
     EXPECT_EQ(TextOf(Paragraph(r.doc->getHeaderAt(0), 0)), L"Top of page");
     ASSERT_EQ(r.doc->getFootersCount(), 1u);

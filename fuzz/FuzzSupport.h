@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace fuzzsupport {
 
@@ -32,6 +33,18 @@ inline bool writeScratch(const char* tag, const std::uint8_t* data, std::size_t 
 
 inline void quietStdout() {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+}
+
+// The bytes cut at NUL into count parts (the last takes any further NULs);
+// missing parts are empty.
+inline std::vector<std::string> splitAtNul(const std::uint8_t* data, std::size_t size, std::size_t count) {
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0 && parts.size() < count) parts.emplace_back();
+        else parts.back().push_back(static_cast<char>(data[i]));
+    }
+    parts.resize(count);
+    return parts;
 }
 
 }  // namespace fuzzsupport

@@ -22,12 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> parts(1);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0 && parts.size() < 5) parts.emplace_back();
-        else parts.back().push_back(static_cast<char>(data[i]));
-    }
-    parts.resize(5);
+    const std::vector<std::string> parts = fuzzsupport::splitAtNul(data, size, 5);
     testsupport::XlsxBuilder b;
     b.part("xl/worksheets/sheet1.xml", parts[0])
         .part("xl/sharedStrings.xml", parts[1])

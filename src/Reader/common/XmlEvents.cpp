@@ -109,5 +109,11 @@ void AppendUtf8(std::wstring& out, const char* s, std::size_t length) {
     }
 }
 
+std::wstring Utf8Text(const char* utf8) {
+    std::wstring out;
+    if (utf8) AppendUtf8(out, utf8, std::strlen(utf8));
+    return out;
+}
+
 }  // namespace common
 }  // namespace reader

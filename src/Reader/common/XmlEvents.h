@@ -31,6 +31,8 @@ bool StreamXmlPart(DomDocFactory& package, const std::wstring& partName, XmlEven
 const char* XmlAttribute(const char** attributes, const char* name);
 // UTF-8 to wide characters; broken sequences become U+FFFD.
 void AppendUtf8(std::wstring& out, const char* utf8, std::size_t length);
+// An attribute value (null reads as empty) as wide characters.
+std::wstring Utf8Text(const char* utf8);
 
 }  // namespace common
 }  // namespace reader

@@ -96,14 +96,26 @@ std::size_t TextParagraphProperties::hash() const {
     return h;
 }
 
+namespace {
+
+// Looks up first through a pointer that owns nothing, so that a look seen
+// before (nearly every run's) costs no allocation.
+template <class T, class Set>
+std::shared_ptr<T> Intern(Set& set, const T& properties) {
+    const std::shared_ptr<T> probe(std::shared_ptr<T>(), const_cast<T*>(&properties));
+    auto found = set.find(probe);
+    if (found != set.end()) return *found;
+    return *set.insert(std::make_shared<T>(properties)).first;
+}
+
+}  // namespace
+
 std::shared_ptr<TextCharacterProperties> TextPropertyPool::intern(const TextCharacterProperties& properties) {
-    auto candidate = std::make_shared<TextCharacterProperties>(properties);
-    return *m_characters.insert(std::move(candidate)).first;
+    return Intern(m_characters, properties);
 }
 
 std::shared_ptr<TextParagraphProperties> TextPropertyPool::intern(const TextParagraphProperties& properties) {
-    auto candidate = std::make_shared<TextParagraphProperties>(properties);
-    return *m_paragraphs.insert(std::move(candidate)).first;
+    return Intern(m_paragraphs, properties);
 }
 
 TextParagraphProperties::TextParagraphProperties(const common::ITextStyle* style) {

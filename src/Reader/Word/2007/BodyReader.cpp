@@ -23,14 +23,6 @@ const std::size_t kMaxFieldDepth = 64;
 const std::size_t kMaxInstruction = 4096;
 const std::size_t kMaxNesting = 64;
 
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
-std::wstring Wide(const char* utf8) {
-    std::wstring out;
-    if (utf8) reader::common::AppendUtf8(out, utf8, std::strlen(utf8));
-    return out;
-}
-
 // "width:72pt;height:36.5pt" -> points of one property, 0 when absent.
 double StylePoints(const char* style, const char* property) {
     if (!style) return 0;
@@ -342,7 +334,7 @@ void BodyReader::startElement(const char* name, const char** atts) {
     } else if (Is(name, "fldSimple")) {
         if (m_state.fields.size() < kMaxFieldDepth) {
             m_state.fields.push_back(Field());
-            m_state.fields.back().instruction = Wide(XmlAttribute(atts, "instr"));
+            m_state.fields.back().instruction = reader::common::Utf8Text(XmlAttribute(atts, "instr"));
             fieldSeparator();
         }
     } else if (Is(name, "hyperlink")) {
@@ -351,18 +343,18 @@ void BodyReader::startElement(const char* name, const char** atts) {
         const char* anchor = XmlAttribute(atts, "anchor");
         const char* tip = XmlAttribute(atts, "tooltip");
         if (id) {
-            if (const auto* rel = m_rels.Find(Wide(id))) {
+            if (const auto* rel = m_rels.Find(reader::common::Utf8Text(id))) {
                 std::wstring target = rel->target;
-                if (anchor) target += L"#" + Wide(anchor);
-                link = std::make_shared<intermediate::odf::TextHLink>(target, false, Wide(tip));
+                if (anchor) target += L"#" + reader::common::Utf8Text(anchor);
+                link = std::make_shared<intermediate::odf::TextHLink>(target, false, reader::common::Utf8Text(tip));
             }
         } else if (anchor) {
-            link = std::make_shared<intermediate::odf::TextHLink>(Wide(anchor), true, Wide(tip));
+            link = std::make_shared<intermediate::odf::TextHLink>(reader::common::Utf8Text(anchor), true, reader::common::Utf8Text(tip));
         }
         m_links.push_back(link);
         m_state.newRun = true;
     } else if (Is(name, "bookmarkStart")) {
-        std::wstring bookmark = Wide(XmlAttribute(atts, "name"));
+        std::wstring bookmark = reader::common::Utf8Text(XmlAttribute(atts, "name"));
         if (!bookmark.empty() && bookmark != L"_GoBack") {
             if (m_state.paragraph) m_state.paragraph->addBookMark(std::move(bookmark));
             else m_pendingBookmarks.push_back(std::move(bookmark));
@@ -384,12 +376,12 @@ void BodyReader::startElement(const char* name, const char** atts) {
         m_drawing.cy = std::max(0, IntAttribute(atts, "cy", 0));
     } else if (m_drawing.active && Is(name, "docPr")) {
         const char* descr = XmlAttribute(atts, "descr");
-        m_drawing.description = Wide(descr ? descr : XmlAttribute(atts, "title"));
+        m_drawing.description = reader::common::Utf8Text(descr ? descr : XmlAttribute(atts, "title"));
     } else if (m_drawing.active && (Is(name, "blip") || Is(name, "imagedata"))) {
         const char* id = XmlAttribute(atts, "embed");
         if (!id) id = XmlAttribute(atts, "id");
-        if (id && m_drawing.embed.empty()) m_drawing.embed = Wide(id);
-        if (Is(name, "imagedata") && m_drawing.description.empty()) m_drawing.description = Wide(XmlAttribute(atts, "title"));
+        if (id && m_drawing.embed.empty()) m_drawing.embed = reader::common::Utf8Text(id);
+        if (Is(name, "imagedata") && m_drawing.description.empty()) m_drawing.description = reader::common::Utf8Text(XmlAttribute(atts, "title"));
     } else if (m_drawing.active && (Is(name, "shape") || Is(name, "rect") || Is(name, "roundrect"))) {
         const char* style = XmlAttribute(atts, "style");
         if (m_drawing.widthPt == 0) m_drawing.widthPt = StylePoints(style, "width");
@@ -428,7 +420,7 @@ void BodyReader::startElement(const char* name, const char** atts) {
         m_sectPr = m_depth;
     } else if (m_sectPr && (Is(name, "headerReference") || Is(name, "footerReference"))) {
         const char* type = XmlAttribute(atts, "type");
-        const std::wstring id = Wide(XmlAttribute(atts, "id"));
+        const std::wstring id = reader::common::Utf8Text(XmlAttribute(atts, "id"));
         const bool header = Is(name, "headerReference");
         const bool first = type && Is(type, "first");
         std::wstring& slot = header ? (first ? m_context.firstHeaderId : m_context.headerId)

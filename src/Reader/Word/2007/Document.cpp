@@ -1,7 +1,5 @@
 #include "Reader/Word/2007/Document.h"
 
-#include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "Common/CompoundStorage.h"
@@ -20,15 +18,6 @@ namespace word2007 {
 
 namespace {
 
-bool IsCompoundFile(const std::wstring& path) {
-    std::FILE* file = std::fopen(::common::narrowBytes(path).c_str(), "rb");
-    if (!file) return false;
-    unsigned char head[8] = {};
-    const bool compound = std::fread(head, 1, 8, file) == 8 && std::memcmp(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
-    std::fclose(file);
-    return compound;
-}
-
 // Reads one story part into units; a damaged part keeps what was read.
 void ReadStory(ReadContext& context, const std::wstring& part, intermediate::odf::TextUnits& units) {
     BodyReader reader(context, part, &units);
@@ -42,7 +31,11 @@ void ReadStory(ReadContext& context, const std::wstring& part, intermediate::odf
 
 std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(const std::wstring& path) {
     try {
-        if (IsCompoundFile(path)) {
+        reader::common::DomDocFactory package(path);
+        const reader::common::PartRelationships root(package, L"");
+        std::wstring main = root.found() ? root.FirstPartOfType(L"officeDocument") : std::wstring();
+        if (main.empty() && package.HasPart(L"word/document.xml")) main = L"word/document.xml";
+        if (main.empty() || !package.HasPart(main)) {
             // A 2007 document under a password is a compound file holding the package.
             CCompoundStorage storage;
             if (storage.OpenStorage(::common::narrowBytes(path).c_str())) {
@@ -52,14 +45,6 @@ std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(const std:
                     return nullptr;
                 }
             }
-            ::common::raise(eEx_ReaderExceptionCorrupt, "The file is not a word-processing package.");
-            return nullptr;
-        }
-        reader::common::DomDocFactory package(path);
-        const reader::common::PartRelationships root(package, L"");
-        std::wstring main = root.found() ? root.FirstPartOfType(L"officeDocument") : std::wstring();
-        if (main.empty() && package.HasPart(L"word/document.xml")) main = L"word/document.xml";
-        if (main.empty() || !package.HasPart(main)) {
             ::common::raise(eEx_ReaderExceptionCorrupt, "The file is not a word-processing package.");
             return nullptr;
         }

@@ -14,14 +14,6 @@ using reader::common::XmlAttribute;
 
 namespace {
 
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
-std::wstring Wide(const char* utf8) {
-    std::wstring out;
-    if (utf8) reader::common::AppendUtf8(out, utf8, std::strlen(utf8));
-    return out;
-}
-
 int HighlightColour(const char* name) {
     static const struct {
         const char* name;
@@ -80,7 +72,7 @@ bool ReadRunProperty(const char* name, const char** atts, intermediate::odf::Tex
         if (!font) font = XmlAttribute(atts, "hAnsi");
         if (!font) font = XmlAttribute(atts, "cs");
         if (!font) font = XmlAttribute(atts, "eastAsia");
-        if (font) p.fontName = Wide(font);
+        if (font) p.fontName = reader::common::Utf8Text(font);
     } else if (Is(name, "highlight")) {
         p.highlight = HighlightColour(XmlAttribute(atts, "val"));
     } else if (Is(name, "shd")) {
@@ -92,7 +84,7 @@ bool ReadRunProperty(const char* name, const char** atts, intermediate::odf::Tex
                    : v && Is(v, "subscript") ? tc::eScriptSubscript
                                              : tc::eScriptBaseline;
     } else if (Is(name, "rStyle")) {
-        p.styleId = Wide(XmlAttribute(atts, "val"));
+        p.styleId = reader::common::Utf8Text(XmlAttribute(atts, "val"));
     } else {
         return false;
     }
@@ -101,7 +93,7 @@ bool ReadRunProperty(const char* name, const char** atts, intermediate::odf::Tex
 
 bool ReadParagraphProperty(const char* name, const char** atts, intermediate::odf::TextParagraphProperties& p) {
     if (Is(name, "pStyle")) {
-        p.styleId = Wide(XmlAttribute(atts, "val"));
+        p.styleId = reader::common::Utf8Text(XmlAttribute(atts, "val"));
     } else if (Is(name, "jc")) {
         const char* v = XmlAttribute(atts, "val");
         if (!v) return true;

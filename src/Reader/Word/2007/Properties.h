@@ -3,10 +3,15 @@
 // The children of w:rPr and w:pPr, read into the text model's properties;
 // the style sheet, the numbering part and the body all go through these.
 
+#include <cstring>
+
 #include "Intermediate/src/odf/TextProperties.h"
 
 namespace reader {
 namespace word2007 {
+
+// Whether an element or attribute name is the one wanted.
+inline bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
 
 // One child element of w:rPr. Returns false when the element is not a run property.
 bool ReadRunProperty(const char* name, const char** attributes, intermediate::odf::TextCharacterProperties& p);

@@ -14,14 +14,6 @@ using reader::common::XmlAttribute;
 
 namespace {
 
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
-std::wstring Wide(const char* utf8) {
-    std::wstring out;
-    if (utf8) reader::common::AppendUtf8(out, utf8, std::strlen(utf8));
-    return out;
-}
-
 // Reads w:pPr and w:rPr children into the properties at hand, wherever they sit.
 class PropertyTracker {
 public:
@@ -61,16 +53,16 @@ public:
             else if (type && Is(type, "character")) kind = tc::eStyleCharacter;
             else if (type && Is(type, "table")) kind = tc::eStyleTable;
             else if (type && Is(type, "numbering")) kind = tc::eStyleNumbering;
-            m_style = std::make_unique<intermediate::odf::TextStyle>(Wide(XmlAttribute(atts, "styleId")), L"", kind);
+            m_style = std::make_unique<intermediate::odf::TextStyle>(reader::common::Utf8Text(XmlAttribute(atts, "styleId")), L"", kind);
             m_style->setDefault(OnOffValue(XmlAttribute(atts, "default")));
         } else if (m_style && Is(name, "name")) {
-            m_name = Wide(XmlAttribute(atts, "val"));
+            m_name = reader::common::Utf8Text(XmlAttribute(atts, "val"));
         } else if (m_style && Is(name, "basedOn")) {
-            m_style->setBasedOn(Wide(XmlAttribute(atts, "val")));
+            m_style->setBasedOn(reader::common::Utf8Text(XmlAttribute(atts, "val")));
         } else if (m_style && Is(name, "next")) {
-            m_style->setNext(Wide(XmlAttribute(atts, "val")));
+            m_style->setNext(reader::common::Utf8Text(XmlAttribute(atts, "val")));
         } else if (m_style && Is(name, "link")) {
-            m_style->setLink(Wide(XmlAttribute(atts, "val")));
+            m_style->setLink(reader::common::Utf8Text(XmlAttribute(atts, "val")));
         }
         if (m_style) m_tracker.start(name, atts, &m_style->paragraph(), &m_style->character());
         else if (m_inDefaults) m_tracker.start(name, atts, &m_defaults.paragraph(), &m_defaults.character());
@@ -159,7 +151,7 @@ public:
         } else if (m_level && Is(name, "numFmt")) {
             m_level->format = NumberFormat(XmlAttribute(atts, "val"));
         } else if (m_level && Is(name, "lvlText")) {
-            m_level->text = Wide(XmlAttribute(atts, "val"));
+            m_level->text = reader::common::Utf8Text(XmlAttribute(atts, "val"));
         } else if (m_level && Is(name, "lvlJc")) {
             const char* v = XmlAttribute(atts, "val");
             m_level->justification = v && Is(v, "center") ? 1 : v && (Is(v, "right") || Is(v, "end")) ? 2 : 0;

@@ -454,15 +454,9 @@ void ContentBuilder::inlinePicture(TextRun& run, const FkpRun* chpx) {
 
 void ContentBuilder::drawnObject(TextParagraph& paragraph, std::uint32_t cp,
                                  const std::shared_ptr<TextCharacterProperties>& props) {
-    // The anchor at this position, by binary search of the sorted plex.
-    std::size_t lo = 0, hi = m_shapes.count();
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (m_shapes.position(mid) < cp) lo = mid + 1;
-        else hi = mid;
-    }
-    if (lo >= m_shapes.count() || m_shapes.position(lo) != cp) return;
-    ::common::ByteReader fspa(m_shapes.entry(lo), 26);
+    const std::size_t anchor = m_shapes.find(cp);
+    if (anchor == m_shapes.count()) return;
+    ::common::ByteReader fspa(m_shapes.entry(anchor), 26);
     const long spid = static_cast<long>(fspa.u32());
     const std::int32_t left = fspa.i32(), top = fspa.i32(), right = fspa.i32(), bottom = fspa.i32();
     const escher::MsofbtSpContainer* shape = m_doc.shape(spid);
@@ -511,13 +505,8 @@ void ContentBuilder::noteReference(TextRun& run, std::uint32_t cp) {
          static_cast<std::uint32_t>(fib.ccpText) + fib.ccpFtn + fib.ccpHdd + fib.ccpAtn},
     };
     for (const Kind& kind : kinds) {
-        std::size_t lo = 0, hi = kind.refs.count();
-        while (lo < hi) {
-            const std::size_t mid = (lo + hi) / 2;
-            if (kind.refs.position(mid) < cp) lo = mid + 1;
-            else hi = mid;
-        }
-        if (lo >= kind.refs.count() || kind.refs.position(lo) != cp || lo + 1 > kind.text.count()) continue;
+        const std::size_t lo = kind.refs.find(cp);
+        if (lo == kind.refs.count() || lo + 1 > kind.text.count()) continue;
         int index = -1;
         auto& note = m_out.content().addNote(&index);
         run.setNoteIndex(index);

@@ -248,6 +248,16 @@ const unsigned char* Plc::entry(std::size_t i) const {
     return m_data + (m_count + 1) * 4 + i * m_entrySize;
 }
 
+std::size_t Plc::find(std::uint32_t cp) const {
+    std::size_t lo = 0, hi = m_count;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (position(mid) < cp) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo < m_count && position(lo) == cp ? lo : m_count;
+}
+
 std::vector<std::wstring> ReadStringTable(const std::vector<unsigned char>& stream, std::uint32_t fc, std::uint32_t lcb) {
     std::vector<std::wstring> out;
     if (fc >= stream.size() || lcb < 6) return out;

@@ -134,6 +134,8 @@ public:
     std::size_t count() const { return m_count; }
     std::uint32_t position(std::size_t i) const;  // i <= count
     const unsigned char* entry(std::size_t i) const;  // null past the end
+    // The entry whose position is exactly cp (positions are sorted); count() when none.
+    std::size_t find(std::uint32_t cp) const;
     std::size_t entrySize() const { return m_entrySize; }
 
 private:

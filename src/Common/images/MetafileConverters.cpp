@@ -17,6 +17,7 @@
 #include "Common/FileSystem.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
+#include "Common/images/PictureKind.h"
 
 void CWmfConverter::FitInBox(double width, double height, unsigned& outWidth, unsigned& outHeight) {
     if (!(width > 0) || !(height > 0)) {
@@ -191,6 +192,26 @@ int CEmfConverter::convertToPngFromMemory(const char* data, unsigned size, std::
     }
     const std::string png = PngName(narrowPath, widePath);
     return ConvertInHelper(reinterpret_cast<const unsigned char*>(data), size, ".emf", png.c_str());
+}
+
+}  // namespace images
+}  // namespace common
+
+namespace common {
+namespace images {
+
+bool SavePictureBytes(const unsigned char* data, std::size_t size, const std::wstring& path) {
+    if (data == nullptr || size == 0 || size > 0x7FFFFFFF) return false;
+    const std::string narrow = ::common::narrowBytes(path);
+    // Drawn by what the bytes are, whatever the part is called.
+    const PictureKind kind = SniffPicture(data, size);
+    if (kind == PictureKind::eWmf)
+        return CWmfConverter::ConvertWmfToPng_memory(reinterpret_cast<const char*>(data), static_cast<int>(size),
+                                                     narrow.c_str());
+    if (kind == PictureKind::eEmf)
+        return CEmfConverter::convertToPngFromMemory(reinterpret_cast<const char*>(data),
+                                                     static_cast<unsigned>(size), narrow, path) > 0;
+    return FileSystem::writeBufferToFile(data, static_cast<unsigned>(size), narrow.c_str()) == 0;
 }
 
 }  // namespace images

@@ -43,5 +43,9 @@ public:
     static int ConvertInHelper(const unsigned char* data, std::size_t size, const char* suffix, const char* pngPath);
 };
 
+// Writes a picture to path by what its bytes are: metafiles drawn as PNG,
+// anything else as stored. False when nothing usable was written.
+bool SavePictureBytes(const unsigned char* data, std::size_t size, const std::wstring& path);
+
 }  // namespace images
 }  // namespace common

@@ -60,17 +60,8 @@ struct Border {
 // ---- Image
 
 bool Image::Save(const std::wstring& path) {
-    if (!bytes || bytes->empty() || bytes->size() > 0x7FFFFFFF) return false;
-    const std::string narrow = ::common::narrowBytes(path);
-    // Drawn by what the bytes are, whatever the part is called.
-    const ::common::images::PictureKind kind = ::common::images::SniffPicture(bytes->data(), bytes->size());
-    if (kind == ::common::images::PictureKind::eWmf)
-        return CWmfConverter::ConvertWmfToPng_memory(reinterpret_cast<const char*>(bytes->data()),
-                                                     static_cast<int>(bytes->size()), narrow.c_str());
-    if (kind == ::common::images::PictureKind::eEmf)
-        return ::common::images::CEmfConverter::convertToPngFromMemory(
-                   reinterpret_cast<const char*>(bytes->data()), static_cast<unsigned>(bytes->size()), narrow, path) > 0;
-    return FileSystem::writeBufferToFile(bytes->data(), static_cast<unsigned>(bytes->size()), narrow.c_str()) == 0;
+    if (!bytes) return false;
+    return ::common::images::SavePictureBytes(bytes->data(), bytes->size(), path);
 }
 
 std::wstring RefCell::GetValue() const {

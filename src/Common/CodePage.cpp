@@ -1,5 +1,7 @@
 #include "Common/CodePage.h"
 
+#include <cwctype>
+
 #include <cerrno>
 #include <iconv.h>
 
@@ -169,6 +171,66 @@ wchar_t SymbolFontCharacter(wchar_t c) {
     case 0xF06F: return L'o';
     default: return c >= 0xF020 && c <= 0xF0FF ? 0x2022 : c;
     }
+}
+
+namespace {
+
+bool FaceIs(const std::wstring& face, const wchar_t* name) {
+    std::size_t i = 0;
+    for (; name[i] != 0; ++i) {
+        if (i >= face.size() || static_cast<wchar_t>(std::towlower(face[i])) != name[i]) return false;
+    }
+    return i == face.size();
+}
+
+wchar_t WingdingsCharacter(wchar_t c) {
+    switch (c) {
+    case 0x6C: return 0x25CF;  // black circle
+    case 0x6E: return 0x25A0;  // black square
+    case 0x6F: return 0x25A1;  // white square
+    case 0x71: return 0x2751;  // shadowed white square
+    case 0x75: return 0x25C6;  // black diamond
+    case 0x76: return 0x2756;  // diamond minus white X
+    case 0x77: return 0x2B25;  // black medium diamond
+    case 0x9F: return 0x2022;
+    case 0xA7: return 0x25AA;  // small black square
+    case 0xA8: return 0x25FB;  // white medium square
+    case 0xD8: return 0x27A2;  // arrowhead
+    case 0xE0: return 0x2192;
+    case 0xE8: return 0x2794;
+    case 0xF0: return 0x21E8;
+    case 0xFB: return 0x2718;
+    case 0xFC: return 0x2714;  // check mark
+    case 0xFE: return 0x2611;
+    default: return 0x2022;
+    }
+}
+
+wchar_t SymbolCharacter(wchar_t c) {
+    switch (c) {
+    case 0x2D: return 0x2212;
+    case 0xA8: return 0x2666;
+    case 0xA9: return 0x2665;
+    case 0xAA: return 0x2660;
+    case 0xA7: return 0x2663;
+    case 0xAE: return 0x2192;
+    case 0xB7: return 0x2022;
+    case 0xD8: return 0x00AC;
+    case 0xDE: return 0x21D2;
+    case 0xE0: return 0x25CA;
+    default: return 0x2022;
+    }
+}
+
+}  // namespace
+
+wchar_t BulletCharacter(const std::wstring& face, wchar_t c) {
+    const bool symbolFace = FaceIs(face, L"symbol");
+    const bool wingdings = FaceIs(face, L"wingdings");
+    if (!symbolFace && !wingdings) return (c >= 0xF020 && c <= 0xF0FF) ? SymbolFontCharacter(c) : c;
+    const wchar_t code = (c >= 0xF000 && c <= 0xF0FF) ? static_cast<wchar_t>(c - 0xF000) : c;
+    if (code < 0x20 || code > 0xFF) return c;
+    return wingdings ? WingdingsCharacter(code) : SymbolCharacter(code);
 }
 
 unsigned CodePageOfCharset(unsigned charset) {

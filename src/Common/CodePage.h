@@ -50,6 +50,11 @@ unsigned CodePageOfCharset(unsigned charset);
 // Symbol and Wingdings fonts are stored) shows; other characters as they are.
 wchar_t SymbolFontCharacter(wchar_t c);
 
+// The character a bullet shows, given the face it is drawn in: Wingdings and
+// Symbol code points (plain or in U+F0xx) become the Unicode characters they
+// draw; any other face keeps its character.
+wchar_t BulletCharacter(const std::wstring& face, wchar_t c);
+
 // One-off decoding; a decoder kept for many strings is cheaper.
 std::wstring DecodeCodePage(unsigned codePage, const std::string& bytes);
 

@@ -111,4 +111,29 @@ TEST(CodePageTest, LongAndHostileTextEnds) {
     EXPECT_EQ(L"", latin.decode(nullptr, 4));
 }
 
+TEST(CodePageTest, BulletsShowTheCharacterTheirFaceDraws) {
+    struct Bullet {
+        const wchar_t* face;
+        wchar_t code, shown;
+    };
+    const Bullet cases[] = {
+        {L"Wingdings", 0x6C, 0x25CF},   // filled circle, plain code
+        {L"Wingdings", 0xF0A7, 0x25AA}, // small square, stored in U+F0xx
+        {L"WINGDINGS", 0xD8, 0x27A2},   // face names ignore case
+        {L"Wingdings", 0xFC, 0x2714},
+        {L"Symbol", 0xB7, 0x2022},
+        {L"Symbol", 0xF0A8, 0x2666},    // the same code differs by face
+        {L"Wingdings", 0xF0A8, 0x25FB},
+        {L"Wingdings", 0x3A, 0x2022},   // unmapped symbol: a plain bullet
+        {L"Arial", 0x2013, 0x2013},     // other faces keep their character
+        {L"Arial", L'o', L'o'},
+        {L"Arial", 0xF0B7, 0x2022},     // a private-use symbol anywhere
+        {L"Wingdings 2", 0x6C, 0x6C},   // another face entirely
+        {L"", 0x25CF, 0x25CF},
+    };
+    for (const Bullet& c : cases)
+        EXPECT_EQ(static_cast<int>(c.shown), static_cast<int>(common::BulletCharacter(c.face, c.code)))
+            << std::hex << static_cast<int>(c.code);
+}
+
 }  // namespace

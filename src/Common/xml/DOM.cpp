@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/Logger.h"
+#include "Common/xml/ExpatParser.h"
 #include "Common/xml/Iconv.h"
 
 namespace expatc {
@@ -354,7 +355,7 @@ void XMLCALL onText(void* data, const XML_Char* text, int length) {
 
 int DOMDocument::parseXML(const char* data, int length, const char* /*encoding*/) {
     if (data == nullptr || length < 0) return -1;
-    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_Parser parser = CreatePartParser();
     if (parser == nullptr) return -1;
     clear();
     AlternateContent alternates;

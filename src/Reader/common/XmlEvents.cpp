@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Common/xml/ExpatParser.h"
 #include "Common/xml/Traversal.h"
 #include "Reader/common/DomDocFactory.h"
 
@@ -53,10 +54,6 @@ struct Session {
     static void XMLCALL onText(void* self, const char* text, int length) {
         guarded(self, [=](Session& s) { s.handler->text(text, static_cast<std::size_t>(length)); });
     }
-    static void XMLCALL onEntity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                                 const XML_Char*, const XML_Char*, const XML_Char*) {
-        static_cast<Session*>(self)->fail("the part declares entities");
-    }
 };
 
 }  // namespace
@@ -64,12 +61,11 @@ struct Session {
 bool StreamXmlPart(DomDocFactory& package, const std::wstring& partName, XmlEventHandler& handler, std::string* error) {
     Session s;
     s.handler = &handler;
-    s.parser = XML_ParserCreate(nullptr);
+    s.parser = expatc::CreatePartParser();
     if (!s.parser) return false;
     XML_SetUserData(s.parser, &s);
     XML_SetElementHandler(s.parser, &Session::onStart, &Session::onEnd);
     XML_SetCharacterDataHandler(s.parser, &Session::onText);
-    XML_SetEntityDeclHandler(s.parser, &Session::onEntity);
     bool wellFormed = true;
     const bool found = package.ReadPart(partName, [&](const char* bytes, std::size_t size) {
         if (s.failed || !wellFormed) return false;

@@ -78,5 +78,59 @@ std::wstring AllText(expatc::DOMNode* node) {
     return out;
 }
 
+namespace {
+
+int HexDigit(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+}
+
+// The code unit of an escape starting at i, or -1 when there is none.
+long EscapeAt(const std::wstring& text, std::size_t i) {
+    if (i + 7 > text.size() || text[i] != L'_' || (text[i + 1] != L'x' && text[i + 1] != L'X') || text[i + 6] != L'_')
+        return -1;
+    long value = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        const int d = HexDigit(text[k]);
+        if (d < 0) return -1;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+}  // namespace
+
+void DecodeEscapedCharacters(std::wstring& text) {
+    std::size_t i = text.find(L"_x");
+    if (i == std::wstring::npos && text.find(L"_X") == std::wstring::npos) return;
+    std::wstring out;
+    out.reserve(text.size());
+    i = 0;
+    while (i < text.size()) {
+        const long unit = EscapeAt(text, i);
+        if (unit < 0) {
+            out += text[i++];
+            continue;
+        }
+        i += 7;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const long low = EscapeAt(text, i);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                out += static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 7;
+            } else {
+                out += static_cast<wchar_t>(0xFFFD);
+            }
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            out += static_cast<wchar_t>(0xFFFD);
+        } else {
+            out += static_cast<wchar_t>(unit);
+        }
+    }
+    text.swap(out);
+}
+
 }  // namespace common
 }  // namespace reader

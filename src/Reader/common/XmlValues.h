@@ -30,5 +30,11 @@ std::wstring NodeText(expatc::DOMNode* node);
 // elements after some text start a new line.
 std::wstring AllText(expatc::DOMNode* node);
 
+// Decodes the _xHHHH_ escapes the 2007 formats use for characters XML
+// cannot hold (_x005F_ is a literal underscore), in one left-to-right pass.
+// Anything that is not exactly "_x", four hexadecimal digits and "_" stays
+// as written; a surrogate without its pair becomes U+FFFD.
+void DecodeEscapedCharacters(std::wstring& text);
+
 }  // namespace common
 }  // namespace reader

@@ -200,14 +200,26 @@ std::string laughs() {
         for (int k = 0; k < 10; ++k) s += "&l" + std::to_string(i - 1) + ";";
         s += "'>";
     }
-    return s + "]><l>&l11;</l>";
+    return s + "]><l><t>before &l11; after</t><t>kept</t></l>";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BadXmlTest,
     ::testing::Values(BadXml{"empty", ""}, BadXml{"unclosed", "<a><b></a>"},
                       BadXml{"invalid UTF-8", "<a>\xC3\x28</a>"},
-                      BadXml{"too deep", nested(5000)}, BadXml{"entity expansion", laughs()}));
+                      BadXml{"too deep", nested(5000)}));
+
+// Packages never need a DTD: an entity bomb is left unexpanded and costs
+// nothing, and the text around it is still read.
+TEST(DOMTest, EntityBombIsDroppedAndTheRestIsRead) {
+    Parsed p(laughs());
+    ASSERT_EQ(0, p.rc);
+    DOMNode* first = p.doc.getDocumentElement()->getFirstChild();
+    ASSERT_NE(nullptr, first);
+    EXPECT_STREQ(L"before  after", first->getNodeValue());
+    ASSERT_NE(nullptr, first->getNextSibling());
+    EXPECT_STREQ(L"kept", first->getNextSibling()->getNodeValue());
+}
 
 TEST(DOMTest, ExternalEntitiesAreNotLoaded) {
     Parsed p("<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>&e;</a>");

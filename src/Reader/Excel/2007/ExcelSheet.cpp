@@ -13,6 +13,7 @@
 #include "Common/ExceptionContainer.h"
 #include "Common/NumberParse.h"
 #include "Common/xml/AlternateContent.h"
+#include "Common/xml/ExpatParser.h"
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
 #include "Reader/common/DrawingML.h"
@@ -122,7 +123,7 @@ struct SheetParser {
     std::wstring drawingId, legacyId;
 
     bool begin() {
-        m_parser = XML_ParserCreate(nullptr);
+        m_parser = expatc::CreatePartParser();
         if (m_parser == nullptr) return false;
         XML_SetUserData(m_parser, this);
         XML_SetElementHandler(m_parser, &SheetParser::onStart, &SheetParser::onEnd);
@@ -364,6 +365,8 @@ private:
                 std::wstring value;
                 if (m_inline) value = m_haveDirect ? m_value : m_runs;
                 else value = m_value;
+                // Inline strings may carry escaped characters.
+                if (m_inline) reader::common::DecodeEscapedCharacters(value);
                 static const std::string kNoRaw;
                 sheet->addCell(m_row, m_column, m_style, m_hasType ? m_type.c_str() : nullptr, m_inline ? kNoRaw : m_raw, value);
             } else if (m_text == eValue && std::strcmp(name, "v") == 0) {
@@ -467,7 +470,11 @@ void ExcelSheet::addCell(DataRow* dataRow, unsigned columnIndex, unsigned style,
         }
     } else {
         cell = &(*dataRow)[columnIndex];
-        if (value.empty() && !raw.empty()) value = ::common::tools::Utf8ToWide(raw);
+        if (value.empty() && !raw.empty()) {
+            value = ::common::tools::Utf8ToWide(raw);
+            // A formula's text result may carry escaped characters.
+            if (type != nullptr && std::strcmp(type, "str") == 0) reader::common::DecodeEscapedCharacters(value);
+        }
         if (type != nullptr && std::strcmp(type, "b") == 0)
             value = value.empty() ? value : (value == L"0" ? L"FALSE" : L"TRUE");
         if (!value.empty()) cell->SetValue(value);
@@ -588,7 +595,8 @@ void ExcelSheet::readShape(DOMNode* shape, const Anchor& anchor) {
         if (!box->empty()) box->add(L"\n", box->GetFormatCount() > 0 ? (*box)[box->GetFormatCount() - 1].fontIndex : 0);
         for (DOMNode* r = p->getFirstChild(); r != nullptr; r = r->getNextSibling()) {
             if (!is(r, "r")) continue;
-            const std::wstring t = text(child(r, "t"));
+            std::wstring t = text(child(r, "t"));
+            reader::common::DecodeEscapedCharacters(t);
             if (t.empty()) continue;
             const reader::common::RunProperties pr = reader::common::ReadRunProperties(child(r, "rPr"));
             std::unique_ptr<FontFace> font(new FontFace);

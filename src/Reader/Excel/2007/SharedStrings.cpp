@@ -6,8 +6,10 @@
 
 #include <expat.h>
 
+#include "Common/xml/ExpatParser.h"
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
+#include "Reader/common/XmlValues.h"
 
 namespace reader {
 namespace excel2007 {
@@ -110,7 +112,7 @@ bool SharedStrings::begin() {
     clear();
     delete m_parser;
     m_parser = new Parser(*this);
-    m_parser->parser = XML_ParserCreate(nullptr);
+    m_parser->parser = expatc::CreatePartParser();
     if (m_parser->parser == nullptr) return false;
     XML_SetUserData(m_parser->parser, m_parser);
     XML_SetElementHandler(m_parser->parser, &Parser::onStart, &Parser::onEnd);
@@ -143,6 +145,7 @@ void SharedStrings::add(const std::string& utf8) {
     bool ascii = true;
     for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     std::wstring item = ascii ? std::wstring(utf8.begin(), utf8.end()) : ::common::tools::Utf8ToWide(utf8);
+    reader::common::DecodeEscapedCharacters(item);
     if (item.size() > kMaxItemLength) item.resize(kMaxItemLength);
     // Ends are 32-bit: text beyond that is not kept, its items read empty.
     if (m_text.size() + item.size() > std::numeric_limits<std::uint32_t>::max()) item.clear();

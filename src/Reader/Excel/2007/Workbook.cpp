@@ -148,7 +148,9 @@ void Workbook::read(const std::wstring& path) {
         }
         // No sheet name is longer than 31 characters: a longer one is kept
         // that far, not held whole by every sheet.
-        listed.push_back(Listed{wattr(s, "name").substr(0, ExcelSheet::kMaxNameLength), rel->target});
+        std::wstring name = wattr(s, "name");
+        reader::common::DecodeEscapedCharacters(name);
+        listed.push_back(Listed{name.substr(0, ExcelSheet::kMaxNameLength), rel->target});
     }
     // The DOMs read so far are done with; sheets are parsed one at a time.
     eraseDomDocuments();

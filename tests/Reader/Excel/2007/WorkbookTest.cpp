@@ -658,3 +658,72 @@ TEST(Workbook2007Test, DamagedSheetKeepsWhatWasReadAndOthersConvert) {
 }
 
 }  // namespace
+
+namespace {
+
+// Characters XML cannot hold arrive as _xHHHH_ escapes wherever the format
+// keeps text: shared and inline strings, formula text, sheet names, shapes.
+TEST(Workbook2007Test, EscapedCharactersAreDecodedWhereTextIsKept) {
+    XlsxBuilder b;
+    b.part("xl/workbook.xml",
+           "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+           "<sheets><sheet name=\"Q_x0031_ plan\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
+        .strings("<si><t>line_x000D_break</t></si><si><r><t>ta_x0009_</t></r><r><t>b</t></r></si>"
+                 "<si><t>keep _x005F_x000D_ as written</t></si>")
+        .sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+               "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"inlineStr\"><is><t>in_x000A_line</t></is></c>"
+               "<c r=\"E1\" t=\"str\"><f>A1</f><v>f_x0021_</v></c><c r=\"F1\"><v>1.5</v></c></row></sheetData>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    EXPECT_EQ(L"Q1 plan", r.sheet()->GetName());
+    EXPECT_EQ(L"line\rbreak", r.value(0, 0));
+    EXPECT_EQ(L"ta\tb", r.value(0, 1));
+    EXPECT_EQ(L"keep _x000D_ as written", r.value(0, 2));
+    EXPECT_EQ(L"in\nline", r.value(0, 3));
+    EXPECT_EQ(L"f!", r.value(0, 4));
+}
+
+// A DTD is never needed: an entity bomb in a part costs only its own
+// references, and the rest of the part is read.
+TEST(Workbook2007Test, EntityBombLeavesTheRestOfThePart) {
+    std::string dtd = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY l0 \"hahahahahahahahahaha\">";
+    for (int i = 1; i < 12; ++i) {
+        dtd += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) dtd += "&l" + std::to_string(i - 1) + ";";
+        dtd += "\">";
+    }
+    dtd += "]>";
+    XlsxBuilder b;
+    b.part("xl/sharedStrings.xml", dtd + "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                         "<si><t>first &l11; word</t></si><si><t>second</t></si></sst>")
+        .sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+               "<c r=\"C1\"><v>7</v></c></row></sheetData>");
+    Read r(b.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    EXPECT_EQ(L"first  word", r.value(0, 0));
+    EXPECT_EQ(L"second", r.value(0, 1));
+    EXPECT_EQ(L"7", r.value(0, 2));
+}
+
+// Entry names that differ only in letter case: the exact name wins, and a
+// case-insensitive match stands in only when there is no exact one.
+TEST(Workbook2007Test, LookAlikeEntryNamesPreferTheExactOne) {
+    XlsxBuilder exact;
+    exact.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>")
+        .part("xl/worksheets/Sheet1.xml",
+              "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>666</v></c></row></sheetData></worksheet>");
+    Read r(exact.build());
+    ASSERT_FALSE(r.failed) << r.message;
+    EXPECT_EQ(L"1", r.value(0, 0));
+
+    XlsxBuilder other;
+    other.remove("xl/worksheets/sheet1.xml")
+        .part("xl/Worksheets/SHEET1.xml",
+              "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData></worksheet>");
+    Read o(other.build());
+    ASSERT_FALSE(o.failed) << o.message;
+    EXPECT_EQ(L"2", o.value(0, 0));
+}
+
+}  // namespace

@@ -2,7 +2,8 @@
 
 // Writes small Word 97-2003 documents for tests: a FIB, the text in one
 // piece per paragraph (8-bit or 16-bit), one character and one paragraph
-// property page, footnotes, bookmarks, a header and a footer.
+// property page, footnotes, bookmarks, a header and a footer, fonts and
+// lists.
 
 #include <cstdint>
 #include <string>
@@ -73,6 +74,36 @@ public:
         m_prc = bytes;
         return *this;
     }
+    // A font of the font table; runs and list levels name it by its index.
+    DocBuilder& font(const std::wstring& name) {
+        m_fonts.push_back(name);
+        return *this;
+    }
+    // One level of a list: its number format (nfc), its text (characters
+    // below 9 stand for the numbers of those levels) and the font of its
+    // label (-1 none).
+    struct ListLevel {
+        int start;
+        unsigned char format;
+        std::wstring text;
+        int font = -1;
+    };
+    // A list; a list of more than one level is given all nine.
+    DocBuilder& list(std::int32_t id, const std::vector<ListLevel>& levels) {
+        m_lists.push_back({id, levels});
+        return *this;
+    }
+    // A list override naming a list, optionally restarting one level; the
+    // paragraphs of a list name overrides, counted from 1 (sprmPIlfo).
+    DocBuilder& listOverride(std::int32_t id, int restartLevel = -1, int restartAt = 1) {
+        m_overrides.push_back({id, restartLevel, restartAt});
+        return *this;
+    }
+    // Paragraph properties placing a paragraph in a list.
+    static Bytes ListItem(int override, int level) {
+        return Bytes{0x0B, 0x46, static_cast<unsigned char>(override), 0, 0x0A, 0x26, static_cast<unsigned char>(level)};
+    }
+
     // Replaces the CLX outright.
     DocBuilder& rawClx(const Bytes& bytes) {
         m_rawClx = bytes;
@@ -234,6 +265,72 @@ public:
             tableBlob(22, starts);
         }
 
+        if (!m_fonts.empty()) {
+            Bytes b;
+            put16(b, static_cast<std::uint16_t>(m_fonts.size()));
+            put16(b, 0);
+            for (const std::wstring& name : m_fonts) {
+                Bytes ffn(39, 0);
+                for (wchar_t c : name) put16(ffn, static_cast<std::uint16_t>(c));
+                put16(ffn, 0);
+                b.push_back(static_cast<unsigned char>(ffn.size()));  // the size less its own byte
+                b.insert(b.end(), ffn.begin(), ffn.end());
+            }
+            tableBlob(15, b);
+        }
+        if (!m_lists.empty()) {
+            // The list table, then (outside its length) every list's levels.
+            Bytes b;
+            put16(b, static_cast<std::uint16_t>(m_lists.size()));
+            for (const auto& l : m_lists) {
+                put32(b, static_cast<std::uint32_t>(l.id));
+                put32(b, 0);
+                for (int i = 0; i < 9; ++i) put16(b, 0x0FFF);
+                b.push_back(l.levels.size() == 1 ? 1 : 0);
+                b.push_back(0);
+            }
+            const std::uint32_t lcbLst = static_cast<std::uint32_t>(b.size());
+            for (const auto& l : m_lists) {
+                for (const ListLevel& level : l.levels) {
+                    Bytes chpx;
+                    if (level.font >= 0) chpx = {0x4F, 0x4A, static_cast<unsigned char>(level.font), 0};
+                    put32(b, static_cast<std::uint32_t>(level.start));
+                    b.push_back(level.format);
+                    b.push_back(0);
+                    for (int i = 0; i < 9; ++i) b.push_back(0);
+                    b.push_back(0);  // a tab follows the number
+                    for (int i = 0; i < 8; ++i) b.push_back(0);
+                    b.push_back(static_cast<unsigned char>(chpx.size()));
+                    b.push_back(0);  // no paragraph properties
+                    b.push_back(0);
+                    b.push_back(0);
+                    b.insert(b.end(), chpx.begin(), chpx.end());
+                    put16(b, static_cast<std::uint16_t>(level.text.size()));
+                    for (wchar_t c : level.text) put16(b, static_cast<std::uint16_t>(c));
+                }
+            }
+            tableBlob(73, b);
+            lcb[73] = lcbLst;
+            Bytes o;
+            put32(o, static_cast<std::uint32_t>(m_overrides.size()));
+            for (const auto& x : m_overrides) {
+                put32(o, static_cast<std::uint32_t>(x.id));
+                put32(o, 0);
+                put32(o, 0);
+                o.push_back(x.level >= 0 ? 1 : 0);
+                o.push_back(0);
+                o.push_back(0);
+                o.push_back(0);
+            }
+            for (const auto& x : m_overrides) {
+                put32(o, 0xFFFFFFFF);
+                if (x.level < 0) continue;
+                put32(o, static_cast<std::uint32_t>(x.start));
+                put32(o, static_cast<std::uint32_t>(x.level) | 0x10);
+            }
+            tableBlob(74, o);
+        }
+
         // The FIB.
         std::size_t at = 0;
         auto w16 = [&](std::uint16_t v) { word[at] = v & 0xFF; word[at + 1] = v >> 8; at += 2; };
@@ -275,6 +372,17 @@ public:
 
 private:
     enum class Story { eBody = 0, eFootnote = 1, eHeader = 2 };
+    struct ListDef {
+        std::int32_t id;
+        std::vector<ListLevel> levels;
+    };
+    struct Override {
+        std::int32_t id;
+        int level, start;
+    };
+    std::vector<std::wstring> m_fonts;
+    std::vector<ListDef> m_lists;
+    std::vector<Override> m_overrides;
     struct Para {
         std::vector<Run> runs;
         Bytes sprms;

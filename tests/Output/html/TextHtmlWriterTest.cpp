@@ -20,6 +20,9 @@
 #include "Output/html/src/BorderPropertiesHtmlWriter.h"
 #include "Output/html/src/TextHtmlHelpers.h"
 #include "Output/html/src/TextHtmlWriter.h"
+#include "Common/CompoundStorage.h"
+#include "Reader/Word/97_2003/ContentBuilder.h"
+#include "support/DocBuilder.h"
 #include "support/EscherBuilder.h"
 #include "support/Png.h"
 #include "support/TempDir.h"
@@ -82,6 +85,7 @@ struct Converted {
     std::vector<std::wstring> files;
 
     Converted(TextModelBuilder& b, const std::wstring& source = L"/docs/report.doc") { run(b.build(), source); }
+    explicit Converted(std::unique_ptr<odf::TextDocumentPackages> doc) { run(std::move(doc), L"/docs/report.doc"); }
 
     void run(std::unique_ptr<odf::TextDocumentPackages> doc, const std::wstring& source) {
         common::clearError();
@@ -260,6 +264,49 @@ TEST(TextHtmlWriterTest, NumberFormats) {
     EXPECT_EQ(L"o", output::texthtml::BulletText(L"o"));
     EXPECT_EQ(L"\u2022", output::texthtml::BulletText(L"\uF0B7"));
     EXPECT_EQ(L"\u2022", output::texthtml::BulletText(L""));
+}
+
+// A Word 97-2003 document's lists, read and written: labels as the word
+// processor shows them, restarts by a list override, counting across
+// other paragraphs, and bullets in the character their font draws.
+TEST(TextHtmlWriterTest, ListsOfAWord97DocumentNumberAsTheWordProcessorDoes) {
+    using testsupport::DocBuilder;
+    DocBuilder d;
+    d.font(L"Times New Roman").font(L"Wingdings").font(L"Symbol");
+    // Level placeholders are the characters 0 to 8.
+    const std::wstring one(L"\x00.", 2), oneDotTwo(L"\x00.\x01.", 4);
+    std::vector<DocBuilder::ListLevel> outline = {{1, 0, one}, {1, 4, L"\x01)"}, {1, 2, L"\x02."}};
+    std::vector<DocBuilder::ListLevel> legal = {{1, 0, one}, {1, 0, oneDotTwo}};
+    std::vector<DocBuilder::ListLevel> bullets = {{1, 23, L"\uF0A7", 1}, {1, 23, L"\uF0A8", 2}};
+    while (outline.size() < 9) outline.push_back({1, 0, L"x"});
+    while (legal.size() < 9) legal.push_back({1, 0, L"x"});
+    while (bullets.size() < 9) bullets.push_back({1, 23, L"-"});
+    d.list(100, outline).list(200, legal).list(300, bullets);
+    d.listOverride(100).listOverride(200).listOverride(300).listOverride(100, 0, 5);
+    d.paragraph(L"one", DocBuilder::ListItem(1, 0))        // 1.
+        .paragraph(L"one a", DocBuilder::ListItem(1, 1))   // a)
+        .paragraph(L"one b", DocBuilder::ListItem(1, 1))   // b)
+        .paragraph(L"deep", DocBuilder::ListItem(1, 2))    // i.
+        .paragraph(L"two", DocBuilder::ListItem(1, 0))     // 2.
+        .paragraph(L"two a", DocBuilder::ListItem(1, 1))   // a)  the deeper level starts again
+        .paragraph(L"between")
+        .paragraph(L"three", DocBuilder::ListItem(1, 0))   // 3.  counts on across a plain paragraph
+        .paragraph(L"chapter", DocBuilder::ListItem(2, 0)) // 1.
+        .paragraph(L"section", DocBuilder::ListItem(2, 1)) // 1.1.
+        .paragraph(L"section", DocBuilder::ListItem(2, 1)) // 1.2.
+        .paragraph(L"square", DocBuilder::ListItem(3, 0))  // Wingdings: a small square
+        .paragraph(L"dot", DocBuilder::ListItem(3, 1))     // Symbol: a diamond (Wingdings would draw a square)
+        .paragraph(L"again", DocBuilder::ListItem(4, 0))   // 5.  the override restarts at five
+        .paragraph(L"again", DocBuilder::ListItem(4, 0));  // 6.
+    CCompoundStorage storage;
+    ASSERT_TRUE(storage.OpenStorage(d.build()));
+    common::clearError();
+    auto doc = reader::word97_2003::ReadDocument(&storage);
+    ASSERT_TRUE(doc != nullptr);
+    Converted c(std::move(doc));
+    const std::vector<std::string> expected = {"1.", "a)", "b)", "i.", "2.", "a)", "3.", "1.", "1.1.", "1.2.",
+                                               "&#x25AA;", "&#x2666;", "5.", "6."};
+    EXPECT_EQ(expected, all(c.page, "<span class=\"tsro-num\"[^>]*>([^<]*)</span>"));
 }
 
 // ---------------------------------------------------------------- tables

@@ -172,10 +172,14 @@ void Formatting::readLists(const std::vector<unsigned char>& table, std::uint32_
                     level.chpx.assign(chpx, chpx + chpxSize);
                     const std::uint16_t length = r.u16();
                     std::wstring raw = ReadWide(r, length);
+                    // A bullet shows what its own font draws for it.
+                    std::wstring face;
+                    for (SprmIterator it(level.chpx.data(), level.chpx.size()); !it.done(); it.advance())
+                        if (it.sprm() == 0x4A4F) face = fontName(it.u16());
                     // Characters below 9 stand for the numbers of those levels.
                     for (wchar_t c : raw) {
                         if (c < 9) level.text += L"%" + std::to_wstring(c + 1);
-                        else level.text += level.format == tc::eNumBullet ? common::SymbolFontCharacter(c) : c;
+                        else level.text += level.format == tc::eNumBullet ? common::BulletCharacter(face, c) : c;
                     }
                     list.levels.push_back(std::move(level));
                 }
@@ -301,11 +305,11 @@ void Formatting::applyParagraph(const unsigned char* sprms, std::size_t size, Te
         case 0x260A: p.numberingLevel = it.u8() < 9 ? it.u8() : 0; break;
         case 0x460B: {
             const int ilfo = it.i16();
-            if (ilfo <= 0 || static_cast<std::size_t>(ilfo) > m_overrideToList.size() ||
-                m_overrideToList[ilfo - 1] < 0) {
+            const int id = ilfo > 0 ? numberingOfOverride(static_cast<std::size_t>(ilfo - 1)) : 0;
+            if (id == 0) {
                 p.numberingId = 0;  // explicitly no list
             } else {
-                p.numberingId = m_overrideToList[ilfo - 1] + 1;
+                p.numberingId = id;
                 if (p.numberingLevel < 0) p.numberingLevel = 0;
             }
             break;
@@ -388,12 +392,18 @@ void Formatting::fill(intermediate::odf::TextDocumentPackages& doc) const {
             doc.styles().setDefault(added);
         }
     }
-    for (std::size_t l = 0; l < m_lists.size(); ++l) {
-        const List& list = m_lists[l];
-        auto model = std::make_unique<intermediate::odf::TextAbstractNum>(static_cast<int>(l) + 1, list.simple ? 2 : 3);
-        for (const Level& level : list.levels) {
+    // One numbering per list, and one more per override that restarts a
+    // level: its items count on their own from the override's start.
+    auto addList = [&](const List& list, int id, int override) {
+        auto model = std::make_unique<intermediate::odf::TextAbstractNum>(id, list.simple ? 2 : 3);
+        for (std::size_t k = 0; k < list.levels.size(); ++k) {
+            const Level& level = list.levels[k];
             auto& out = model->addLevel();
             out.start = level.start;
+            if (override >= 0) {
+                auto start = m_overrideStarts.find(static_cast<unsigned>(override) << 4 | static_cast<unsigned>(k));
+                if (start != m_overrideStarts.end()) out.start = start->second;
+            }
             out.format = level.format;
             out.following = level.follow;
             out.justification = level.justification;
@@ -404,7 +414,22 @@ void Formatting::fill(intermediate::odf::TextDocumentPackages& doc) const {
             applyCharacter(level.chpx.data(), level.chpx.size(), *out.character, nullptr);
         }
         doc.numbering().add(std::move(model));
-    }
+    };
+    for (std::size_t l = 0; l < m_lists.size(); ++l) addList(m_lists[l], static_cast<int>(l) + 1, -1);
+    for (std::size_t o = 0; o < m_overrideToList.size(); ++o)
+        if (restarts(o)) addList(m_lists[m_overrideToList[o]], numberingOfOverride(o), static_cast<int>(o));
+}
+
+bool Formatting::restarts(std::size_t override) const {
+    if (override >= m_overrideToList.size() || m_overrideToList[override] < 0) return false;
+    auto it = m_overrideStarts.lower_bound(static_cast<unsigned>(override) << 4);
+    return it != m_overrideStarts.end() && (it->first >> 4) == override;
+}
+
+int Formatting::numberingOfOverride(std::size_t override) const {
+    if (override >= m_overrideToList.size() || m_overrideToList[override] < 0) return 0;
+    if (restarts(override)) return static_cast<int>(m_lists.size() + 1 + override);
+    return m_overrideToList[override] + 1;
 }
 
 TextParagraphProperties Formatting::paragraph(const unsigned char* papx, std::size_t size) const {

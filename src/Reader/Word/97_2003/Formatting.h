@@ -86,6 +86,10 @@ private:
     const intermediate::odf::TextCharacterProperties& styleCharacters(unsigned istd) const;
     const intermediate::odf::TextParagraphProperties& styleParagraph(unsigned istd) const;
     void resolveStyles();
+    // Whether a list override restarts some level, and the numbering its
+    // paragraphs count in (0 for none).
+    bool restarts(std::size_t override) const;
+    int numberingOfOverride(std::size_t override) const;
 
     std::vector<Style> m_styles;
     std::vector<intermediate::odf::TextCharacterProperties> m_styleCharacters;

@@ -99,6 +99,14 @@ std::vector<unsigned> ReadSchemeColors(expatc::DOMNode* themeRoot) {
     return colors;
 }
 
+ThemeFonts ReadThemeFonts(expatc::DOMNode* themeRoot) {
+    ThemeFonts fonts;
+    expatc::DOMNode* scheme = child(child(themeRoot, "themeElements"), "fontScheme");
+    fonts.major = AttrText(child(child(scheme, "majorFont"), "latin"), "typeface");
+    fonts.minor = AttrText(child(child(scheme, "minorFont"), "latin"), "typeface");
+    return fonts;
+}
+
 std::wstring BlipEmbedId(expatc::DOMNode* pic) { return AttrText(child(child(pic, "blipFill"), "blip"), "r:embed"); }
 
 bool LoadPicture(DomDocFactory& package, const PartRelationships& rels, const std::wstring& id, PictureData& out) {

@@ -50,6 +50,12 @@ bool ColorOfChild(expatc::DOMNode* node, unsigned& color);
 // in document order (dk1, lt1, dk2, lt2, accent1...); black for an entry
 // without a colour. Empty when the theme has no scheme.
 std::vector<unsigned> ReadSchemeColors(expatc::DOMNode* themeRoot);
+// The Latin faces of a theme part's font scheme (headings and body); empty
+// when not given.
+struct ThemeFonts {
+    std::wstring major, minor;
+};
+ThemeFonts ReadThemeFonts(expatc::DOMNode* themeRoot);
 
 // A picture part's bytes and its file extension, lower-cased.
 struct PictureData {

@@ -139,6 +139,35 @@ TEST(TextHtmlWriterTest, PageBreaksStartANewPage) {
     EXPECT_NE(std::string::npos, c.page.find("<p>one</p>\n" + br + "<p>two</p>\n<p>three</p>\n" + br + "<p>four</p>"));
 }
 
+TEST(TextHtmlWriterTest, ThePageHasTheDocumentsSizeAndMargins) {
+    struct Case {
+        const char* name;
+        intermediate::common::TextPageGeometry page;
+        const char* width;
+        const char* padding;
+    };
+    const Case cases[] = {
+        {"letter", {12240, 15840, 1440, 1800, 1440, 1800}, "width:612pt", "padding:72pt 90pt 72pt 90pt"},
+        {"landscape", {16838, 11906, 720, 720, 720, 720}, "width:841.9pt", "padding:36pt 36pt 36pt 36pt"},
+        // Not a page anyone prints: an A4 page stands in.
+        {"too small", {100, 100, 0, 0, 0, 0}, "width:595.3pt", "padding:72pt 72pt 72pt 72pt"},
+        {"not given", {}, "width:595.3pt", "padding:72pt 72pt 72pt 72pt"},
+        // Margins that leave no room for text are narrowed.
+        {"margins overlap", {12240, 15840, 9000, 9000, 9000, 9000}, "width:612pt", "padding:72pt 72pt 72pt 72pt"},
+    };
+    for (const Case& k : cases) {
+        TextModelBuilder b;
+        b.doc().setPageGeometry(k.page);
+        b.paragraph().run(L"text");
+        Converted c(b);
+        const std::size_t rule = c.page.find(".tsro-document,.tsro-page{");
+        ASSERT_NE(std::string::npos, rule) << k.name;
+        const std::string css = c.page.substr(rule, c.page.find('}', rule) - rule);
+        EXPECT_NE(std::string::npos, css.find(k.width)) << k.name << ": " << css;
+        EXPECT_NE(std::string::npos, css.find(k.padding)) << k.name << ": " << css;
+    }
+}
+
 TEST(TextHtmlWriterTest, WithoutATitleThePageIsCalledByItsFileName) {
     TextModelBuilder b;
     b.paragraph().run(L"x");
@@ -168,7 +197,7 @@ TEST(TextHtmlWriterTest, StyleRulesCarryTheStylesFormatting) {
          ".cstlSpaced{margin-top:12pt;margin-bottom:6.5pt;}"},
         {L"Indented", [](odf::TextStyle& s) { s.paragraph().indentLeft = 720; s.paragraph().indentHanging = 360; },
          ".cstlIndented{margin-left:36pt;text-indent:-18pt;}"},
-        {L"Airy", [](odf::TextStyle& s) { s.paragraph().lineSpacing = 360; }, ".cstlAiry{line-height:1.5;}"},
+        {L"Airy", [](odf::TextStyle& s) { s.paragraph().lineSpacing = 360; }, ".cstlAiry{line-height:1.72;}"},
         {L"Centred", [](odf::TextStyle& s) { s.paragraph().alignment = tc::eAlignCenter; }, ".cstlCentred{text-align:center;}"},
         {L"Justified", [](odf::TextStyle& s) { s.paragraph().alignment = tc::eAlignBoth; }, ".cstlJustified{text-align:justify;}"},
         {L"Shaded", [](odf::TextStyle& s) { s.paragraph().bgColor = 0xE0E0E0; }, ".cstlShaded{background-color:#E0E0E0;}"},
@@ -177,6 +206,11 @@ TEST(TextHtmlWriterTest, StyleRulesCarryTheStylesFormatting) {
                  tc::ITextBorderProperties::eBottom, tc::ITextBorderProperties::eDouble, 0x0000FF, 255, 0));
          }, ".cstlBoxed{border-bottom:3px double #0000FF;}"},
         {L"Heading 1", [](odf::TextStyle& s) { s.character().fontSize = 16; }, ".cstlHeading_20_1{font-size:16pt;}"},
+        {L"Exact", [](odf::TextStyle& s) { s.paragraph().lineSpacing = 300; s.paragraph().lineRule = tc::eLineExact; },
+         ".cstlExact{line-height:15pt;}"},
+        // List items of one style touch; the space stays before and after the list.
+        {L"ListItem", [](odf::TextStyle& s) { s.paragraph().spacingAfter = 200; s.paragraph().contextual = tc::eFlagOn; },
+         ".cstlListItem+.cstlListItem{margin-top:0}\n.cstlListItem:has(+.cstlListItem){margin-bottom:0}"},
     };
     TextModelBuilder b;
     for (const auto& k : cases) b.style(k.id, k.id, tc::eStyleParagraph, L"", k.fill);
@@ -557,10 +591,15 @@ TEST(TextHtmlWriterTest, SafeTokensAreOneToOneAndCssStringsPlainAscii) {
         const char* points;
     } cases[] = {{0, "0"}, {20, "1"}, {30, "1.5"}, {1, "0.05"}, {-130, "-6.5"}, {11906, "595.3"}};
     for (const auto& k : cases) EXPECT_EQ(k.points, output::texthtml::Points(k.twips)) << k.twips;
-    EXPECT_EQ("2", output::texthtml::LineHeight(480));
-    EXPECT_EQ("1.15", output::texthtml::LineHeight(276));
+    // Multiples scale the font's own line (about 1.15 of its size).
+    EXPECT_EQ("normal", output::texthtml::LineHeight(240));
+    EXPECT_EQ("2.3", output::texthtml::LineHeight(480));
+    EXPECT_EQ("1.32", output::texthtml::LineHeight(276));
     EXPECT_EQ("", output::texthtml::LineHeight(0));
     EXPECT_EQ("", output::texthtml::LineHeight(1000000));
+    EXPECT_EQ("12pt", output::texthtml::LineHeight(240, intermediate::common::eLineExact));
+    EXPECT_EQ("max(1.15em,18pt)", output::texthtml::LineHeight(360, intermediate::common::eLineAtLeast));
+    EXPECT_EQ("", output::texthtml::LineHeight(-20, intermediate::common::eLineExact));
 }
 
 // ---------------------------------------------------------------- failures and limits

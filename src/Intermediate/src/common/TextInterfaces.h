@@ -26,6 +26,7 @@ namespace intermediate {
 namespace common {
 
 enum TextFlag { eFlagNotSet = 0, eFlagOn = 1, eFlagOff = 2 };
+enum LineSpacingRule { eLineMultiple = 0, eLineExact = 1, eLineAtLeast = 2 };
 enum TextAlignment {
     eAlignLeft = 0, eAlignCenter = 1, eAlignRight = 2, eAlignBoth = 3, eAlignDistribute = 4,
     eAlignMediumKashida = 5, eAlignNumTab = 6, eAlignHighKashida = 7, eAlignLowKashida = 8,
@@ -141,9 +142,16 @@ public:
     virtual ITextContentUnit* getUnitAt(unsigned int index) const = 0;
 };
 
+// The page of the document's first section, in twips; all zero when the
+// document does not say.
+struct TextPageGeometry {
+    int width = 0, height = 0, top = 0, right = 0, bottom = 0, left = 0;
+};
+
 class ITextPageContent {
 public:
     virtual ~ITextPageContent() {}
+    virtual TextPageGeometry getPageGeometry() const { return TextPageGeometry(); }
     virtual unsigned int getHeadersCount() const = 0;
     virtual ITextDocumentContent* getHeaderAt(unsigned int index) const = 0;
     virtual unsigned int getFootersCount() const = 0;
@@ -178,10 +186,15 @@ public:
     virtual bool isHidden() const = 0;
     virtual bool isSemiHidden() const = 0;
     virtual bool isKeepNext() const = 0;
+    // No space between this paragraph and a neighbour of the same style.
+    virtual bool isContextualSpacing() const { return false; }
     virtual int getOutlineLevel() const = 0;
     virtual int getSpacingBefore() const = 0;
     virtual int getSpacingAfter() const = 0;
     virtual int getLineSpacing() const = 0;
+    // How getLineSpacing counts: eLineMultiple (240ths of a line),
+    // eLineExact or eLineAtLeast (twips).
+    virtual int getLineSpacingRule() const { return eLineMultiple; }
     virtual int getBgColor() const = 0;
     virtual int getIndentLeft() const = 0;
     virtual int getIndentLeftChars() const = 0;
@@ -208,10 +221,15 @@ public:
     virtual bool isHidden() const = 0;
     virtual bool isSemiHidden() const = 0;
     virtual bool isKeepNext() const = 0;
+    // No space between this paragraph and a neighbour of the same style.
+    virtual bool isContextualSpacing() const { return false; }
     virtual int getOutlineLevel() const = 0;
     virtual int getSpacingBefore() const = 0;
     virtual int getSpacingAfter() const = 0;
     virtual int getLineSpacing() const = 0;
+    // How getLineSpacing counts: eLineMultiple (240ths of a line),
+    // eLineExact or eLineAtLeast (twips).
+    virtual int getLineSpacingRule() const { return eLineMultiple; }
     virtual int getNumberingId() const = 0;
     virtual int getNumberingLevel() const = 0;
     virtual int getBgColor() const = 0;

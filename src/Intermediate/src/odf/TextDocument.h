@@ -137,12 +137,14 @@ public:
     common::ITextDocumentContent* getFooterAt(unsigned int index) const override { return m_content.getFooterAt(index); }
     unsigned int getNotesCount() const override { return m_content.getNotesCount(); }
     common::ITextDocumentContent* getNoteAt(unsigned int index) const override { return m_content.getNoteAt(index); }
+    common::TextPageGeometry getPageGeometry() const override { return m_page; }
 
     // What readers fill.
     void setProperties(::common::DocumentProperties properties);
     const ::common::DocumentProperties& properties() const { return m_properties; }
     void setGenerator(std::wstring generator) { m_generator = std::move(generator); }
     void setLanguage(std::wstring tag) { m_language = std::move(tag); }
+    void setPageGeometry(const common::TextPageGeometry& page) { m_page = page; }
     void setLineAndParagraphCounts(std::int64_t lines, std::int64_t paragraphs);
     TextFontTable& fonts() { return m_fonts; }
     TextNumberingTable& numbering() { return m_numbering; }
@@ -158,6 +160,7 @@ private:
     std::optional<std::int64_t> m_lines, m_paragraphs;
     NamedValues m_named;
     std::wstring m_generator, m_language;
+    common::TextPageGeometry m_page;
     TextFontTable m_fonts;
     TextNumberingTable m_numbering;
     TextDocumentStyles m_styles;

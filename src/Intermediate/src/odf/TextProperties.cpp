@@ -89,8 +89,8 @@ std::size_t TextCharacterProperties::hash() const {
 
 std::size_t TextParagraphProperties::hash() const {
     std::size_t h = std::hash<std::wstring>()(styleId);
-    for (int v : {int(locked), int(hidden), int(semiHidden), int(keepNext), outlineLevel, spacingBefore, spacingAfter,
-                  lineSpacing, bgColor, indentLeft, indentLeftChars, indentHanging, indentFirstLine, indentRight,
+    for (int v : {int(locked), int(hidden), int(semiHidden), int(keepNext), int(contextual), outlineLevel, spacingBefore, spacingAfter,
+                  lineSpacing, lineRule, bgColor, indentLeft, indentLeftChars, indentHanging, indentFirstLine, indentRight,
                   numberingId, numberingLevel, alignment})
         h = Mix(h, static_cast<std::size_t>(v));
     return h;
@@ -125,15 +125,18 @@ TextParagraphProperties::TextParagraphProperties(const common::ITextStyle* style
     hidden = style->isHidden();
     semiHidden = style->isSemiHidden();
     if (style->isKeepNext()) keepNext = eFlagOn;
+    if (style->isContextualSpacing()) contextual = eFlagOn;
     outlineLevel = style->getOutlineLevel();
     spacingBefore = style->getSpacingBefore();
     spacingAfter = style->getSpacingAfter();
+    lineRule = style->getLineSpacingRule();
     int background = style->getBgColor();
     if (background != 0xFFFFFF) bgColor = background;
     alignment = style->getAlignement();
 }
 
 void TextParagraphProperties::Merge(const TextParagraphProperties& base) {
+    if (lineSpacing < 0) lineRule = base.lineRule;
     for (auto field : {&TextParagraphProperties::outlineLevel, &TextParagraphProperties::spacingBefore,
                        &TextParagraphProperties::spacingAfter, &TextParagraphProperties::lineSpacing,
                        &TextParagraphProperties::bgColor, &TextParagraphProperties::indentLeft,
@@ -143,6 +146,7 @@ void TextParagraphProperties::Merge(const TextParagraphProperties& base) {
         if (this->*field < 0) this->*field = base.*field;
     }
     if (keepNext == eFlagNotSet) keepNext = base.keepNext;
+    if (contextual == eFlagNotSet) contextual = base.contextual;
     if (alignment == common::eAlignNotSet) alignment = base.alignment;
     if (borders.empty()) borders = base.borders;
 }
@@ -150,8 +154,8 @@ void TextParagraphProperties::Merge(const TextParagraphProperties& base) {
 bool TextParagraphProperties::operator==(const TextParagraphProperties& o) const {
     if (!borders.empty() || !o.borders.empty()) return false;  // not worth comparing; rarely shared
     return styleId == o.styleId && locked == o.locked && hidden == o.hidden && semiHidden == o.semiHidden &&
-           keepNext == o.keepNext && outlineLevel == o.outlineLevel && spacingBefore == o.spacingBefore &&
-           spacingAfter == o.spacingAfter && lineSpacing == o.lineSpacing && bgColor == o.bgColor &&
+           keepNext == o.keepNext && contextual == o.contextual && outlineLevel == o.outlineLevel && spacingBefore == o.spacingBefore &&
+           spacingAfter == o.spacingAfter && lineSpacing == o.lineSpacing && lineRule == o.lineRule && bgColor == o.bgColor &&
            indentLeft == o.indentLeft && indentLeftChars == o.indentLeftChars && indentHanging == o.indentHanging &&
            indentFirstLine == o.indentFirstLine && indentRight == o.indentRight && numberingId == o.numberingId &&
            numberingLevel == o.numberingLevel && alignment == o.alignment;

@@ -96,10 +96,12 @@ public:
     bool isHidden() const override { return hidden; }
     bool isSemiHidden() const override { return semiHidden; }
     bool isKeepNext() const override { return keepNext == 1; }
+    bool isContextualSpacing() const override { return contextual == 1; }
     int getOutlineLevel() const override { return outlineLevel; }
     int getSpacingBefore() const override { return spacingBefore; }
     int getSpacingAfter() const override { return spacingAfter; }
     int getLineSpacing() const override { return lineSpacing; }
+    int getLineSpacingRule() const override { return lineRule; }
     int getBgColor() const override { return bgColor < 0 ? 0xFFFFFF : bgColor; }
     int getIndentLeft() const override { return indentLeft; }
     int getIndentLeftChars() const override { return indentLeftChars; }
@@ -119,9 +121,10 @@ public:
 
     std::wstring styleId;
     bool locked = false, hidden = false, semiHidden = false;
-    std::uint8_t keepNext = 0;  // tri-state
+    std::uint8_t keepNext = 0, contextual = 0;  // tri-state
     int outlineLevel = -1;
     int spacingBefore = -1, spacingAfter = -1, lineSpacing = -1;
+    int lineRule = common::eLineMultiple;  // goes with lineSpacing
     int bgColor = -1;  // -1 not set; 0xFFFFFF none
     int indentLeft = -1, indentLeftChars = -1, indentHanging = -1, indentFirstLine = -1, indentRight = -1;
     int numberingId = -1, numberingLevel = -1;
@@ -168,10 +171,12 @@ public:
     bool isHidden() const override { return m_paragraph && m_paragraph->hidden; }
     bool isSemiHidden() const override { return m_paragraph && m_paragraph->semiHidden; }
     bool isKeepNext() const override { return m_paragraph && m_paragraph->isKeepNext(); }
+    bool isContextualSpacing() const override { return m_paragraph && m_paragraph->isContextualSpacing(); }
     int getOutlineLevel() const override { return paragraphValue(&TextParagraphProperties::outlineLevel, 0); }
     int getSpacingBefore() const override { return paragraphValue(&TextParagraphProperties::spacingBefore, 0); }
     int getSpacingAfter() const override { return paragraphValue(&TextParagraphProperties::spacingAfter, 0); }
     int getLineSpacing() const override { return paragraphValue(&TextParagraphProperties::lineSpacing, 0); }
+    int getLineSpacingRule() const override { return m_paragraph ? m_paragraph->lineRule : common::eLineMultiple; }
     int getNumberingId() const override { return paragraphValue(&TextParagraphProperties::numberingId, -1); }
     int getNumberingLevel() const override { return paragraphValue(&TextParagraphProperties::numberingLevel, -1); }
     int getBgColor() const override;

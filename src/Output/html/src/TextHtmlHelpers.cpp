@@ -20,9 +20,14 @@ std::string Points(long twips) {
     return out;
 }
 
-std::string LineHeight(int spacing) {
+std::string LineHeight(int spacing, int rule) {
+    if (rule == 1 || rule == 2) {
+        if (spacing <= 0 || spacing > 20 * 1584) return std::string();  // up to 22 inches
+        return rule == 1 ? Points(spacing) + "pt" : "max(1.15em," + Points(spacing) + "pt)";
+    }
     if (spacing <= 0 || spacing > 240 * 10) return std::string();
-    const int hundredths = spacing * 100 / 240;
+    if (spacing == 240) return "normal";
+    const int hundredths = spacing * 115 / 240;
     std::string out = std::to_string(hundredths / 100);
     if (hundredths % 100 != 0) {
         char b[8];
@@ -185,18 +190,38 @@ const char* PaginationScript() {
            "  var f=count===0?footer:(footerCopy?footerCopy.cloneNode(true):null);if(f)page.appendChild(f);\n"
            "  pages.appendChild(page);count++;\n"
            " }\n"
+           " function fits(){return body.scrollHeight<=body.clientHeight+1;}\n"
+           // A table that runs past the page goes on at its first row that
+           // does not fit, on the next page, in a table like it.
+           " function splitTable(t){\n"
+           "  var rows=t.rows,limit=body.getBoundingClientRect().bottom,at=-1;\n"
+           "  for(var r=0;r<rows.length;r++){if(rows[r].getBoundingClientRect().bottom>limit+1){at=r;break;}}\n"
+           "  if(at<0||rows.length<2)return null;\n"
+           "  if(at===0){if(t.previousElementSibling)return t;at=1;}\n"
+           "  var rest=strip(t.cloneNode(false)),tb=document.createElement('tbody');rest.appendChild(tb);\n"
+           "  var moving=[];for(var m=at;m<rows.length;m++)moving.push(rows[m]);\n"
+           "  for(var k=0;k<moving.length;k++)tb.appendChild(moving[k]);\n"
+           "  return rest;\n"
+           " }\n"
+           " function place(it){\n"
+           "  body.appendChild(it);\n"
+           "  if(it.nodeType!==1||fits())return;\n"
+           "  if(it.tagName==='TABLE'){var rest=splitTable(it);\n"
+           "   if(rest===it){newPage();place(it);return;}\n"
+           "   if(rest){newPage();place(rest);return;}}\n"
+           "  if(it.previousElementSibling){newPage();body.appendChild(it);}\n"
+           "  if(!fits()){page.className+=' tsro-page-grow';full=true;}\n"
+           " }\n"
            " newPage();var full=false;\n"
            " for(var i=0;i<items.length;i++){\n"
            "  var it=items[i];if(full&&it.nodeType===1){newPage();full=false;}\n"
-           "  body.appendChild(it);\n"
-           "  if(it.nodeType===1&&it.className==='tsro-page-break'){full=full||!!it.previousElementSibling;continue;}\n"
-           "  if(it.nodeType!==1||body.scrollHeight<=body.clientHeight+1)continue;\n"
-           "  if(it.previousElementSibling){newPage();body.appendChild(it);}\n"
-           "  if(body.scrollHeight>body.clientHeight+1){page.className+=' tsro-page-grow';full=true;}\n"
+           "  if(it.nodeType===1&&it.className==='tsro-page-break'){body.appendChild(it);full=full||!!it.previousElementSibling;continue;}\n"
+           "  place(it);\n"
            " }\n"
            " doc.parentNode.removeChild(doc);\n"
            "}\n"
-           "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',paginate);else paginate();\n"
+           // Laid out once pictures and fonts are in, so that heights are real.
+           "if(document.readyState==='complete')paginate();else window.addEventListener('load',paginate);\n"
            "})();\n";
 }
 

@@ -11,9 +11,11 @@ namespace texthtml {
 // Twips as points, with at most two decimals and a "." whatever the locale.
 std::string Points(long twips);
 
-// A line spacing in 240ths of a line (both file formats' "multiple"
-// spacing) as a unitless line height; empty for none or nonsense.
-std::string LineHeight(int spacing);
+// A line spacing as a CSS line height; empty for none or nonsense. A
+// multiple (240ths of a line) scales the font's own line, about 1.15 of its
+// size, so single spacing is "normal"; an exact height (twips) is that
+// height; an at-least height is the font's line or that height if taller.
+std::string LineHeight(int spacing, int rule = 0);
 
 // Document text as a token of letters, digits and "-" only, one to one:
 // every other character becomes "_" + hexadecimal + "_". Safe as a CSS

@@ -98,7 +98,17 @@ std::unique_ptr<WriterBase> TextDocumentHtmlWriter(std::unique_ptr<ITextDocument
 }
 
 TextHtmlWriter::PageGeometry TextHtmlWriter::pageGeometry() const {
-    return PageGeometry{11906, 16838, 1440, 1440, 1440, 1440};
+    const PageGeometry a4{11906, 16838, 1440, 1440, 1440, 1440};
+    if (!m_document) return a4;
+    const intermediate::common::TextPageGeometry g = m_document->getPageGeometry();
+    // A page from one to 22 inches a side, its margins leaving at least an
+    // inch of text; anything else is not a page we can lay out.
+    auto within = [](int v, int low, int high) { return v >= low && v <= high; };
+    if (!within(g.width, 1440, 31680) || !within(g.height, 1440, 31680)) return a4;
+    PageGeometry p{g.width, g.height, std::max(0, g.top), std::max(0, g.right), std::max(0, g.bottom), std::max(0, g.left)};
+    if (p.left + p.right > p.width - 1440) p.left = p.right = std::min(1440L, p.width / 8);
+    if (p.top + p.bottom > p.height - 1440) p.top = p.bottom = std::min(1440L, p.height / 8);
+    return p;
 }
 
 std::wstring TextHtmlWriter::folder() const {
@@ -183,7 +193,7 @@ std::string TextHtmlWriter::styleRule(const ITextStyle* style) const {
     if (const ITextParagraphProperties* p = style->getParagraphProperties()) {
         if (p->getSpacingBefore() >= 0) css += "margin-top:" + Points(p->getSpacingBefore()) + "pt;";
         if (p->getSpacingAfter() >= 0) css += "margin-bottom:" + Points(p->getSpacingAfter()) + "pt;";
-        const std::string lineHeight = output::texthtml::LineHeight(p->getLineSpacing());
+        const std::string lineHeight = output::texthtml::LineHeight(p->getLineSpacing(), p->getLineSpacingRule());
         if (!lineHeight.empty()) css += "line-height:" + lineHeight + ";";
         if (p->getIndentLeft() >= 0) css += "margin-left:" + Points(p->getIndentLeft()) + "pt;";
         if (p->getIndentRight() >= 0) css += "margin-right:" + Points(p->getIndentRight()) + "pt;";
@@ -219,7 +229,7 @@ void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
     css += ".tsro-header{margin-bottom:12pt}\n.tsro-footer{margin-top:12pt}\n";
     css += "p,h1,h2,h3,h4,h5,h6{margin:0;white-space:pre-wrap;tab-size:36pt}\n";
     css += "h1,h2,h3,h4,h5,h6{font-size:1em;font-weight:normal}\n";
-    css += "table.tsro-table{border-collapse:collapse}\ntd{padding:0 5.4pt;vertical-align:top}\n";
+    css += "table.tsro-table{border-collapse:collapse}\ntd{box-sizing:border-box;padding:0 5.4pt;vertical-align:top}\n";
     css += "img{max-width:100%;height:auto}\n";
     css += ".tsro-num{display:inline-block;text-indent:0;white-space:nowrap;padding-right:.3em;box-sizing:border-box}\n";
     css += ".tsro-textbox{border:1px solid #000;padding:3.6pt 7.2pt;margin:3pt 0;box-sizing:border-box;max-width:100%}\n";
@@ -233,6 +243,11 @@ void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
         if (style == nullptr || style->getId().empty()) continue;
         const std::string rule = styleRule(style);
         if (!rule.empty()) css += "." + className(style) + "{" + rule + "}\n";
+        // Neighbours of one style with contextual spacing touch.
+        if (style->isContextualSpacing()) {
+            const std::string c = "." + className(style);
+            css += c + "+" + c + "{margin-top:0}\n" + c + ":has(+" + c + "){margin-bottom:0}\n";
+        }
     }
     css += "</style>\n<script>\n";
     css += output::texthtml::PaginationScript();
@@ -404,8 +419,9 @@ std::string TextHtmlWriter::paragraphCss(const ITextParagraphProperties* p, cons
         css += "margin-top:" + Points(p->getSpacingBefore()) + "pt;";
     if (differs(p->getSpacingAfter(), &ITextParagraphProperties::getSpacingAfter))
         css += "margin-bottom:" + Points(p->getSpacingAfter()) + "pt;";
-    if (differs(p->getLineSpacing(), &ITextParagraphProperties::getLineSpacing)) {
-        const std::string lineHeight = output::texthtml::LineHeight(p->getLineSpacing());
+    if (differs(p->getLineSpacing(), &ITextParagraphProperties::getLineSpacing) ||
+        (p->getLineSpacing() >= 0 && s != nullptr && s->getLineSpacingRule() != p->getLineSpacingRule())) {
+        const std::string lineHeight = output::texthtml::LineHeight(p->getLineSpacing(), p->getLineSpacingRule());
         if (!lineHeight.empty()) css += "line-height:" + lineHeight + ";";
     }
     if (differs(p->getIndentLeft(), &ITextParagraphProperties::getIndentLeft))
@@ -540,8 +556,9 @@ std::string TextHtmlWriter::runCss(const ITextCharacterProperties* p, const ITex
     if (!(m_options && m_options->m_ignoreFontSize) && p->getFontSize() > 0 && p->getFontSize() < 1000 &&
         (base == nullptr || base->getFontSize() != p->getFontSize()))
         css += "font-size:" + std::to_string(p->getFontSize()) + "pt;";
-    if (!(m_options && m_options->m_ignoreFontColor) && p->getFontColor() >= 0 &&
-        (base == nullptr || base->getFontColor() != p->getFontColor()))
+    // Without a colour of its own the style shows the page's black.
+    const int baseColour = base != nullptr ? std::max(0, base->getFontColor()) : 0;
+    if (!(m_options && m_options->m_ignoreFontColor) && p->getFontColor() >= 0 && p->getFontColor() != baseColour)
         css += "color:" + output::texthtml::CssColour(p->getFontColor()) + ";";
     auto flag = [](int own, bool inherited) { return own == eFlagOn ? true : own == eFlagOff ? false : inherited; };
     const bool baseBold = base && base->isBold(), baseItalic = base && base->isItalic(), baseCaps = base && base->isCaps();

@@ -6,8 +6,10 @@
 #include <cwctype>
 
 #include "Common/CodePage.h"
+#include "Common/chart/Chart.h"
 #include "Common/Logger.h"
 #include "Reader/Word/2007/Properties.h"
+#include "Reader/common/DomDocFactory.h"
 #include "Reader/common/DrawingML.h"
 #include "Reader/common/FieldInstruction.h"
 
@@ -133,6 +135,10 @@ void BodyReader::fieldSeparator() {
 void BodyReader::finishDrawing() {
     Drawing d = m_drawing;
     m_drawing = Drawing();
+    if (!d.chart.empty() && !m_units.empty() && visible()) {
+        addChart(d);
+        return;
+    }
     if (d.embed.empty() || m_units.empty() || !visible()) return;
     const reader::common::Relationship* rel = m_rels.Find(d.embed);
     if (!rel) return;
@@ -164,6 +170,29 @@ void BodyReader::finishDrawing() {
         picture->setData(cached, extension);
     }
     currentRun().addPicture(std::move(picture));
+    m_state.newRun = true;
+}
+
+// A chart drawn from its own part, at the drawing's size.
+void BodyReader::addChart(const Drawing& d) {
+    const reader::common::Relationship* rel = m_rels.Find(d.chart);
+    if (!rel || rel->external) return;
+    std::string xml;
+    const bool read = m_context.package->ReadPart(rel->target, [&](const char* bytes, std::size_t size) {
+        xml.append(bytes, size);
+        return true;
+    });
+    std::shared_ptr<CHART_INFO> chart = read ? CChart2007::fromString(xml.data(), xml.size()) : nullptr;
+    if (!chart) {
+        TSRO_LOG_WARNING("A chart part could not be read; its place stays empty");
+        return;
+    }
+    auto pixels = [](long long emu) {
+        return static_cast<std::int16_t>(std::min<long long>(std::max<long long>(emu / 9525, 0), 0x7FFF));
+    };
+    chart->width = pixels(d.cx);
+    chart->height = pixels(d.cy);
+    currentRun().addChart(std::move(chart));
     m_state.newRun = true;
 }
 
@@ -377,6 +406,9 @@ void BodyReader::startElement(const char* name, const char** atts) {
     } else if (m_drawing.active && Is(name, "docPr")) {
         const char* descr = XmlAttribute(atts, "descr");
         m_drawing.description = reader::common::Utf8Text(descr ? descr : XmlAttribute(atts, "title"));
+    } else if (m_drawing.active && Is(name, "chart")) {
+        const char* id = XmlAttribute(atts, "id");
+        if (id && m_drawing.chart.empty()) m_drawing.chart = reader::common::Utf8Text(id);
     } else if (m_drawing.active && (Is(name, "blip") || Is(name, "imagedata"))) {
         const char* id = XmlAttribute(atts, "embed");
         if (!id) id = XmlAttribute(atts, "id");
@@ -418,6 +450,14 @@ void BodyReader::startElement(const char* name, const char** atts) {
         m_tcPr = m_depth;
     } else if (Is(name, "sectPr")) {
         m_sectPr = m_depth;
+    } else if (m_sectPr && !m_context.pageDone && Is(name, "pgSz")) {
+        m_context.page.width = IntAttribute(atts, "w", 0);
+        m_context.page.height = IntAttribute(atts, "h", 0);
+    } else if (m_sectPr && !m_context.pageDone && Is(name, "pgMar")) {
+        m_context.page.top = std::abs(IntAttribute(atts, "top", 1440));
+        m_context.page.bottom = std::abs(IntAttribute(atts, "bottom", 1440));
+        m_context.page.left = IntAttribute(atts, "left", IntAttribute(atts, "start", 1440));
+        m_context.page.right = IntAttribute(atts, "right", IntAttribute(atts, "end", 1440));
     } else if (m_sectPr && (Is(name, "headerReference") || Is(name, "footerReference"))) {
         const char* type = XmlAttribute(atts, "type");
         const std::wstring id = reader::common::Utf8Text(XmlAttribute(atts, "id"));
@@ -445,7 +485,11 @@ void BodyReader::endElement(const char* name) {
         return;
     }
     if (m_border && m_depth < m_border) m_border = 0;
-    if (m_sectPr && m_depth < m_sectPr) m_sectPr = 0;
+    if (m_sectPr && m_depth < m_sectPr) {
+        m_sectPr = 0;
+        // Only the first section's page is laid out.
+        if (m_context.page.width > 0) m_context.pageDone = true;
+    }
     if (m_pPr && m_depth < m_pPr) {
         m_pPr = 0;
         auto& props = m_state.properties;

@@ -24,6 +24,9 @@ struct ReadContext {
     std::function<int(bool endnote, int id)> note;
     // The first section's header and footer relationship ids.
     std::wstring headerId, footerId, firstHeaderId, firstFooterId;
+    // The first section's page, in twips; zero until a section gives it.
+    intermediate::common::TextPageGeometry page;
+    bool pageDone = false;
 };
 
 // Reads a story part (the body, a header, a footer, notes) as a stream of
@@ -65,7 +68,7 @@ private:
         bool active = false;
         long long cx = 0, cy = 0;
         double widthPt = 0, heightPt = 0;
-        std::wstring embed, description;
+        std::wstring embed, description, chart;
     };
     enum TextMode { eNone, eText, eInstruction };
 
@@ -76,6 +79,7 @@ private:
     bool visible() const;
     void fieldSeparator();
     void finishDrawing();
+    void addChart(const Drawing& d);
     void beginTextBox();
     void endTextBox();
     bool skipped(const char* name, const char** attributes);

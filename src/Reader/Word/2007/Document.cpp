@@ -8,8 +8,10 @@
 #include "Common/Logger.h"
 #include "Common/WideString.h"
 #include "Reader/Word/2007/BodyReader.h"
+#include "Reader/Word/2007/Properties.h"
 #include "Reader/Word/2007/Styles.h"
 #include "Reader/common/DomDocFactory.h"
+#include "Reader/common/DrawingML.h"
 #include "Reader/common/PackageProperties.h"
 #include "Reader/common/PartRelationships.h"
 
@@ -54,6 +56,11 @@ std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(const std:
 
         ReadContext context;
         context.package = &package;
+        reader::common::ThemeFonts themeFonts;
+        const std::wstring theme = rels.FirstPartOfType(L"theme");
+        if (expatc::DOMDocument* dom = theme.empty() ? nullptr : package.GetPart(theme))
+            themeFonts = reader::common::ReadThemeFonts(dom->getDocumentElement());
+        const ThemeFontsScope themeScope(themeFonts.major, themeFonts.minor);
         ReadStyles(package, rels.FirstPartOfType(L"styles"), out->styles());
         context.lists = ReadNumbering(package, rels.FirstPartOfType(L"numbering"), out->numbering());
 
@@ -74,6 +81,7 @@ std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(const std:
         };
         ReadStory(context, main, out->content().body());
         context.note = nullptr;
+        out->setPageGeometry(context.page);
 
         const std::wstring header = context.headerId.empty() ? context.firstHeaderId : context.headerId;
         const std::wstring footer = context.footerId.empty() ? context.firstFooterId : context.footerId;

@@ -54,6 +54,19 @@ bool OnOff(const char** attributes) {
     return !v || !(Is(v, "0") || Is(v, "false") || Is(v, "off") || Is(v, "none"));
 }
 
+namespace {
+thread_local std::wstring t_majorFont, t_minorFont;
+}  // namespace
+
+ThemeFontsScope::ThemeFontsScope(std::wstring major, std::wstring minor) {
+    t_majorFont = std::move(major);
+    t_minorFont = std::move(minor);
+}
+ThemeFontsScope::~ThemeFontsScope() {
+    t_majorFont.clear();
+    t_minorFont.clear();
+}
+
 bool ReadRunProperty(const char* name, const char** atts, intermediate::odf::TextCharacterProperties& p) {
     auto flag = [&](std::uint8_t& field) { field = OnOff(atts) ? tc::eFlagOn : tc::eFlagOff; };
     if (Is(name, "b")) flag(p.bold);
@@ -72,7 +85,14 @@ bool ReadRunProperty(const char* name, const char** atts, intermediate::odf::Tex
         if (!font) font = XmlAttribute(atts, "hAnsi");
         if (!font) font = XmlAttribute(atts, "cs");
         if (!font) font = XmlAttribute(atts, "eastAsia");
-        if (font) p.fontName = reader::common::Utf8Text(font);
+        if (font) {
+            p.fontName = reader::common::Utf8Text(font);
+        } else if (const char* theme = XmlAttribute(atts, "asciiTheme") ? XmlAttribute(atts, "asciiTheme")
+                                                                            : XmlAttribute(atts, "hAnsiTheme")) {
+            // "majorHAnsi", "minorBidi"...: the heading or the body face.
+            const std::wstring& face = std::strncmp(theme, "major", 5) == 0 ? t_majorFont : t_minorFont;
+            if (!face.empty()) p.fontName = face;
+        }
     } else if (Is(name, "highlight")) {
         p.highlight = HighlightColour(XmlAttribute(atts, "val"));
     } else if (Is(name, "shd")) {
@@ -105,7 +125,14 @@ bool ReadParagraphProperty(const char* name, const char** atts, intermediate::od
     } else if (Is(name, "spacing")) {
         p.spacingBefore = IntAttribute(atts, "before", p.spacingBefore);
         p.spacingAfter = IntAttribute(atts, "after", p.spacingAfter);
-        p.lineSpacing = IntAttribute(atts, "line", p.lineSpacing);
+        if (XmlAttribute(atts, "line")) {
+            p.lineSpacing = std::abs(IntAttribute(atts, "line", 0));
+            const char* rule = XmlAttribute(atts, "lineRule");
+            p.lineRule = !rule ? tc::eLineMultiple
+                         : std::strcmp(rule, "exact") == 0   ? tc::eLineExact
+                         : std::strcmp(rule, "atLeast") == 0 ? tc::eLineAtLeast
+                                                             : tc::eLineMultiple;
+        }
     } else if (Is(name, "ind")) {
         // Twips, as the other reader keeps them.
         p.indentLeft = IntAttribute(atts, "start", IntAttribute(atts, "left", p.indentLeft));
@@ -122,6 +149,8 @@ bool ReadParagraphProperty(const char* name, const char** atts, intermediate::od
     } else if (Is(name, "shd")) {
         const int fill = HexColour(XmlAttribute(atts, "fill"));
         if (fill >= 0) p.bgColor = fill;
+    } else if (Is(name, "contextualSpacing")) {
+        p.contextual = OnOff(atts) ? tc::eFlagOn : tc::eFlagOff;
     } else if (Is(name, "keepNext")) {
         p.keepNext = OnOff(atts) ? tc::eFlagOn : tc::eFlagOff;
     } else if (Is(name, "outlineLvl")) {

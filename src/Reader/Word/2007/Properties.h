@@ -20,6 +20,16 @@ bool ReadParagraphProperty(const char* name, const char** attributes, intermedia
 // A border element (w:top, w:left, w:start...) of a paragraph or cell.
 bool ReadBorder(const char* name, const char** attributes, intermediate::odf::BorderList& borders);
 
+// The theme's heading and body faces, for fonts named by theme
+// ("w:asciiTheme"); set while one document is read on this thread.
+class ThemeFontsScope {
+public:
+    ThemeFontsScope(std::wstring major, std::wstring minor);
+    ~ThemeFontsScope();
+    ThemeFontsScope(const ThemeFontsScope&) = delete;
+    ThemeFontsScope& operator=(const ThemeFontsScope&) = delete;
+};
+
 // "FF0000" as 0xFF0000; "auto" and anything else -1.
 int HexColour(const char* text);
 // An integer attribute; fallback when absent or not a number.

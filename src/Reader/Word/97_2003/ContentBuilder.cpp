@@ -6,6 +6,7 @@
 
 #include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
+#include "Common/CodePage.h"
 #include "Common/Logger.h"
 #include "Common/PropertySet.h"
 #include "Reader/common/FieldInstruction.h"
@@ -208,15 +209,21 @@ void ContentBuilder::buildTable(TextUnits& units, const std::vector<Para>& paras
             static const tc::ITextBorderProperties::BorderPos kSides[4] = {
                 tc::ITextBorderProperties::eTop, tc::ITextBorderProperties::eLeft, tc::ITextBorderProperties::eBottom,
                 tc::ITextBorderProperties::eRight};
+            // What the cell says wins; otherwise the table's edge or inside
+            // border, by where the cell stands.
+            const bool firstRow = &row == &rows.front(), lastRow = &row == &rows.back();
+            const bool firstCell = c == 0, lastCell = c + 1 == row.cells.size();
+            const BorderDefinition* fallback[4] = {
+                &def.table[firstRow ? RowDefinition::eTop : RowDefinition::eInsideH],
+                &def.table[firstCell ? RowDefinition::eLeft : RowDefinition::eInsideV],
+                &def.table[lastRow ? RowDefinition::eBottom : RowDefinition::eInsideH],
+                &def.table[lastCell ? RowDefinition::eRight : RowDefinition::eInsideV]};
             for (int side = 0; side < 4; ++side) {
-                const std::uint32_t brc = d.borders[side];
-                const unsigned type = (brc >> 8) & 0xFF;
-                if (brc == 0 || brc == 0xFFFFFFFF || type == 0 || type == 0xFF) continue;
-                const int colour = Formatting::IcoColour((brc >> 16) & 0xFF);
-                const unsigned eighths = brc & 0xFF;
+                const BorderDefinition& b = d.borders[side].set ? d.borders[side] : *fallback[side];
+                if (!b.visible()) continue;
                 props.borders.set(intermediate::odfconverters::BorderProperties(
-                    kSides[side], static_cast<tc::ITextBorderProperties::BorderType>(type <= 25 ? type : 1),
-                    colour < 0 ? 0 : static_cast<unsigned>(colour), std::max(1u, (eighths + 4) / 8), 0));
+                    kSides[side], static_cast<tc::ITextBorderProperties::BorderType>(b.type <= 25 ? b.type : 1),
+                    b.colour < 0 ? 0 : static_cast<unsigned>(b.colour), std::max(1u, (b.eighths + 4) / 8), 0));
             }
         }
     }
@@ -335,8 +342,12 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
     case 0x28: {
         SprmIterator symbol(nullptr, 0);
         if (special && HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x6A09, &symbol) && symbol.operandSize() >= 4) {
+            // The symbol's own font decides what it draws: a Wingdings or
+            // Symbol code becomes the character it shows.
+            const unsigned font = symbol.operand()[0] | (symbol.operand()[1] << 8);
             const wchar_t shown = static_cast<wchar_t>(symbol.operand()[2] | (symbol.operand()[3] << 8));
-            c = shown >= 0xF020 && shown <= 0xF0FF ? static_cast<wchar_t>(shown - 0xF000) : shown;
+            c = ::common::BulletCharacter(m_doc.formatting().fontName(font), shown);
+            if (c >= 0xF020 && c <= 0xF0FF) c = static_cast<wchar_t>(c - 0xF000);
         }
         break;
     }
@@ -518,6 +529,25 @@ void ContentBuilder::noteReference(TextRun& run, std::uint32_t cp) {
 
 namespace {
 
+// The page of the first section: its entry in the section table points at
+// its properties in the main stream.
+tc::TextPageGeometry FirstPage(const Document& document) {
+    const FIBRecord& fib = document.fib();
+    const std::vector<unsigned char>& table = document.tableStream();
+    const std::uint32_t fc = fib.fc[ePlcfSed], lcb = fib.lcb[ePlcfSed];
+    // One section: two positions and one 12-byte entry.
+    if (lcb < 20 || fc >= table.size() || table.size() - fc < 20) return tc::TextPageGeometry();
+    const std::size_t count = (std::min<std::size_t>(lcb, table.size() - fc) - 4) / 16;
+    if (count == 0) return tc::TextPageGeometry();
+    const std::uint32_t fcSepx = ::common::ByteReader::le32(table.data() + fc + 4 * (count + 1) + 2);
+    const std::vector<unsigned char>& word = document.wordStream();
+    if (fcSepx == 0xFFFFFFFF || fcSepx >= word.size() || word.size() - fcSepx < 2)
+        return Formatting::Section(nullptr, 0);
+    const std::size_t cb = word[fcSepx] | (word[fcSepx + 1] << 8);
+    const std::size_t size = std::min<std::size_t>(cb, word.size() - fcSepx - 2);
+    return Formatting::Section(word.data() + fcSepx + 2, size);
+}
+
 std::unique_ptr<intermediate::odf::TextDocumentPackages> Build(const Document& document, CCompoundStorage* storage) {
     if (!document.ok() || ::common::errorPending()) return nullptr;
     auto out = std::make_unique<intermediate::odf::TextDocumentPackages>();
@@ -525,6 +555,7 @@ std::unique_ptr<intermediate::odf::TextDocumentPackages> Build(const Document& d
         if (storage) out->setProperties(::common::ReadOleDocumentProperties(*storage));
         out->setGenerator(L"Microsoft Word");
         document.formatting().fill(*out);
+        out->setPageGeometry(FirstPage(document));
         ContentBuilder(document, *out).build();
     } catch (const ::common::ShortRead&) {
         ::common::raise(eEx_WordReaderException, "Word document is damaged: a table runs past its stream.");

@@ -254,10 +254,13 @@ void Formatting::applyCharacter(const unsigned char* sprms, std::size_t size, Te
         case 0x2A53: p.strike = Toggle(it.u8(), base.strike); break;
         case 0x083B: p.caps = Toggle(it.u8(), base.caps); break;
         case 0x083C: p.vanish = Toggle(it.u8(), base.vanish); break;
+        // Tracked deletions: the page shows the text as it now stands.
+        case 0x0800: if (it.u8() != 0) p.vanish = tc::eFlagOn; break;
         case 0x2A3E: p.underline = it.u8() == 0 ? tc::eFlagOff : tc::eFlagOn; break;
         case 0x4A43: p.fontSize = it.u16() / 2; break;
-        case 0x2A42: p.fontColor = IcoColour(it.u8()); break;
-        case 0x6870: p.fontColor = ColorRef(it.u32()); break;
+        // An automatic colour is still a colour: it hides the style's.
+        case 0x2A42: p.fontColor = std::max(0, IcoColour(it.u8())); break;
+        case 0x6870: p.fontColor = std::max(0, ColorRef(it.u32())); break;
         case 0x4A4F: p.fontName = fontName(it.u16()); break;
         case 0x2A48: p.script = it.u8() <= 2 ? it.u8() : 0; break;
         case 0x2A0C: {
@@ -298,8 +301,12 @@ void Formatting::applyParagraph(const unsigned char* sprms, std::size_t size, Te
         case 0xA413: p.spacingBefore = it.u16(); break;
         case 0xA414: p.spacingAfter = it.u16(); break;
         case 0x6412: {
+            // A multiple of single spacing, or a height in twips: exact
+            // when negative, at least when positive.
             const std::int16_t line = static_cast<std::int16_t>(it.u32() & 0xFFFF);
+            const bool multiple = (it.u32() >> 16) != 0;
             p.lineSpacing = line < 0 ? -line : line;
+            p.lineRule = multiple ? tc::eLineMultiple : line < 0 ? tc::eLineExact : tc::eLineAtLeast;
             break;
         }
         case 0x260A: p.numberingLevel = it.u8() < 9 ? it.u8() : 0; break;
@@ -316,6 +323,7 @@ void Formatting::applyParagraph(const unsigned char* sprms, std::size_t size, Te
         }
         case 0x2640: p.outlineLevel = it.u8() < 9 ? it.u8() : -1; break;
         case 0x2406: p.keepNext = it.u8() ? tc::eFlagOn : tc::eFlagOff; break;
+        case 0x246D: p.contextual = it.u8() ? tc::eFlagOn : tc::eFlagOff; break;
         case 0x442D: {
             const unsigned back = (it.u16() >> 5) & 0x1F;
             const int colour = IcoColour(back);
@@ -473,6 +481,49 @@ TableInfo Formatting::Table(const unsigned char* papx, std::size_t size) {
     return info;
 }
 
+tc::TextPageGeometry Formatting::Section(const unsigned char* sprms, std::size_t size) {
+    // What a section without properties has: a US Letter page.
+    tc::TextPageGeometry page;
+    page.width = 12240;
+    page.height = 15840;
+    page.left = page.right = 1800;
+    page.top = page.bottom = 1440;
+    for (SprmIterator it(sprms, size); !it.done(); it.advance()) {
+        switch (it.sprm()) {
+        case 0xB01F: page.width = it.u16(); break;
+        case 0xB020: page.height = it.u16(); break;
+        case 0xB021: page.left = it.u16(); break;
+        case 0xB022: page.right = it.u16(); break;
+        // Negative top and bottom margins are kept clear of the header.
+        case 0x9023: page.top = std::abs(it.i16()); break;
+        case 0x9024: page.bottom = std::abs(it.i16()); break;
+        default: break;
+        }
+    }
+    return page;
+}
+
+BorderDefinition BorderDefinition::FromBrc80(std::uint32_t brc) {
+    BorderDefinition b;
+    b.set = true;
+    if (brc == 0xFFFFFFFF) return b;
+    b.eighths = brc & 0xFF;
+    b.type = (brc >> 8) & 0xFF;
+    b.colour = Formatting::IcoColour((brc >> 16) & 0xFF);
+    return b;
+}
+
+BorderDefinition BorderDefinition::FromBrc(const unsigned char* brc) {
+    BorderDefinition b;
+    b.set = true;
+    if (ByteReader::le32(brc) == 0xFFFFFFFF && ByteReader::le32(brc + 4) == 0xFFFFFFFF) return b;
+    b.colour = Formatting::ColorRef(ByteReader::le32(brc));
+    b.type = brc[5] == 0xFF ? 0 : brc[5];
+    // Art borders count whole points.
+    b.eighths = b.type >= 0x40 ? brc[4] * 8u : brc[4];
+    return b;
+}
+
 bool Formatting::Row(const unsigned char* papx, std::size_t size, RowDefinition& row) {
     if (size < 2) return false;
     bool found = false;
@@ -499,7 +550,11 @@ bool Formatting::Row(const unsigned char* papx, std::size_t size, RowDefinition&
                     cell.vertRestart = (flags & 0x40) != 0;
                     cell.vAlign = (flags >> 7) & 3;
                     r.skip(2);
-                    for (auto& brc : cell.borders) brc = r.u32();
+                    // Old-style cell borders: nil or empty say nothing.
+                    for (BorderDefinition& b : cell.borders) {
+                        const std::uint32_t brc = r.u32();
+                        if (brc != 0 && brc != 0xFFFFFFFF) b = BorderDefinition::FromBrc80(brc);
+                    }
                 }
             } catch (const common::ShortRead&) {
             }
@@ -510,6 +565,39 @@ bool Formatting::Row(const unsigned char* papx, std::size_t size, RowDefinition&
         case 0x3404: row.header = it.u8() != 0; break;
         case 0x3403:
         case 0x3644: row.cantSplit = it.u8() != 0; break;
+        case 0xD605:
+            for (std::size_t b = 0; b < 6 && (b + 1) * 4 <= it.operandSize(); ++b)
+                row.table[b] = BorderDefinition::FromBrc80(ByteReader::le32(it.operand() + b * 4));
+            break;
+        case 0xD613:
+            for (std::size_t b = 0; b < 6 && (b + 1) * 8 <= it.operandSize(); ++b)
+                row.table[b] = BorderDefinition::FromBrc(it.operand() + b * 8);
+            break;
+        case 0xD620:
+        case 0xD62F: {
+            // Borders set on a range of cells: first, limit, which sides.
+            const bool old = it.sprm() == 0xD620;
+            if (it.operandSize() < (old ? 7u : 11u)) break;
+            const unsigned char* op = it.operand();
+            const BorderDefinition b =
+                old ? BorderDefinition::FromBrc80(ByteReader::le32(op + 3)) : BorderDefinition::FromBrc(op + 3);
+            for (std::size_t c = op[0]; c < op[1] && c < row.cells.size(); ++c)
+                for (int side = 0; side < 4; ++side)
+                    if (op[2] & (1 << side)) row.cells[c].borders[side] = b;
+            break;
+        }
+        case 0xD61A:
+        case 0xD61B:
+        case 0xD61C:
+        case 0xD61D: {
+            // Colours of one side of every cell's border, one COLORREF each.
+            const int side = it.sprm() - 0xD61A;
+            for (std::size_t c = 0; c < row.cells.size() && (c + 1) * 4 <= it.operandSize(); ++c) {
+                BorderDefinition& b = row.cells[c].borders[side];
+                if (b.set) b.colour = ColorRef(ByteReader::le32(it.operand() + c * 4));
+            }
+            break;
+        }
         case 0xD612: {
             // Cell shading: one SHD (10 bytes) per cell.
             const std::size_t n = it.operandSize() / 10;

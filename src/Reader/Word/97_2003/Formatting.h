@@ -19,17 +19,32 @@ struct TableInfo {
     int depth = 0;
 };
 
-// A cell of a row definition: its right edge and what its TC says.
+// A border as a row or cell states it; unset when it says nothing, so that
+// the table's own border shows.
+struct BorderDefinition {
+    bool set = false;
+    unsigned type = 0;     // 0: none
+    unsigned eighths = 0;  // line width in eighths of a point
+    int colour = -1;       // 0xRRGGBB, -1 automatic
+
+    static BorderDefinition FromBrc80(std::uint32_t brc);
+    static BorderDefinition FromBrc(const unsigned char* brc);  // 8 bytes
+    bool visible() const { return set && type != 0; }
+};
+
+// A cell of a row definition: its edges and what its TC says.
 struct CellDefinition {
     int left = 0, right = 0;  // twips
     bool firstMerged = false, merged = false, vertMerge = false, vertRestart = false;
     int vAlign = 0;
-    std::uint32_t borders[4] = {};  // Brc80 top, left, bottom, right
+    BorderDefinition borders[4];  // top, left, bottom, right
     int shading = 0xFFFFFF;
 };
 
 struct RowDefinition {
+    enum { eTop, eLeft, eBottom, eRight, eInsideH, eInsideV };
     std::vector<CellDefinition> cells;
+    BorderDefinition table[6];  // the row's table borders, in the order above
     int height = 0;  // twips; negative means exact
     bool header = false, cantSplit = false;
 };
@@ -50,6 +65,8 @@ public:
                                                          const std::wstring& paragraphStyle) const;
     static TableInfo Table(const unsigned char* papx, std::size_t size);
     static bool Row(const unsigned char* papx, std::size_t size, RowDefinition& row);
+    // The page a section's property list (without its length) describes.
+    static intermediate::common::TextPageGeometry Section(const unsigned char* sprms, std::size_t size);
 
     const std::wstring& fontName(unsigned index) const;
     static int IcoColour(unsigned ico);

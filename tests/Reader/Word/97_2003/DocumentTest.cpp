@@ -349,3 +349,53 @@ TEST(WordDocumentTest, ANestedTableSitsInItsCell) {
     EXPECT_EQ(TextOf(static_cast<const tc::ITextParagraph*>(inner->getRowAt(0)->getCellAt(1)->getUnitAt(0))), L"inner 2");
     EXPECT_EQ(TextOf(static_cast<const tc::ITextParagraph*>(second->getUnitAt(1))), L"after inner");
 }
+
+TEST(WordDocumentTest, TableBordersByWhereTheCellStands) {
+    using Bytes = DocBuilder::Bytes;
+    auto brc = [](unsigned type, std::uint32_t colorref) {  // 8-byte border, one point wide
+        return Bytes{static_cast<unsigned char>(colorref), static_cast<unsigned char>(colorref >> 8),
+                     static_cast<unsigned char>(colorref >> 16), static_cast<unsigned char>(colorref >> 24), 8,
+                     static_cast<unsigned char>(type), 0, 0};
+    };
+    auto cat = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // Table borders: top red single, left single, bottom double, right
+    // single, inside horizontal dotted, inside vertical dashed.
+    Bytes tableBorders = {0x13, 0xD6, 48};
+    for (const Bytes& b : {brc(1, 0x0000FF), brc(1, 0), brc(3, 0), brc(1, 0), brc(6, 0), brc(7, 0)})
+        tableBorders = cat(tableBorders, b);
+    auto rowEnd = [&](const Bytes& tc0, const Bytes& extra) {
+        Bytes def = {0x16, 0x24, 0x01, 0x17, 0x24, 0x01, 0x08, 0xD6, 47 + 1, 0x00, 0x02,
+                     0x00, 0x00, 0xA0, 0x05, 0x40, 0x0B};
+        def = cat(cat(def, tc0), Bytes(20, 0));
+        return cat(cat(def, tableBorders), extra);
+    };
+    const Bytes inTable = {0x16, 0x24, 0x01};
+    Bytes plainTc(20, 0), thickBottomTc(20, 0);
+    thickBottomTc[4 + 8] = 8;  // the bottom Brc80: one point, thick
+    thickBottomTc[4 + 9] = 2;
+    // The first row clears the top and left of its second cell.
+    const Bytes clear = cat(Bytes{0x2F, 0xD6, 11, 1, 2, 0x03}, brc(0, 0));
+    DocBuilder b;
+    b.paragraph(L"a1", inTable, 7).paragraph(L"b1", inTable, 7).paragraph(L"", rowEnd(plainTc, clear), 7);
+    b.paragraph(L"a2", inTable, 7).paragraph(L"b2", inTable, 7).paragraph(L"", rowEnd(thickBottomTc, {}), 7);
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    auto* table = static_cast<const tc::ITextTable*>(r.doc->getUnitAt(0));
+    ASSERT_EQ(table->getType(), tc::ITextContentUnit::eTable);
+    // Border type of each side (top, left, bottom, right), 0 for none.
+    auto sides = [&](unsigned row, unsigned cell) {
+        std::vector<int> out(4, 0);
+        for (auto* border : table->getRowAt(row)->getCellAt(cell)->getCellProperties()->getBorders())
+            if (border->getPos() < 4) out[border->getPos()] = border->getType();
+        return out;
+    };
+    EXPECT_EQ(sides(0, 0), (std::vector<int>{1, 1, 6, 7}));
+    EXPECT_EQ(sides(0, 1), (std::vector<int>{0, 0, 6, 1}));
+    EXPECT_EQ(sides(1, 0), (std::vector<int>{6, 1, 2, 7}));
+    EXPECT_EQ(sides(1, 1), (std::vector<int>{6, 7, 3, 1}));
+    for (auto* border : table->getRowAt(0)->getCellAt(0)->getCellProperties()->getBorders())
+        if (border->getPos() == tc::ITextBorderProperties::eTop) EXPECT_EQ(border->getColor(), 0xFF0000u);
+}

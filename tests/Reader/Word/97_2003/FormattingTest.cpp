@@ -51,13 +51,17 @@ TEST(WordFormattingTest, CharacterSprmsByFamily) {
          [](const TextCharacterProperties& p) { return p.caps == 2; }},
         {"double strike", Sprm(0x2A53, {1}), [](const TextCharacterProperties& p) { return p.strike == 1; }},
         {"hidden", Sprm(0x083C, {1}), [](const TextCharacterProperties& p) { return p.vanish == 1; }},
+        {"tracked deletion hides", Sprm(0x0800, {1}), [](const TextCharacterProperties& p) { return p.vanish == 1; }},
+        {"tracked deletion off", Sprm(0x0800, {0}), [](const TextCharacterProperties& p) { return p.vanish == 0; }},
         {"underline kind", Sprm(0x2A3E, {3}), [](const TextCharacterProperties& p) { return p.underline == 1; }},
         {"no underline", Sprm(0x2A3E, {0}), [](const TextCharacterProperties& p) { return p.underline == 2; }},
         {"size in half points", Sprm(0x4A43, {28, 0}), [](const TextCharacterProperties& p) { return p.fontSize == 14; }},
         {"colour index", Sprm(0x2A42, {6}), [](const TextCharacterProperties& p) { return p.fontColor == 0xFF0000; }},
         {"colour reference (BGR)", Sprm(0x6870, {0x00, 0x00, 0xFF, 0x00}),
          [](const TextCharacterProperties& p) { return p.fontColor == 0x0000FF; }},
-        {"automatic colour", Sprm(0x6870, {0, 0, 0, 0xFF}), [](const TextCharacterProperties& p) { return p.fontColor == -1; }},
+        // Automatic (black on white) overrides what the style says.
+        {"automatic colour", Sprm(0x6870, {0, 0, 0, 0xFF}), [](const TextCharacterProperties& p) { return p.fontColor == 0; }},
+        {"automatic colour index", Sprm(0x2A42, {0}), [](const TextCharacterProperties& p) { return p.fontColor == 0; }},
         {"superscript", Sprm(0x2A48, {1}), [](const TextCharacterProperties& p) { return p.script == 1; }},
         {"subscript", Sprm(0x2A48, {2}), [](const TextCharacterProperties& p) { return p.script == 2; }},
         {"highlight", Sprm(0x2A0C, {7}), [](const TextCharacterProperties& p) { return p.highlight == 0xFFFF00; }},
@@ -98,7 +102,12 @@ TEST(WordFormattingTest, ParagraphSprmsByFamily) {
         {"space before", Sprm(0xA413, {0xF0, 0x00}), [](const TextParagraphProperties& p) { return p.spacingBefore == 240; }},
         {"space after", Sprm(0xA414, {0x78, 0x00}), [](const TextParagraphProperties& p) { return p.spacingAfter == 120; }},
         {"line spacing", Sprm(0x6412, {0x68, 0x01, 0x01, 0x00}),
-         [](const TextParagraphProperties& p) { return p.lineSpacing == 360; }},
+         [](const TextParagraphProperties& p) { return p.lineSpacing == 360 && p.lineRule == 0; }},
+        {"line exactly 12pt", Sprm(0x6412, {0x10, 0xFF, 0x00, 0x00}),
+         [](const TextParagraphProperties& p) { return p.lineSpacing == 240 && p.lineRule == 1; }},
+        {"line at least 14pt", Sprm(0x6412, {0x18, 0x01, 0x00, 0x00}),
+         [](const TextParagraphProperties& p) { return p.lineSpacing == 280 && p.lineRule == 2; }},
+        {"contextual spacing", Sprm(0x246D, {1}), [](const TextParagraphProperties& p) { return p.contextual == 1; }},
         {"list level", Sprm(0x260A, {2}), [](const TextParagraphProperties& p) { return p.numberingLevel == 2; }},
         {"list level out of range", Sprm(0x260A, {12}), [](const TextParagraphProperties& p) { return p.numberingLevel == 0; }},
         {"no list", Sprm(0x460B, {0, 0}), [](const TextParagraphProperties& p) { return p.numberingId == 0; }},
@@ -182,3 +191,34 @@ TEST(WordFormattingTest, TableSprms) {
 }
 
 }  // namespace
+
+TEST(WordFormattingTest, SectionPage) {
+    struct Case {
+        const char* name;
+        Bytes sprms;
+        int width, height, top, right, bottom, left;
+    };
+    const Case cases[] = {
+        // No properties: a US Letter page with the default margins.
+        {"default", {}, 12240, 15840, 1440, 1800, 1440, 1800},
+        {"a4 narrow", Sprm(0xB01F, {0x82, 0x2E}) + Sprm(0xB020, {0xC6, 0x41}) + Sprm(0xB021, {0xA0, 0x05}) +
+                          Sprm(0xB022, {0xD0, 0x02}) + Sprm(0x9023, {0x68, 0x01}) + Sprm(0x9024, {0xB4, 0x00}),
+         11906, 16838, 360, 720, 180, 1440},
+        // A negative top margin only says the header may not push the text
+        // down: the margin is its size.
+        {"negative top", Sprm(0x9023, {0x30, 0xFD}), 12240, 15840, 720, 1800, 1440, 1800},
+        // A sprm the page does not use is stepped over by its size.
+        {"unknown first", Sprm(0x3009, {0x01}) + Sprm(0xB01F, {0x40, 0x38}), 14400, 15840, 1440, 1800, 1440, 1800},
+        // Cut short: the width's operand is missing, nothing is misread.
+        {"cut short", Sprm(0xB020, {0xC6, 0x41}) + Bytes{0x1F, 0xB0, 0x82}, 12240, 16838, 1440, 1800, 1440, 1800},
+    };
+    for (const Case& c : cases) {
+        const auto page = Formatting::Section(c.sprms.data(), c.sprms.size());
+        EXPECT_EQ(c.width, page.width) << c.name;
+        EXPECT_EQ(c.height, page.height) << c.name;
+        EXPECT_EQ(c.top, page.top) << c.name;
+        EXPECT_EQ(c.right, page.right) << c.name;
+        EXPECT_EQ(c.bottom, page.bottom) << c.name;
+        EXPECT_EQ(c.left, page.left) << c.name;
+    }
+}

@@ -1,0 +1,150 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Common/ExceptionContainer.h"
+#include "Output/html/src/TextHtmlWriter.h"
+#include "Reader/Word/2007/Document.h"
+#include "TrDispatcher/EngineOptions.h"
+#include "support/TempDir.h"
+#include "support/ZipBuilder.h"
+
+namespace {
+
+const char kRels[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const char kRelsOpen[] = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+
+// A package whose body is the given XML, with a chart part beside it.
+std::string WritePackage(const testsupport::TempDir& dir, const std::string& body, const std::string& styles = "") {
+    testsupport::ZipBuilder zip;
+    zip.add("[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+    zip.add("_rels/.rels", std::string(kRelsOpen) + "<Relationship Id=\"r1\" Type=\"" + kRels +
+                               "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+    zip.add("word/_rels/document.xml.rels",
+            std::string(kRelsOpen) + "<Relationship Id=\"c1\" Type=\"" + kRels + "chart\" Target=\"charts/chart1.xml\"/>" +
+                "<Relationship Id=\"t1\" Type=\"" + kRels + "theme\" Target=\"theme/theme1.xml\"/>" +
+                (styles.empty() ? "" : "<Relationship Id=\"s1\" Type=\"" + std::string(kRels) + "styles\" Target=\"styles.xml\"/>") +
+                "</Relationships>");
+    zip.add("word/theme/theme1.xml",
+            "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements><a:fontScheme>"
+            "<a:majorFont><a:latin typeface=\"Cambria\"/></a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/>"
+            "</a:minorFont></a:fontScheme></a:themeElements></a:theme>");
+    if (!styles.empty())
+        zip.add("word/styles.xml", "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
+                                       styles + "</w:styles>");
+    zip.add("word/charts/chart1.xml",
+            "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart><c:plotArea>"
+            "<c:barChart><c:barDir val=\"col\"/><c:ser><c:idx val=\"0\"/><c:val><c:numRef><c:numCache><c:ptCount val=\"2\"/>"
+            "<c:pt idx=\"0\"><c:v>3</c:v></c:pt><c:pt idx=\"1\"><c:v>5</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>"
+            "</c:barChart></c:plotArea></c:chart></c:chartSpace>");
+    zip.add("word/document.xml",
+            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+            "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+            "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body>" +
+                body + "</w:body></w:document>");
+    const std::vector<unsigned char> bytes = zip.build();
+    const std::string path = dir.file("in.docx");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
+}
+
+std::unique_ptr<intermediate::odf::TextDocumentPackages> Read(const std::string& path) {
+    common::clearError();
+    return reader::word2007::ReadDocument(std::wstring(path.begin(), path.end()));
+}
+
+}  // namespace
+
+TEST(Word2007DocumentTest, TheFirstSectionGivesThePage) {
+    struct Case {
+        const char* name;
+        std::string body;
+        intermediate::common::TextPageGeometry page;
+    };
+    const std::string landscape =
+        "<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
+        "<w:pgMar w:top=\"-720\" w:right=\"1000\" w:bottom=\"900\" w:left=\"1100\" w:header=\"0\"/></w:sectPr>";
+    const std::string letter = "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
+    const Case cases[] = {
+        {"one section", "<w:p><w:r><w:t>a</w:t></w:r></w:p>" + landscape, {16838, 11906, 720, 1000, 900, 1100}},
+        // The first section ends at the paragraph that carries its
+        // properties; the body's own are the last section's.
+        {"two sections", "<w:p><w:pPr>" + landscape + "</w:pPr><w:r><w:t>a</w:t></w:r></w:p><w:p/>" + letter,
+         {16838, 11906, 720, 1000, 900, 1100}},
+        // Margins left out are the application's defaults.
+        {"size only", "<w:p/>" + letter, {12240, 15840, 0, 0, 0, 0}},
+        {"none", "<w:p/>", {}},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        auto doc = Read(WritePackage(dir, c.body));
+        ASSERT_TRUE(doc) << c.name;
+        const auto page = doc->getPageGeometry();
+        EXPECT_EQ(c.page.width, page.width) << c.name;
+        EXPECT_EQ(c.page.height, page.height) << c.name;
+        EXPECT_EQ(c.page.top, page.top) << c.name;
+        EXPECT_EQ(c.page.right, page.right) << c.name;
+        EXPECT_EQ(c.page.bottom, page.bottom) << c.name;
+        EXPECT_EQ(c.page.left, page.left) << c.name;
+    }
+}
+
+TEST(Word2007DocumentTest, AChartInTheTextIsDrawn) {
+    testsupport::TempDir dir;
+    auto doc = Read(WritePackage(dir, "<w:p><w:r><w:t>before</w:t></w:r><w:r><w:drawing><wp:inline>"
+                                      "<wp:extent cx=\"3810000\" cy=\"2857500\"/><wp:docPr id=\"1\" name=\"c\"/>"
+                                      "<a:graphic><a:graphicData><c:chart r:id=\"c1\"/></a:graphicData></a:graphic>"
+                                      "</wp:inline></w:drawing></w:r></w:p>"));
+    ASSERT_TRUE(doc);
+    ::mkdir(dir.file("out").c_str(), 0700);
+    const std::string page = dir.file("out/index.html");
+    auto options = std::make_unique<CEngineOptions>(L"/docs/in.docx",
+                                                    (L"OUTPUTFILE=" + std::wstring(page.begin(), page.end()) + L"#").c_str());
+    ::testing::internal::CaptureStdout();
+    auto writer = TextDocumentHtmlWriter(std::move(doc), nullptr, L"/nowhere/", std::move(options));
+    writer->__convert();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(common::errorPending());
+    std::ifstream in(page);
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Drawn at the drawing's size: 400 by 300 pixels.
+    const std::size_t img = html.find("<img");
+    ASSERT_NE(std::string::npos, img) << html;
+    const std::string tag = html.substr(img, html.find('>', img) - img);
+    EXPECT_NE(std::string::npos, tag.find(".png\"")) << tag;
+    EXPECT_NE(std::string::npos, tag.find("400")) << tag;
+    std::size_t pictures = 0;
+    if (DIR* d = opendir(dir.file("out").c_str())) {
+        while (dirent* e = readdir(d)) pictures += std::string(e->d_name).find(".png") != std::string::npos;
+        closedir(d);
+    }
+    EXPECT_EQ(1u, pictures);
+}
+
+TEST(Word2007DocumentTest, FontsNamedByTheThemeAreItsFaces) {
+    testsupport::TempDir dir;
+    auto doc = Read(WritePackage(
+        dir, "<w:p><w:pPr><w:pStyle w:val=\"Title\"/></w:pPr><w:r><w:t>t</w:t></w:r></w:p>",
+        "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\" w:hAnsiTheme=\"minorHAnsi\"/>"
+        "</w:rPr></w:rPrDefault></w:docDefaults>"
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/><w:basedOn w:val=\"Normal\"/>"
+        "<w:rPr><w:rFonts w:asciiTheme=\"majorHAnsi\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Code\"><w:name w:val=\"Code\"/>"
+        "<w:rPr><w:rFonts w:ascii=\"Courier New\" w:asciiTheme=\"minorHAnsi\"/></w:rPr></w:style>"));
+    ASSERT_TRUE(doc);
+    auto face = [&](const wchar_t* id) {
+        const auto* style = doc->getStyleById(id);
+        return style ? style->getFontName() : std::wstring(L"(no style)");
+    };
+    EXPECT_EQ(L"Calibri", face(L"Normal"));
+    EXPECT_EQ(L"Cambria", face(L"Title"));
+    // A face named outright wins over the theme's.
+    EXPECT_EQ(L"Courier New", face(L"Code"));
+}

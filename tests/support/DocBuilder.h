@@ -69,6 +69,16 @@ public:
         m_tablePrefix = bytes;
         return *this;
     }
+    // The Data stream (pictures' headers and bytes).
+    DocBuilder& dataStream(const Bytes& bytes) {
+        m_data = bytes;
+        return *this;
+    }
+    // An embedded object: a stream in its storage of the object pool.
+    DocBuilder& object(const std::wstring& storage, const std::wstring& stream, const Bytes& bytes) {
+        m_objects.push_back({storage, stream, bytes});
+        return *this;
+    }
     // A property block before the piece table in the CLX.
     DocBuilder& clxPropertyBlock(const Bytes& bytes) {
         m_prc = bytes;
@@ -357,6 +367,11 @@ public:
         CfbBuilder cfb;
         cfb.addStream(L"WordDocument", word);
         cfb.addStream(L"1Table", table);
+        if (!m_data.empty()) cfb.addStream(L"Data", m_data);
+        if (!m_objects.empty()) {
+            const int pool = cfb.addStorage(L"ObjectPool");
+            for (const auto& o : m_objects) cfb.addStream(o.stream, o.bytes, cfb.addStorage(o.storage, pool));
+        }
         return cfb.build();
     }
 
@@ -380,6 +395,12 @@ private:
         std::int32_t id;
         int level, start;
     };
+    struct Object {
+        std::wstring storage, stream;
+        Bytes bytes;
+    };
+    Bytes m_data;
+    std::vector<Object> m_objects;
     std::vector<std::wstring> m_fonts;
     std::vector<ListDef> m_lists;
     std::vector<Override> m_overrides;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -62,6 +63,14 @@ public:
     // The first chart of an embedded 2007 workbook, placed on a slide.
     static int addChartsFromMemory(const void* data, int size, const PSR_GRectAtom* rect, int slideWidth,
                                    int slideHeight, std::list<std::shared_ptr<CHART_INFO>>& list);
+};
+
+// Reads a chart an office suite embeds as an OpenDocument package.
+class CChartOdf {
+public:
+    static std::shared_ptr<CHART_INFO> FromXML(expatc::DOMDocument* document);
+    // The chart of the package's "content.xml"; null when there is none.
+    static std::shared_ptr<CHART_INFO> FromPackage(const void* data, std::size_t size);
 };
 
 // The first chart of an embedded 97-2003 workbook, placed on a slide.

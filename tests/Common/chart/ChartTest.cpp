@@ -8,6 +8,7 @@
 
 #include "Common/FileSystem.h"
 #include "Common/chart/Chart.h"
+#include "support/OdfChart.h"
 #include "support/Png.h"
 #include "support/TempDir.h"
 
@@ -379,3 +380,58 @@ TEST(ChartDrawer, AHugeTitleIsCutBeforeLayout) {
 }
 
 }  // namespace
+
+TEST(ChartOdf, KindTitleSeriesAndCategoriesFromTheLocalTable) {
+    const std::vector<std::vector<std::string>> rows = {{"", "North", "South"}, {"Q1", "12", "9"}, {"Q2", "15", "11"}};
+    const struct {
+        const char* kind;
+        std::uint32_t type;
+    } kinds[] = {{"chart:bar", CHART_INFO::eBar},  {"chart:line", CHART_INFO::eLine}, {"chart:circle", CHART_INFO::ePie},
+                 {"chart:area", CHART_INFO::eArea}, {"chart:unheard-of", CHART_INFO::eBar}};
+    for (const auto& k : kinds) {
+        const auto bytes = testsupport::OdfChartPackage(k.kind, "Sales", rows);
+        const auto chart = CChartOdf::FromPackage(bytes.data(), bytes.size());
+        ASSERT_TRUE(chart) << k.kind;
+        EXPECT_EQ(k.type, chart->type) << k.kind;
+        EXPECT_TRUE(chart->hasTitle);
+        EXPECT_EQ(L"Sales", chart->title);
+        ASSERT_EQ(2u, chart->series.size());
+        EXPECT_EQ(L"South", chart->series[1].name);
+        EXPECT_EQ((std::vector<float>{12, 15}), chart->series[0].values);
+        EXPECT_EQ((std::vector<std::wstring>{L"Q1", L"Q2"}), chart->categories);
+    }
+    // Only as many columns as the chart has series are series.
+    const auto one = testsupport::OdfChartPackage("chart:bar", "", rows, "<chart:series/>");
+    const auto chart = CChartOdf::FromPackage(one.data(), one.size());
+    ASSERT_TRUE(chart);
+    EXPECT_FALSE(chart->hasTitle);
+    EXPECT_EQ(1u, chart->series.size());
+}
+
+TEST(ChartOdf, RepeatCountsAreBoundedAndNonChartsGiveNothing) {
+    // A row said to repeat a billion times counts only as far as can be drawn.
+    testsupport::ZipBuilder zip;
+    zip.add("content.xml",
+            "<office:document-content xmlns:office=\"o\" xmlns:chart=\"c\" xmlns:table=\"t\" xmlns:text=\"x\">"
+            "<office:body><office:chart><chart:chart chart:class=\"chart:bar\"><chart:plot-area><chart:series/>"
+            "</chart:plot-area><table:table><table:table-header-rows><table:table-row><table:table-cell/>"
+            "<table:table-cell><text:p>A</text:p></table:table-cell></table:table-row></table:table-header-rows>"
+            "<table:table-rows><table:table-row table:number-rows-repeated=\"1000000000\"><table:table-cell/>"
+            "<table:table-cell office:value-type=\"float\" office:value=\"1\" table:number-columns-repeated=\"99999\"/>"
+            "</table:table-row></table:table-rows></table:table></chart:chart></office:chart></office:body>"
+            "</office:document-content>");
+    const auto bytes = zip.build();
+    const auto chart = CChartOdf::FromPackage(bytes.data(), bytes.size());
+    ASSERT_TRUE(chart);
+    ASSERT_EQ(1u, chart->series.size());
+    EXPECT_LE(chart->series[0].values.size(), CChartDrawer::kMaxPoints);
+    EXPECT_GT(chart->series[0].values.size(), 0u);
+
+    const std::string text = "not a package";
+    EXPECT_FALSE(CChartOdf::FromPackage(text.data(), text.size()));
+    EXPECT_FALSE(CChartOdf::FromPackage(nullptr, 0));
+    testsupport::ZipBuilder empty;
+    empty.add("content.xml", "<office:document-content><office:body><office:text/></office:body></office:document-content>");
+    const auto noChart = empty.build();
+    EXPECT_FALSE(CChartOdf::FromPackage(noChart.data(), noChart.size()));
+}

@@ -7,6 +7,8 @@
 #include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/CodePage.h"
+#include "Common/CompoundStorage.h"
+#include "Common/chart/Chart.h"
 #include "Common/Logger.h"
 #include "Common/PropertySet.h"
 #include "Reader/common/FieldInstruction.h"
@@ -300,9 +302,15 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
     case 19:
         if (m_fields.size() < kMaxFieldDepth) m_fields.push_back(Field());
         return;
-    case 20:
+    case 20: {
+        // An embedded object names its storage on the separator.
+        SprmIterator location(nullptr, 0);
+        if (chpx && !m_fields.empty() && HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x080A, nullptr) &&
+            HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x6A03, &location))
+            m_fields.back().object = L"_" + std::to_wstring(location.u32());
         fieldSeparator();
         return;
+    }
     case 21:
         fieldEnd(paragraph);
         return;
@@ -399,6 +407,24 @@ std::shared_ptr<const std::vector<unsigned char>> ContentBuilder::pictureBytes(c
     return cached;
 }
 
+std::shared_ptr<CHART_INFO> ContentBuilder::embeddedChart() {
+    CCompoundStorage* storage = m_doc.storage();
+    const std::wstring* object = nullptr;
+    for (auto it = m_fields.rbegin(); it != m_fields.rend() && !object; ++it)
+        if (!it->object.empty()) object = &it->object;
+    if (!storage || !object) return nullptr;
+    const int index = storage->GetChildIndex(object->c_str(), L"package_stream");
+    if (index < 0) return nullptr;
+    std::unique_ptr<CCompoundStream> stream(storage->OpenStreamByIndex(static_cast<unsigned>(index)));
+    if (!stream) return nullptr;
+    std::vector<unsigned char> bytes(stream->size());
+    unsigned long read = 0;
+    if (bytes.empty() || stream->Read(bytes.data(), static_cast<unsigned long>(bytes.size()), &read) != 0 ||
+        read != bytes.size())
+        return nullptr;
+    return CChartOdf::FromPackage(bytes.data(), bytes.size());
+}
+
 void ContentBuilder::inlinePicture(TextRun& run, const FkpRun* chpx) {
     SprmIterator location(nullptr, 0);
     const FkpTable& chpxTable = m_doc.characterRuns();
@@ -418,6 +444,17 @@ void ContentBuilder::inlinePicture(TextRun& run, const FkpRun* chpx) {
         int mx = picture.u16(), my = picture.u16();
         if (mx == 0) mx = 1000;
         if (my == 0) my = 1000;
+        const int width = static_cast<int>(std::lround(dxaGoal * (mx / 1000.0) / 15.0));
+        const int height = static_cast<int>(std::lround(dyaGoal * (my / 1000.0) / 15.0));
+        if (std::shared_ptr<CHART_INFO> chart = embeddedChart()) {
+            // A chart the object holds is drawn from its data, not from the
+            // picture that stands in for it (often left blank).
+            chart->width = static_cast<std::int16_t>(std::min(std::max(width, 0), 0x7FFF));
+            chart->height = static_cast<std::int16_t>(std::min(std::max(height, 0), 0x7FFF));
+            run.addChart(std::move(chart));
+            m_newRun = true;
+            return;
+        }
         picture.seek(headerSize);
         if (mm == 0x66) picture.skip(picture.u8());
         std::stringstream records;
@@ -450,8 +487,6 @@ void ContentBuilder::inlinePicture(TextRun& run, const FkpRun* chpx) {
             TSRO_LOG_WARNING("An inline picture is of a kind that cannot be shown");
             return;
         }
-        const int width = static_cast<int>(std::lround(dxaGoal * (mx / 1000.0) / 15.0));
-        const int height = static_cast<int>(std::lround(dyaGoal * (my / 1000.0) / 15.0));
         auto model = std::make_unique<intermediate::odf::TextPictureProperties>(m_pictureIds++, std::max(width, 0),
                                                                                 std::max(height, 0));
         model->setData(bytes, extension);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Intermediate/src/odf/TextDocument.h"
+#include "Common/chart/Chart.h"
 #include "Reader/Word/97_2003/Document.h"
 
 namespace reader {
@@ -33,6 +34,8 @@ private:
         std::shared_ptr<intermediate::odf::TextHLink> link;
         std::wstring pictureUrl;
         bool pictureShown = false;
+        // The embedded object's storage in the object pool, for an object field.
+        std::wstring object;
     };
     struct Story {
         std::uint32_t start = 0, end = 0;  // absolute character positions
@@ -52,6 +55,7 @@ private:
                                            const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props);
     void fieldSeparator();
     void fieldEnd(intermediate::odf::TextParagraph& paragraph);
+    std::shared_ptr<CHART_INFO> embeddedChart();
     void inlinePicture(intermediate::odf::TextRun& run, const FkpRun* chpx);
     void drawnObject(intermediate::odf::TextParagraph& paragraph, std::uint32_t cp,
                      const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props);

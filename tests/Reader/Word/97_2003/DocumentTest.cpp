@@ -7,6 +7,7 @@
 #include "Common/ExceptionContainer.h"
 #include "Reader/Word/97_2003/ContentBuilder.h"
 #include "support/DocBuilder.h"
+#include "support/OdfChart.h"
 #include "support/TextModelText.h"
 
 namespace tc = intermediate::common;
@@ -397,5 +398,42 @@ TEST(WordDocumentTest, TableBordersByWhereTheCellStands) {
     EXPECT_EQ(sides(1, 0), (std::vector<int>{6, 1, 2, 7}));
     EXPECT_EQ(sides(1, 1), (std::vector<int>{6, 7, 3, 1}));
     for (auto* border : table->getRowAt(0)->getCellAt(0)->getCellProperties()->getBorders())
-        if (border->getPos() == tc::ITextBorderProperties::eTop) EXPECT_EQ(border->getColor(), 0xFF0000u);
+        if (border->getPos() == tc::ITextBorderProperties::eTop) {
+            EXPECT_EQ(border->getColor(), 0xFF0000u);
+        }
+}
+
+TEST(WordDocumentTest, AnEmbeddedChartIsDrawnFromItsData) {
+    using Bytes = DocBuilder::Bytes;
+    // The stand-in picture's header only: 68 bytes, two inches by one.
+    Bytes picf(68, 0);
+    picf[0] = 68;
+    picf[4] = 68;
+    picf[6] = 0x64;
+    picf[28] = 0x40, picf[29] = 0x0B;  // 2880 twips
+    picf[30] = 0xA0, picf[31] = 0x05;  // 1440 twips
+    const Bytes spec = {0x55, 0x08, 0x01};
+    const Bytes separator = {0x55, 0x08, 0x01, 0x0A, 0x08, 0x01, 0x03, 0x6A, 42, 0, 0, 0};
+    const Bytes picture = {0x55, 0x08, 0x01, 0x03, 0x6A, 0, 0, 0, 0};
+    DocBuilder b;
+    b.dataStream(picf);
+    b.object(L"_42", L"package_stream",
+             testsupport::OdfChartPackage("chart:bar", "Sales", {{"", "North", "South"}, {"Q1", "12", "9"}}));
+    b.paragraph({{L"Chart: ", {}}, {L"\x13", spec}, {L" EMBED Chart ", {}}, {L"\x14", separator},
+                 {L"\x01", picture}, {L"\x15", spec}});
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    const tc::ITextParagraph* p = Paragraph(r.doc.get(), 0);
+    ASSERT_TRUE(p);
+    std::size_t charts = 0;
+    for (unsigned i = 0; i < p->getRunCount(); ++i)
+        for (const auto& chart : p->getRunAt(i)->getCharts()) {
+            ++charts;
+            EXPECT_EQ(L"Sales", chart->title);
+            EXPECT_EQ(2u, chart->series.size());
+            EXPECT_EQ(192, chart->width);
+            EXPECT_EQ(96, chart->height);
+        }
+    EXPECT_EQ(1u, charts);
+    EXPECT_EQ(L"Chart: ", TextOf(p));
 }

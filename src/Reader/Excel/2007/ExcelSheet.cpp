@@ -68,6 +68,7 @@ DataColumn* ExcelSheet::column(unsigned index) {
     for (unsigned k = std::min(from, index); k <= index; ++k) {
         if (m_table.FindColumn(k) != m_table.EndColumn()) continue;
         made = m_table.AddColumn(k, columnWidth(k));
+        made->SetHidden(made->GetWidth() <= 0);
     }
     return made;
 }
@@ -272,6 +273,8 @@ private:
             double min = 0, max = 0, width = 0;
             if (!number(find(atts, "min"), min) || !number(find(atts, "max"), max) || min < 0 || max < 0) return;
             if (!number(find(atts, "width"), width)) width = sheet->GetDefColumnWidth();
+            // A hidden column keeps no width: it takes no room.
+            if (truthyOf(find(atts, "hidden"))) width = 0;
             sheet->m_cols.push_back(ExcelSheet::ColInfo{
                 static_cast<unsigned>(std::min(min, 4294967295.0)),
                 static_cast<unsigned>(std::min(max, static_cast<double>(ExcelSheet::kMaxColumns))),
@@ -308,6 +311,8 @@ private:
         m_row = sheet->row(rowIndex);
         double ht = -1;
         if (number(find(atts, "ht"), ht) && ht >= 0 && ht < 410) m_row->SetHeight(ht * 1.33);
+        m_row->SetHidden(truthyOf(find(atts, "hidden")));
+        m_row->SetCustomHeight(truthyOf(find(atts, "customHeight")));
         if (truthyOf(find(atts, "customFormat"))) {
             const char* s = find(atts, "s");
             if (s != nullptr && *s != '\0') m_row->SetStyleIndex(unsignedOf(s));
@@ -469,7 +474,12 @@ void ExcelSheet::addCell(DataRow* dataRow, unsigned columnIndex, unsigned style,
             cell->SetValue(::common::tools::Utf8ToWide(raw));  // stored text shows as it is
         }
     } else {
-        cell = &(*dataRow)[columnIndex];
+        const bool logical = type != nullptr && std::strcmp(type, "b") == 0, error = type != nullptr && std::strcmp(type, "e") == 0;
+        if (logical || error)
+            cell = &dataRow->SetCell(columnIndex, new ::common::data::KindCell(dataRow, dataRow->ColumnFor(columnIndex),
+                                                                             logical ? DataCell::eLogical : DataCell::eError));
+        else
+            cell = &(*dataRow)[columnIndex];
         if (value.empty() && !raw.empty()) {
             value = ::common::tools::Utf8ToWide(raw);
             // A formula's text result may carry escaped characters.

@@ -316,6 +316,7 @@ void ExcelHtmlWriter::writeStyles() {
     css += "table.TSRO_WORKSHEET_TABLE td.b { text-align: center; }\n";
     css += "table.TSRO_WORKSHEET_TABLE td div.fix { overflow: hidden; }\n";
     css += "table.GRIDLINES td { border: solid 1px #DADCDD; }\n";
+    css += "p.cut { font: 13px sans-serif; color: #333333; background-color: #FFF8DC; padding: 4px 8px; margin: 8px 0; }\n";
     css += "div.TSRO_WORKSHEET img { z-index: 2 }\n";
     css += "td.HEADING { background-color: #EEEEEE; color: #444444; text-align: center; font-size: 11px; }\n";
     std::string tail;
@@ -604,6 +605,16 @@ double textWidth(const std::wstring& text, unsigned points, bool bold) {
     return ems * points * 96.0 / 72.0 * (bold ? 1.1 : 1.0);
 }
 
+// A count as the reader reads it: 3,391.
+std::string grouped(unsigned n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 // Text may run from one cell over the next when one cell spanning both
 // looks the same: the same fill, tops and feet, and no sides between them.
 bool spannable(const IStyle* a, const IStyle* b) {
@@ -720,7 +731,8 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
 
     // Whole rows only: a page at its size limit ends after its last complete
     // row, with its closing tags, never inside a tag.
-    const std::size_t tail = std::strlen("</table>\n</div>\r\n\n</body>\n") + EndDocumentText().size();
+    // Room is kept for the note that says where a cut page ends.
+    const std::size_t tail = std::strlen("</table>\n</div>\r\n\n</body>\n") + EndDocumentText().size() + 200;
     auto fits = [&doc, tail](std::size_t n) { return doc.room() >= n + tail; };
     // A row the model lacks: the default height, and a cell at every
     // position so that the grid stays a rectangle.
@@ -741,7 +753,10 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
     std::string line;
     std::wstring value;
     long previousRow = -1;
+    bool cut = false;
+    unsigned shown = 0;  // rows the page holds
     for (ITable::RowIterator it = table->BeginRow(); it != table->EndRow(); ++it) {
+        cut = true;
         common::data::DataRow* row = *it;
         const unsigned r = row->GetIndex();
         line.clear();
@@ -911,6 +926,14 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
         line += "</tr>\n";
         if (overflow || !fits(line.size())) break;
         doc << line;
+        shown = r + 1;
+        cut = false;
     }
     doc << "</table>\n";
+    // A page cut at its size limit says so, and how far it goes.
+    if (cut && table->BeginRow() != table->EndRow()) {
+        const unsigned total = (*std::prev(table->EndRow()))->GetIndex() + 1;
+        doc << "<p class=\"cut\">This sheet continues beyond what is shown here: rows 1&#8211;" << grouped(shown) << " of "
+            << grouped(total) << ".</p>\n";
+    }
 }

@@ -55,6 +55,8 @@ public:
         unsigned long long columns = 0, mergeSteps = 0, options = 0;
     };
     const Work& WorkDone() const { return m_work; }
+    // The entry page's list of tabs, one option per sheet shown.
+    const std::string& SheetList() const { return m_optionList; }
 
 protected:
     void __writeMeta(const intermediate::common::IMeta* meta) override;

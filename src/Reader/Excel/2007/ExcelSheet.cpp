@@ -287,7 +287,11 @@ private:
         } else if (m_section == "hyperlinks" && std::strcmp(name, "hyperlink") == 0) {
             const char* ref = find(atts, "ref");
             const char* id = find(atts, "r:id");
+            const char* location = find(atts, "location");
+            // A place in the workbook has no relationship: it is kept as "#place".
             if (ref != nullptr && id != nullptr) links.emplace_back(ref, ::common::tools::Utf8ToWide(id));
+            else if (ref != nullptr && location != nullptr && *location != '\0')
+                links.emplace_back(ref, L"#" + ::common::tools::Utf8ToWide(location));
         }
     }
 
@@ -504,14 +508,17 @@ void ExcelSheet::addMerge(const std::string& text) {
 
 void ExcelSheet::readHyperlinks(const std::vector<std::pair<std::string, std::wstring>>& links, const Relations& rels) {
     for (const auto& link : links) {
-        const reader::common::Relationship* rel = rels.Find(link.second);
-        if (rel == nullptr) continue;
+        const bool place = !link.second.empty() && link.second[0] == L'#';
+        const reader::common::Relationship* rel = place ? nullptr : rels.Find(link.second);
+        if (rel == nullptr && !place) continue;
         const std::string first = link.first.substr(0, link.first.find(':'));
         unsigned c = 0, r = 0;
         if (!parseRef(first, c, r)) continue;
         ::common::data::DataTable::RowIterator it = m_table.FindRow(r);
         if (it == m_table.EndRow()) continue;
-        if (DataCell* cell = (*it)->GetCell(c)) cell->SetHyperlink(rel->target);
+        // The first link given a cell is its link.
+        DataCell* cell = (*it)->GetCell(c);
+        if (cell != nullptr && cell->GetHyperlink().empty()) cell->SetHyperlink(place ? link.second : rel->target);
     }
 }
 

@@ -316,6 +316,7 @@ void ExcelHtmlWriter::writeStyles() {
     css += "table.TSRO_WORKSHEET_TABLE td.b { text-align: center; }\n";
     css += "table.TSRO_WORKSHEET_TABLE td div.fix { overflow: hidden; }\n";
     css += "table.GRIDLINES td { border: solid 1px #DADCDD; }\n";
+    css += "table.TSRO_WORKSHEET_TABLE tr.x, table.TSRO_WORKSHEET_TABLE td.x { display: none; }\n";
     css += "p.cut { font: 13px sans-serif; color: #333333; background-color: #FFF8DC; padding: 4px 8px; margin: 8px 0; }\n";
     css += "div.TSRO_WORKSHEET img { z-index: 2 }\n";
     css += "td.HEADING { background-color: #EEEEEE; color: #444444; text-align: center; font-size: 11px; }\n";
@@ -454,10 +455,10 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     __onNewFile(common::widenBytes(cssPath));
     // A tab shows no more of a name than a sheet name may hold, and the
     // entry page keeps to the size limit of a page.
-    const std::string option = "<option value=\"" + output::EscapeAttribute(m_pathPrefix + narrow(pageName)) + "\">" +
+    // A hidden sheet is listed but gets no tab; links may still open its page.
+    const std::string option = "<option value=\"" + output::EscapeAttribute(m_pathPrefix + narrow(pageName)) + "\"" +
+                               (table->IsHidden() ? " hidden" : "") + ">" +
                                output::EscapeText(table->GetName().substr(0, kTabNameLength)) + "</option>\n";
-    // A hidden sheet has no tab; links may still open its page.
-    if (table->IsHidden()) return;
     if (m_optionList.size() + option.size() + kEntryTemplateRoom <= pageLimit) m_optionList += option;
 }
 
@@ -673,37 +674,40 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
     doc << "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" style=\"width:" << std::to_string(width) << "px\" class=\""
         << (table->GetGridLines() ? "TSRO_WORKSHEET_TABLE GRIDLINES" : "TSRO_WORKSHEET_TABLE") << "\">\n";
     if (headings) doc << "<col width=\"25px\" />\n";
-    // The grid's positions: the model's columns that show, and the gaps
-    // between them (never beyond what an old sheet can have).
+    // The grid's positions: the model's columns and the gaps between them
+    // (never beyond what an old sheet can have). A hidden column has no
+    // place in the grid: its cells are written, but shown as nothing.
     struct Position {
         unsigned column;
-        bool gap;
+        bool gap, hidden;
     };
     std::vector<Position> positions;
-    std::vector<std::size_t> modelIndex;  // position -> index in columns (gaps: npos)
+    std::vector<unsigned> hiddenBefore(1, 0);  // hidden positions before each position
     {
         unsigned previous = 0;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            const common::data::DataColumn* c = columns[i];
-            for (unsigned g = previous; g < c->GetIndex() && g < 256; ++g) {
-                positions.push_back(Position{g, true});
-                modelIndex.push_back(std::string::npos);
-            }
+        auto add = [&](unsigned column, bool gap, bool hidden) {
+            positions.push_back(Position{column, gap, hidden});
+            hiddenBefore.push_back(hiddenBefore.back() + (hidden ? 1 : 0));
+        };
+        for (const common::data::DataColumn* c : columns) {
+            for (unsigned g = previous; g < c->GetIndex() && g < 256; ++g) add(g, true, false);
             previous = c->GetIndex() + 1;
-            if (c->IsHidden()) continue;
-            positions.push_back(Position{c->GetIndex(), false});
-            modelIndex.push_back(i);
+            add(c->GetIndex(), false, c->IsHidden());
         }
     }
     const std::string defaultWidth = std::to_string(static_cast<long>(m_geometry.defaultColumn));
-    for (const Position& p : positions)
+    unsigned shownPositions = 0;
+    for (const Position& p : positions) {
+        if (p.hidden) continue;
+        ++shownPositions;
         doc << "<col width=\"" << (p.gap ? defaultWidth : std::to_string(static_cast<long>(m_geometry.column(p.column)))) << "\">\n";
+    }
     // Cells a range spans that show: the hidden rows and columns within take no cell.
-    auto visibleColumns = [&positions](unsigned a, unsigned b) {
+    auto visibleColumns = [&positions, &hiddenBefore](unsigned a, unsigned b) {
         auto byColumn = [](const Position& p, unsigned c) { return p.column < c; };
-        const auto from = std::lower_bound(positions.begin(), positions.end(), a, byColumn);
-        const auto to = std::lower_bound(positions.begin(), positions.end(), b + 1, byColumn);
-        return static_cast<unsigned>(to - from);
+        const std::size_t from = static_cast<std::size_t>(std::lower_bound(positions.begin(), positions.end(), a, byColumn) - positions.begin());
+        const std::size_t to = static_cast<std::size_t>(std::lower_bound(positions.begin(), positions.end(), b + 1, byColumn) - positions.begin());
+        return static_cast<unsigned>((to - from) - (hiddenBefore[to] - hiddenBefore[from]));
     };
     std::vector<unsigned> hiddenRows;
     for (ITable::RowIterator it = table->BeginRow(); it != table->EndRow(); ++it)
@@ -737,7 +741,7 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
     // A row the model lacks: the default height, and a cell at every
     // position so that the grid stays a rectangle.
     std::string gapCells;
-    for (std::size_t i = 0; i < positions.size(); ++i) gapCells += "<td></td>";
+    for (unsigned i = 0; i < shownPositions; ++i) gapCells += "<td></td>";
     if (headings) gapCells = "<td class=\"HEADING\"></td>" + gapCells;
     auto gapRow = [&](unsigned count) {
         const long h = static_cast<long>(m_geometry.defaultRow * count);
@@ -762,7 +766,8 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
         line.clear();
         if (r == 0 && headings) {
             line += "<tr>\n<td class=\"HEADING\">&nbsp;</td>\n";
-            for (const Position& p : positions) line += "<td class=\"HEADING\">" + narrow(ColumnName(p.column)) + "</td>\n";
+            for (const Position& p : positions)
+                if (!p.hidden) line += "<td class=\"HEADING\">" + narrow(ColumnName(p.column)) + "</td>\n";
             line += "</tr>\n";
         }
         bool room = true;
@@ -787,10 +792,10 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
             added = true;
         }
         if (added) std::stable_sort(active.begin(), active.end(), byColumn);
-        // A hidden row writes nothing; its ranges were followed all the same.
-        if (row->IsHidden()) continue;
+        // A hidden row is written with its text only, and shown as nothing.
+        const bool hiddenRow = row->IsHidden();
         const long rowHeight = static_cast<long>(std::floor(row->GetHeight()));
-        line += "<tr style=\"height:" + std::to_string(rowHeight) + "px\">\n";
+        line += hiddenRow ? std::string("<tr class=\"x\">\n") : "<tr style=\"height:" + std::to_string(rowHeight) + "px\">\n";
         if (headings) line += "<td class=\"HEADING\">" + std::to_string(r + 1) + "</td>\n";
         // The active ranges by first column: of those begun at or before a
         // column, the one reaching furthest covers it.
@@ -812,7 +817,7 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
             const unsigned col = p.column;
             ++m_work.columns;
             // Text never runs over a hidden column.
-            if (pi > 0 && positions[pi - 1].column + 1 != col) flush();
+            if (p.hidden || (pi > 0 && positions[pi - 1].column + 1 != col)) flush();
             const common::data::DataCell* cell = p.gap ? nullptr : row->GetCell(col);
             const unsigned xf = xfAt(cell);
 
@@ -837,6 +842,15 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
                     pi = static_cast<std::size_t>(after - positions.begin()) - 1;
                     continue;
                 }
+            }
+            if (hiddenRow || p.hidden) {
+                if (blankCell(cell)) continue;
+                line += std::string(p.hidden && !hiddenRow ? "<td class=\"x\">" : "<td>") + output::EscapeText(cell->GetValue()) + "</td>\n";
+                if (!fits(line.size())) {
+                    overflow = true;
+                    break;
+                }
+                continue;
             }
             const IStyle* style = styleOf(xf);
             const std::string cls = xf == 0xFFFFFFFFu ? std::string() : GenerateHtmlStyle(xf);
@@ -890,7 +904,7 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
                         double got = 0;
                         for (std::size_t k = pi + 1; k < positions.size() && got < each; ++k) {
                             const Position& q = positions[k];
-                            if (q.column != positions[k - 1].column + 1 || q.column >= limit) break;
+                            if (q.hidden || q.column != positions[k - 1].column + 1 || q.column >= limit) break;
                             const common::data::DataCell* next = q.gap ? nullptr : row->GetCell(q.column);
                             if (!blankCell(next) || !takes(xfAt(next))) break;
                             got += m_geometry.column(q.column);

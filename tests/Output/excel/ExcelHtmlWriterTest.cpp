@@ -694,10 +694,12 @@ std::vector<std::string> rowCells(const std::string& page, const std::string& te
     return cells;
 }
 
-// The grid positions a row covers: one per cell, more for a cell spanning columns.
+// The grid positions a row covers: one per cell, more for a cell spanning
+// columns; a cell shown as nothing has none.
 unsigned spanned(const std::vector<std::string>& cells) {
     unsigned n = 0;
     for (const std::string& c : cells) {
+        if (c.find("<td class=\"x\"") == 0) continue;
         const std::size_t at = c.find("colspan=\"");
         n += at == std::string::npos ? 1u : static_cast<unsigned>(std::stoul(c.substr(at + 9)));
     }
@@ -777,9 +779,10 @@ struct HiddenBook {
     std::function<std::string(testsupport::TempDir&, std::string& tabs)> convert;
 };
 
-// Hidden rows and columns show nothing and take no room; a range across a
-// hidden column spans only the columns that show; a hidden sheet has no tab
-// but its page is still written.
+// Hidden rows and columns show nothing and take no room: their text is in
+// the page only inside markup shown as nothing; a range across a hidden
+// column spans only the columns that show; a hidden sheet is listed without
+// a tab and its page is still written.
 TEST(ExcelHtmlWriterGridTest, HiddenRowsColumnsAndSheets) {
     const HiddenBook books[] = {
         {"2007",
@@ -857,17 +860,22 @@ TEST(ExcelHtmlWriterGridTest, HiddenRowsColumnsAndSheets) {
         std::string tabs;
         const std::string page = book.convert(dir, tabs);
         ASSERT_NE(std::string::npos, page.find(">a1<")) << book.format;
-        EXPECT_EQ(std::string::npos, page.find("hiddencolumn")) << book.format;
-        EXPECT_EQ(std::string::npos, page.find("hiddenrow")) << book.format;
+        EXPECT_NE(std::string::npos, page.find("<td class=\"x\">hiddencolumn</td>")) << book.format;
+        EXPECT_NE(std::string::npos, page.find("<tr class=\"x\">\n<td>hiddenrow</td>\n</tr>")) << book.format;
+        EXPECT_EQ(1u, countOf(page, "hiddencolumn")) << book.format;
+        EXPECT_EQ(1u, countOf(page, "hiddenrow")) << book.format;
+        EXPECT_NE(std::string::npos, slurp(dir.file("hidden_worksheet_1.css"))
+                                         .find("table.TSRO_WORKSHEET_TABLE tr.x, table.TSRO_WORKSHEET_TABLE td.x { display: none; }"))
+            << book.format;
         // Three columns show: A, C and D.
         EXPECT_EQ(3u, countOf(page, "<col ")) << book.format;
         EXPECT_EQ(3u, spanned(rowCells(page, ">a1<"))) << book.format;
         EXPECT_NE(std::string::npos, cellWith(rowCells(page, ">merged<"), ">merged<").find(" colspan=\"2\"")) << book.format;
         // D1:D4 spans the three rows that show.
         EXPECT_NE(std::string::npos, page.find(" rowspan=\"3\"")) << book.format;
-        EXPECT_EQ(3u, countOf(page, "<tr ")) << book.format;
-        EXPECT_NE(std::string::npos, tabs.find(">Shown</option>")) << book.format;
-        EXPECT_EQ(std::string::npos, tabs.find("Secret")) << book.format;
+        EXPECT_EQ(3u, countOf(page, "<tr style=")) << book.format;
+        EXPECT_NE(std::string::npos, tabs.find("_1.html\">Shown</option>")) << book.format;
+        EXPECT_NE(std::string::npos, tabs.find("_2.html\" hidden>Secret</option>")) << book.format;
         EXPECT_NE(std::string::npos, slurp(dir.file("hidden_worksheet_2.html")).find(">secret<")) << book.format;
     }
 }

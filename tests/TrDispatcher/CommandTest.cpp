@@ -58,9 +58,12 @@ TEST(PageLimitTest, LargeSheetEndsWithWholeRows) {
     const std::string page = slurp(dir.file("out/big_worksheet_1.html"));
     EXPECT_LE(page.size(), 1048576u);
     EXPECT_GT(page.size(), 1000000u);  // filled, not stopped early
-    const std::string end = "</tr>\n</table>\n</div>\r\n\n</body>\n</html>\n";
-    ASSERT_GE(page.size(), end.size());
-    EXPECT_EQ(end, page.substr(page.size() - end.size()));
+    // Whole rows, then the note that the sheet goes on, then the page's end.
+    const std::string end = "</tr>\n</table>\n<p class=\"cut\">This sheet continues beyond what is shown here: rows 1&#8211;";
+    const std::size_t note = page.rfind(end);
+    ASSERT_NE(std::string::npos, note);
+    EXPECT_NE(std::string::npos, page.find(" of 11,999.</p>\n</div>\r\n\n</body>\n</html>\n", note));
+    EXPECT_EQ(page.size(), page.find("</html>\n", note) + 8);
     std::size_t open = 0, close = 0;
     for (std::size_t p = page.find("<tr"); p != std::string::npos; p = page.find("<tr", p + 1)) ++open;
     for (std::size_t p = page.find("</tr>"); p != std::string::npos; p = page.find("</tr>", p + 1)) ++close;

@@ -29,12 +29,16 @@ public:
     DataTable* GetTable() const { return m_table; }
     double GetWidth() const { return m_width; }
     void SetWidth(double width) { m_width = width; }
+    // A hidden column takes no room on the page.
+    bool IsHidden() const { return m_hidden; }
+    void SetHidden(bool hidden) { m_hidden = hidden; }
 
 private:
     unsigned int m_index;
     std::wstring m_name;
     DataTable* m_table;
     double m_width;
+    bool m_hidden = false;
 };
 
 // A cell's displayed text, its style index and the hyperlink covering it.
@@ -60,6 +64,9 @@ public:
     // or kNoColor.
     static constexpr unsigned int kNoColor = 0xFFFFFFFFu;
     virtual unsigned int GetTextColor() const { return kNoColor; }
+    // What the value is: the spreadsheet aligns each kind its own way.
+    enum ValueKind { eText, eNumber, eLogical, eError };
+    virtual ValueKind GetValueKind() const { return eText; }
 
     unsigned int GetIndexXFormat() const { return m_indexXFormat; }
     void SetIndexXFormat(unsigned int index) { m_indexXFormat = index; }
@@ -84,6 +91,16 @@ private:
     unsigned int m_indexXFormat;
 };
 
+// A logical value or an error code, shown as its text.
+class KindCell : public DataCell {
+public:
+    KindCell(DataRow* row, DataColumn* column, ValueKind kind) : DataCell(row, column), m_kind(kind) {}
+    ValueKind GetValueKind() const override { return m_kind; }
+
+private:
+    ValueKind m_kind;
+};
+
 class DataRow : public ICellDataChanged {
 public:
     static constexpr unsigned int kNoStyle = 0xFFFFFFFFu;
@@ -99,6 +116,11 @@ public:
     void SetHeight(double height) { m_height = height; }
     unsigned int GetStyleIndex() const { return m_styleIndex; }
     void SetStyleIndex(unsigned int index) { m_styleIndex = index; }
+    bool IsHidden() const { return m_hidden; }
+    void SetHidden(bool hidden) { m_hidden = hidden; }
+    // A height the sheet fixes: wrapped text may not make the row taller.
+    bool IsCustomHeight() const { return m_customHeight; }
+    void SetCustomHeight(bool custom) { m_customHeight = custom; }
 
     unsigned int GetCellsCount() const;
     // The cell of column c, created (with its column) on demand.
@@ -132,6 +154,7 @@ private:
     unsigned int m_count = 0;
     double m_height;
     unsigned int m_styleIndex;
+    bool m_hidden = false, m_customHeight = false;
 };
 
 // One sheet: sorted lists of rows and columns, and the extent that holds data.

@@ -124,7 +124,8 @@ bool ExcelHtmlWriter::SafeLink(const std::wstring& link, std::wstring& href) {
 
 std::wstring ExcelHtmlWriter::SafeFileName(const std::wstring& text) { return output::OutputNames::SafeStem(text); }
 
-std::wstring ExcelHtmlWriter::linkTarget(const std::wstring& link) const {
+std::wstring ExcelHtmlWriter::linkTarget(const std::wstring& link, bool* externalLink) const {
+    if (externalLink != nullptr) *externalLink = false;
     std::wstring href;
     if (!SafeLink(link, href)) return std::wstring();
     // A place in the workbook ("Sheet 2!A1", "#'My sheet'!B3") opens the
@@ -144,7 +145,10 @@ std::wstring ExcelHtmlWriter::linkTarget(const std::wstring& link) const {
         const std::map<std::wstring, std::wstring>::const_iterator page = m_sheetPages.find(sheet);
         return page != m_sheetPages.end() ? common::widenBytes(m_pathPrefix) + page->second : std::wstring();
     }
-    if (external) return href;
+    if (external) {
+        if (externalLink != nullptr) *externalLink = true;
+        return href;
+    }
     // Any other relative link must name a page this conversion writes.
     const std::wstring name = !href.empty() && href[0] == L'#' ? href.substr(1) : href;
     for (const auto& page : m_sheetPages)
@@ -208,8 +212,17 @@ std::wstring ExcelHtmlWriter::ProcessCellStyle(const IStyle* style, const IFontF
         case 3: css += "vertical-align:text-top;"; break;
         default: css += "vertical-align:middle;"; break;  // distributed
     }
+    // The style's own alignment; General is the value's (a class of the cell).
+    switch (style->GetHAlignment()) {
+        case 1: case 4: css += "text-align:left;"; break;
+        case 2: case 6: css += "text-align:center;"; break;
+        case 3: css += "text-align:right;"; break;
+        case 5: case 7: css += "text-align:justify;"; break;
+        default: break;
+    }
     if (font != nullptr && font->GetColor() != 0xFFFFFFFFu) css += "color:#" + hexColour(font->GetColor()) + ";";
-    if (style->IsWrapText()) css += "word-break:break-all;white-space:normal;";
+    // Wrapped text breaks between words, inside a word only when it must.
+    if (style->IsWrapText()) css += "white-space:normal;overflow-wrap:break-word;";
     const unsigned back = style->GetBackColor();
     if (back != 0 && back != 0xFFFFFFFFu) css += "background-color:#" + hexColour(back) + ";";
     return common::widenBytes(css);
@@ -217,13 +230,42 @@ std::wstring ExcelHtmlWriter::ProcessCellStyle(const IStyle* style, const IFontF
 
 std::wstring ExcelHtmlWriter::ProcessFontDefinition(const IFontFace* font) {
     // A quoted string: no character of the name can end the declaration.
-    std::wstring css = L"font-family:" + common::widenBytes(output::CssString(font->GetName()));
+    std::wstring css = L"font-family:" + common::widenBytes(FontFamily(font->GetName()));
     css += L";font-size:" + std::to_wstring(font->GetHeight()) + L"pt;";
     css += L"font-weight:" + std::to_wstring(font->GetBoldWidth()) + L";";
     css += std::wstring(L"font-style:") + ((font->GetStyleText() & 1) ? L"italic" : L"normal") + L";";
     css += std::wstring(L"text-decoration:") +
            (font->GetUnderLineStyle() != 0 ? L"underline" : (font->GetStyleText() & 2) ? L"line-through" : L"none") + L";";
     return css;
+}
+
+std::string ExcelHtmlWriter::FontFamily(const std::wstring& name) {
+    std::wstring lower;
+    for (wchar_t c : name) lower.push_back(c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c);
+    // Faces free systems have with the same metrics, then the kind of face.
+    static const struct {
+        const wchar_t* face;
+        const char* fallback;
+    } kKnown[] = {{L"calibri", "Carlito,sans-serif"},
+                  {L"cambria", "Caladea,serif"},
+                  {L"arial", "'Liberation Sans',Arimo,sans-serif"},
+                  {L"helvetica", "'Liberation Sans',Arimo,sans-serif"},
+                  {L"times new roman", "'Liberation Serif',Tinos,serif"},
+                  {L"courier new", "'Liberation Mono',Cousine,monospace"}};
+    for (const auto& k : kKnown)
+        if (lower == k.face) return output::CssString(name) + "," + k.fallback;
+    static const wchar_t* const kSerif[] = {L"times", L"roman", L"serif", L"georgia", L"garamond", L"book antiqua", L"palatino",
+                                            L"century", L"bodoni", L"mincho", L"ming", L"song", L"batang", L"\u660e\u671d",
+                                            L"constantia", L"baskerville"};
+    static const wchar_t* const kMono[] = {L"courier", L"consolas", L"mono", L"lucida console", L"fixedsys", L"terminal"};
+    const char* generic = "sans-serif";
+    for (const wchar_t* m : kMono)
+        if (lower.find(m) != std::wstring::npos) generic = "monospace";
+    if (std::strcmp(generic, "sans-serif") == 0 && lower.find(L"sans") == std::wstring::npos)
+        for (const wchar_t* m : kSerif)
+            if (lower.find(m) != std::wstring::npos) generic = "serif";
+    if (name.empty()) return generic;
+    return output::CssString(name) + "," + generic;
 }
 
 std::string ExcelHtmlWriter::GenerateHtmlStyle(unsigned xf) {
@@ -263,8 +305,19 @@ void ExcelHtmlWriter::writeStyles() {
         css += std::string(".") + f[0] + "{\nfont-size:" + std::to_string(m_fontHeight) + "px;border-color:white;" + f[1] + "\n}\n";
     css += ".vertical_text{ width: 1px; word-wrap: break-word; }\n";
     css += ".vertical_text_right{ direction: rtl; }\n";
-    css += "table.TSRO_WORKSHEET_TABLE { border-collapse: separate; }\n";
+    // The grid as the spreadsheet draws it: columns and rows at their own
+    // sizes, text on one line, running over empty neighbours (the cell
+    // spans them) and cut at the next filled one.
+    css += "table.TSRO_WORKSHEET_TABLE { border-collapse: collapse; table-layout: fixed; }\n";
+    const IFontFace* font = m_document ? m_document->GetDefaultFont() : nullptr;
+    css += "table.TSRO_WORKSHEET_TABLE td { white-space: nowrap; overflow: hidden; padding: 0 2px; vertical-align: bottom; "
+           "font-family: " + FontFamily(font != nullptr ? font->GetName() : std::wstring()) + "; font-size: " + std::to_string(m_fontHeight) + "pt; }\n";
+    css += "table.TSRO_WORKSHEET_TABLE td.n { text-align: right; }\n";
+    css += "table.TSRO_WORKSHEET_TABLE td.b { text-align: center; }\n";
+    css += "table.TSRO_WORKSHEET_TABLE td div.fix { overflow: hidden; }\n";
     css += "table.GRIDLINES td { border: solid 1px #DADCDD; }\n";
+    css += "table.TSRO_WORKSHEET_TABLE tr.x, table.TSRO_WORKSHEET_TABLE td.x { display: none; }\n";
+    css += "p.cut { font: 13px sans-serif; color: #333333; background-color: #FFF8DC; padding: 4px 8px; margin: 8px 0; }\n";
     css += "div.TSRO_WORKSHEET img { z-index: 2 }\n";
     css += "td.HEADING { background-color: #EEEEEE; color: #444444; text-align: center; font-size: 11px; }\n";
     std::string tail;
@@ -368,10 +421,11 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     m_geometry = Geometry();
     m_geometry.defaultColumn = std::floor(m_fontHeight * table->GetDefColumnWidth());
     m_geometry.defaultRow = table->GetDefRowHeight();
+    // Hidden rows and columns take no room: objects over them move up and left.
     for (ITable::ColumnIterator c = table->BeginColumn(); c != table->EndColumn(); ++c)
-        m_geometry.columnWidth[(*c)->GetIndex()] = std::floor(m_fontHeight * (*c)->GetWidth());
+        m_geometry.columnWidth[(*c)->GetIndex()] = (*c)->IsHidden() ? 0 : std::floor(m_fontHeight * (*c)->GetWidth());
     for (ITable::RowIterator r = table->BeginRow(); r != table->EndRow(); ++r)
-        m_geometry.rowHeight[(*r)->GetIndex()] = std::floor((*r)->GetHeight());
+        m_geometry.rowHeight[(*r)->GetIndex()] = (*r)->IsHidden() ? 0 : std::floor((*r)->GetHeight());
 
     doc << StartDocumentText() << "<head>\r\n" << m_meta;
     doc << "<link href=\"" << output::EscapeAttribute(m_pathPrefix + narrow(styleName)) << "\" rel=\"stylesheet\" type=\"text/css\">\n";
@@ -401,7 +455,9 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     __onNewFile(common::widenBytes(cssPath));
     // A tab shows no more of a name than a sheet name may hold, and the
     // entry page keeps to the size limit of a page.
-    const std::string option = "<option value=\"" + output::EscapeAttribute(m_pathPrefix + narrow(pageName)) + "\">" +
+    // A hidden sheet is listed but gets no tab; links may still open its page.
+    const std::string option = "<option value=\"" + output::EscapeAttribute(m_pathPrefix + narrow(pageName)) + "\"" +
+                               (table->IsHidden() ? " hidden" : "") + ">" +
                                output::EscapeText(table->GetName().substr(0, kTabNameLength)) + "</option>\n";
     if (m_optionList.size() + option.size() + kEntryTemplateRoom <= pageLimit) m_optionList += option;
 }
@@ -531,9 +587,60 @@ std::wstring ExcelHtmlWriter::chartPicture(const std::shared_ptr<CHART_INFO>& ch
     return result;
 }
 
-std::string ExcelHtmlWriter::cellContent(const common::data::DataCell* cell, const IStyle* style) {
-    const std::wstring value = cell != nullptr ? cell->GetValue() : std::wstring();
-    std::string text = value.empty() ? std::string("&nbsp;") : output::EscapeText(value);
+namespace {
+
+// The width a line of text takes at a font of the given points, in pixels:
+// an estimate on the generous side, so that spilled text is not cut short.
+double textWidth(const std::wstring& text, unsigned points, bool bold) {
+    double ems = 0;
+    for (wchar_t ch : text) {
+        const unsigned long u = static_cast<std::uint32_t>(ch);
+        const bool wide = u >= 0x1100 && (u <= 0x115F || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+                                          (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
+                                          (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6) || u >= 0x20000);
+        if (wide) ems += 1.0;
+        else if (std::wcschr(L" .,:;'!|ijlIft()[]", ch) != nullptr && ch != 0) ems += 0.32;
+        else if ((ch >= L'A' && ch <= L'Z') || ch == L'm' || ch == L'w') ems += 0.72;
+        else ems += 0.56;
+    }
+    return ems * points * 96.0 / 72.0 * (bold ? 1.1 : 1.0);
+}
+
+// A count as the reader reads it: 3,391.
+std::string grouped(unsigned n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// Text may run from one cell over the next when one cell spanning both
+// looks the same: the same fill, tops and feet, and no sides between them.
+bool spannable(const IStyle* a, const IStyle* b) {
+    auto fill = [](const IStyle* s) {
+        const unsigned back = s != nullptr ? s->GetBackColor() : 0;
+        return back == 0 || back == 0xFFFFFFFFu ? 0xFFFFFFu : back & 0xFFFFFFu;
+    };
+    auto sides = [](const IStyle* s) { return s == nullptr || (s->GetLeftBorderType() == 0 && s->GetRightBorderType() == 0); };
+    auto line = [](const IStyle* s, bool top) -> std::pair<unsigned, unsigned> {
+        if (s == nullptr) return {0, 0};
+        const unsigned type = top ? s->GetTopBorderType() : s->GetBottomBorderType();
+        return {type, type == 0 ? 0 : (top ? s->GetTopBorderColor() : s->GetBottomBorderColor())};
+    };
+    return fill(a) == fill(b) && sides(a) && sides(b) && line(a, true) == line(b, true) && line(a, false) == line(b, false);
+}
+
+// A cell that shows nothing, found without fetching a shared text.
+bool blankCell(const common::data::DataCell* cell) {
+    return cell == nullptr || (cell->GetValueKind() == common::data::DataCell::eText && cell->IsStoredValue() && cell->getCValue()[0] == 0);
+}
+
+}  // namespace
+
+std::string ExcelHtmlWriter::cellContent(const common::data::DataCell* cell, const std::wstring& value, const IStyle* style) {
+    std::string text = output::EscapeText(value);
     std::string open, close;
     const unsigned rotation = style != nullptr ? style->GetTextRotation() : 0;
     const bool right = style != nullptr && style->GetHAlignment() == 3;
@@ -550,8 +657,12 @@ std::string ExcelHtmlWriter::cellContent(const common::data::DataCell* cell, con
                deg + "deg); transform: rotate(" + deg + "deg); background-color: transparent" + (right ? " vertical_text_right" : "") + "\">";
         close = "</div>";
     }
-    const std::wstring href = cell != nullptr && !cell->GetHyperlink().empty() ? linkTarget(cell->GetHyperlink()) : std::wstring();
-    if (!href.empty()) text = "<a href=\"" + output::EscapeAttribute(href) + "\"  target=\"showframe\">" + text + "</a>";
+    bool external = false;
+    const std::wstring href = cell != nullptr && !cell->GetHyperlink().empty() ? linkTarget(cell->GetHyperlink(), &external) : std::wstring();
+    // A page of the workbook opens in the sheet frame, anything else outside it.
+    if (!href.empty())
+        text = "<a href=\"" + output::EscapeAttribute(href) + (external ? "\" target=\"_blank\" rel=\"noopener\">" : "\" target=\"showframe\">") +
+               text + "</a>";
     return open + text + close;
 }
 
@@ -563,14 +674,49 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
     doc << "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" style=\"width:" << std::to_string(width) << "px\" class=\""
         << (table->GetGridLines() ? "TSRO_WORKSHEET_TABLE GRIDLINES" : "TSRO_WORKSHEET_TABLE") << "\">\n";
     if (headings) doc << "<col width=\"25px\" />\n";
-    unsigned previous = 0;
-    const std::string defaultWidth = std::to_string(static_cast<long>(m_geometry.defaultColumn));
-    for (common::data::DataColumn* c : columns) {
-        // Gaps between columns are filled, but never beyond what a sheet can have.
-        for (unsigned i = previous; i < c->GetIndex() && i < 256; ++i) doc << "<col width=\"" << defaultWidth << "\">\n";
-        doc << "<col width=\"" << std::to_string(static_cast<long>(m_geometry.column(c->GetIndex()))) << "\">\n";
-        previous = c->GetIndex() + 1;
+    // The grid's positions: the model's columns and the gaps between them
+    // (never beyond what an old sheet can have). A hidden column has no
+    // place in the grid: its cells are written, but shown as nothing.
+    struct Position {
+        unsigned column;
+        bool gap, hidden;
+    };
+    std::vector<Position> positions;
+    std::vector<unsigned> hiddenBefore(1, 0);  // hidden positions before each position
+    {
+        unsigned previous = 0;
+        auto add = [&](unsigned column, bool gap, bool hidden) {
+            positions.push_back(Position{column, gap, hidden});
+            hiddenBefore.push_back(hiddenBefore.back() + (hidden ? 1 : 0));
+        };
+        for (const common::data::DataColumn* c : columns) {
+            for (unsigned g = previous; g < c->GetIndex() && g < 256; ++g) add(g, true, false);
+            previous = c->GetIndex() + 1;
+            add(c->GetIndex(), false, c->IsHidden());
+        }
     }
+    const std::string defaultWidth = std::to_string(static_cast<long>(m_geometry.defaultColumn));
+    unsigned shownPositions = 0;
+    for (const Position& p : positions) {
+        if (p.hidden) continue;
+        ++shownPositions;
+        doc << "<col width=\"" << (p.gap ? defaultWidth : std::to_string(static_cast<long>(m_geometry.column(p.column)))) << "\">\n";
+    }
+    // Cells a range spans that show: the hidden rows and columns within take no cell.
+    auto visibleColumns = [&positions, &hiddenBefore](unsigned a, unsigned b) {
+        auto byColumn = [](const Position& p, unsigned c) { return p.column < c; };
+        const std::size_t from = static_cast<std::size_t>(std::lower_bound(positions.begin(), positions.end(), a, byColumn) - positions.begin());
+        const std::size_t to = static_cast<std::size_t>(std::lower_bound(positions.begin(), positions.end(), b + 1, byColumn) - positions.begin());
+        return static_cast<unsigned>((to - from) - (hiddenBefore[to] - hiddenBefore[from]));
+    };
+    std::vector<unsigned> hiddenRows;
+    for (ITable::RowIterator it = table->BeginRow(); it != table->EndRow(); ++it)
+        if ((*it)->IsHidden()) hiddenRows.push_back((*it)->GetIndex());
+    auto visibleRows = [&hiddenRows](unsigned a, unsigned b) {
+        const auto from = std::lower_bound(hiddenRows.begin(), hiddenRows.end(), a);
+        const auto to = std::upper_bound(hiddenRows.begin(), hiddenRows.end(), b);
+        return (b - a + 1) - static_cast<unsigned>(to - from);
+    };
 
     // Merged ranges by first cell; only those spanning the current row are
     // searched, so many ranges cost no more than their count.
@@ -589,22 +735,50 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
 
     // Whole rows only: a page at its size limit ends after its last complete
     // row, with its closing tags, never inside a tag.
-    const std::size_t tail = std::strlen("</table>\n</div>\r\n\n</body>\n") + EndDocumentText().size();
+    // Room is kept for the note that says where a cut page ends.
+    const std::size_t tail = std::strlen("</table>\n</div>\r\n\n</body>\n") + EndDocumentText().size() + 200;
     auto fits = [&doc, tail](std::size_t n) { return doc.room() >= n + tail; };
-    static const std::string kGapRow = "<tr>\n<td class=\"cstlNone\">&nbsp;</td>\n</tr>\n";
+    // A row the model lacks: the default height, and a cell at every
+    // position so that the grid stays a rectangle.
+    std::string gapCells;
+    for (unsigned i = 0; i < shownPositions; ++i) gapCells += "<td></td>";
+    if (headings) gapCells = "<td class=\"HEADING\"></td>" + gapCells;
+    auto gapRow = [&](unsigned count) {
+        const long h = static_cast<long>(m_geometry.defaultRow * count);
+        return "<tr style=\"height:" + std::to_string(h) + "px\">" + gapCells + "</tr>\n";
+    };
+    // Blank cells held back: right-aligned or centred text may run over them.
+    struct Held {
+        std::size_t position;
+        unsigned xf;
+        std::string markup;
+    };
+    std::vector<Held> held;
     std::string line;
+    std::wstring value;
     long previousRow = -1;
+    bool cut = false;
+    unsigned shown = 0;  // rows the page holds
     for (ITable::RowIterator it = table->BeginRow(); it != table->EndRow(); ++it) {
+        cut = true;
         common::data::DataRow* row = *it;
         const unsigned r = row->GetIndex();
         line.clear();
         if (r == 0 && headings) {
             line += "<tr>\n<td class=\"HEADING\">&nbsp;</td>\n";
-            for (common::data::DataColumn* c : columns) line += "<td class=\"HEADING\">" + narrow(ColumnName(c->GetIndex())) + "</td>\n";
+            for (const Position& p : positions)
+                if (!p.hidden) line += "<td class=\"HEADING\">" + narrow(ColumnName(p.column)) + "</td>\n";
             line += "</tr>\n";
         }
         bool room = true;
-        for (long gap = previousRow + 1; gap < static_cast<long>(r) && (room = fits(kGapRow.size())); ++gap) doc << kGapRow;
+        // Long runs of missing rows are one tall row each thousand.
+        for (long gap = previousRow + 1; gap < static_cast<long>(r);) {
+            const unsigned count = static_cast<unsigned>(std::min<long>(static_cast<long>(r) - gap, gap - previousRow > 1000 ? 1000 : 1));
+            const std::string g = gapRow(count);
+            if (!(room = fits(g.size()))) break;
+            doc << g;
+            gap += count;
+        }
         if (!room) break;
         previousRow = r;
         m_work.mergeSteps += active.size();
@@ -618,82 +792,162 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
             added = true;
         }
         if (added) std::stable_sort(active.begin(), active.end(), byColumn);
-        line += "<tr style=\"height:" + std::to_string(static_cast<long>(std::floor(row->GetHeight()))) + "px\">\n";
+        // A hidden row is written with its text only, and shown as nothing.
+        const bool hiddenRow = row->IsHidden();
+        const long rowHeight = static_cast<long>(std::floor(row->GetHeight()));
+        line += hiddenRow ? std::string("<tr class=\"x\">\n") : "<tr style=\"height:" + std::to_string(rowHeight) + "px\">\n";
         if (headings) line += "<td class=\"HEADING\">" + std::to_string(r + 1) + "</td>\n";
-        unsigned previousColumn = 0;
         // The active ranges by first column: of those begun at or before a
         // column, the one reaching furthest covers it.
         std::size_t nextActive = 0;
         intermediate::common::IMergedCell* cover = nullptr;
         bool overflow = false;
-        const std::string rowClass = columns.empty() || row->GetStyleIndex() == 0xFFFFFFFFu ? std::string("cstlNone")
-                                                                                              : GenerateHtmlStyle(row->GetStyleIndex());
-        for (std::size_t ci = 0; ci < columns.size(); ++ci) {
-            common::data::DataColumn* c = columns[ci];
-            const unsigned col = c->GetIndex();
+        held.clear();
+        auto flush = [&line, &held]() {
+            for (const Held& h : held) line += h.markup;
+            held.clear();
+        };
+        auto xfAt = [row](const common::data::DataCell* cell) {
+            const unsigned xf = cell != nullptr ? cell->GetIndexXFormat() : 0xFFFFFFFFu;
+            return xf == 0xFFFFFFFFu ? row->GetStyleIndex() : xf;
+        };
+        auto styleOf = [this](unsigned xf) { return xf != 0xFFFFFFFFu ? m_document->GetStyleAt(xf) : nullptr; };
+        for (std::size_t pi = 0; pi < positions.size(); ++pi) {
+            const Position& p = positions[pi];
+            const unsigned col = p.column;
             ++m_work.columns;
-            for (unsigned gap = previousColumn; gap < col && gap < 256; ++gap)
-                line += "<td class=\"" + rowClass + "\" width=\"" + defaultWidth + "\">\n";
-            previousColumn = col + 1;
-            const common::data::DataCell* cell = row->GetCell(col);
-            unsigned xf = cell != nullptr ? cell->GetIndexXFormat() : 0xFFFFFFFFu;
-            if (xf == 0xFFFFFFFFu) xf = row->GetStyleIndex();
+            // Text never runs over a hidden column.
+            if (p.hidden || (pi > 0 && positions[pi - 1].column + 1 != col)) flush();
+            const common::data::DataCell* cell = p.gap ? nullptr : row->GetCell(col);
+            const unsigned xf = xfAt(cell);
 
             std::string attributes;
             for (; nextActive < active.size() && active[nextActive]->GetColumnStart() <= col; ++nextActive, ++m_work.mergeSteps)
                 if (cover == nullptr || cover->GetColumnEnd() < active[nextActive]->GetColumnEnd() || cover->GetColumnEnd() < col)
                     cover = active[nextActive];
+            bool first = false;
             if (cover != nullptr && cover->GetColumnEnd() >= col) {
+                flush();
                 if (r == cover->GetRowStart() && col == cover->GetColumnStart()) {
-                    if (cover->GetRowEnd() > cover->GetRowStart())
-                        attributes += " rowspan=\"" + std::to_string(cover->GetRowEnd() - cover->GetRowStart() + 1) + "\"";
-                    if (cover->GetColumnEnd() > cover->GetColumnStart())
-                        attributes += " colspan=\"" + std::to_string(cover->GetColumnEnd() - cover->GetColumnStart() + 1) + "\"";
+                    first = true;
+                    const unsigned rows = visibleRows(cover->GetRowStart(), cover->GetRowEnd());
+                    const unsigned cols = visibleColumns(cover->GetColumnStart(), cover->GetColumnEnd());
+                    if (rows > 1) attributes += " rowspan=\"" + std::to_string(rows) + "\"";
+                    if (cols > 1) attributes += " colspan=\"" + std::to_string(cols) + "\"";
                 } else {
-                    // The rest of the range writes nothing: go straight past
-                    // it when no gap cells lie within.
+                    // The rest of the range writes nothing: go straight past it.
                     const unsigned end = cover->GetColumnEnd();
-                    const std::vector<common::data::DataColumn*>::const_iterator after = std::upper_bound(
-                        columns.begin() + static_cast<std::ptrdiff_t>(ci), columns.end(), end,
-                        [](unsigned value, const common::data::DataColumn* column) { return value < column->GetIndex(); });
-                    const std::size_t last = static_cast<std::size_t>(after - columns.begin()) - 1;
-                    if (last > ci && columns[last]->GetIndex() - col == last - ci) {
-                        previousColumn = columns[last]->GetIndex() + 1;
-                        ci = last;
-                    }
+                    const auto after = std::upper_bound(positions.begin() + static_cast<std::ptrdiff_t>(pi), positions.end(), end,
+                                                        [](unsigned v, const Position& q) { return v < q.column; });
+                    pi = static_cast<std::size_t>(after - positions.begin()) - 1;
                     continue;
                 }
             }
-            const IStyle* style = xf != 0xFFFFFFFFu ? m_document->GetStyleAt(xf) : nullptr;
-            if (xf == 0xFFFFFFFFu) {
-                attributes += " class=\"cstlNone\" style=\"font-size:" + std::to_string(static_cast<long>(row->GetHeight() - 2.0)) + "px\"";
-            } else {
-                attributes += " class=\"" + GenerateHtmlStyle(xf) + "\"";
-                // A colour of the number format ([Red] for negatives) wins over the font's.
-                const unsigned color = cell != nullptr ? cell->GetTextColor() : common::data::DataCell::kNoColor;
-                if (color != common::data::DataCell::kNoColor) {
-                    char css[32];
-                    std::snprintf(css, sizeof css, " style=\"color:#%06X\"", color & 0xFFFFFFu);
-                    attributes += css;
+            if (hiddenRow || p.hidden) {
+                if (blankCell(cell)) continue;
+                line += std::string(p.hidden && !hiddenRow ? "<td class=\"x\">" : "<td>") + output::EscapeText(cell->GetValue()) + "</td>\n";
+                if (!fits(line.size())) {
+                    overflow = true;
+                    break;
                 }
-                if (style != nullptr && cell != nullptr) {
-                    const unsigned h = style->GetHAlignment();
-                    // General alignment: text left, numbers right, as the spreadsheet shows them.
-                    const char* align = h == 3 ? "right" : h == 5 ? "justify" : h == 2 ? "center" : h == 1 ? "left"
-                                        : looksNumeric(cell) ? "right" : "left";
-                    attributes += std::string(" align=\"") + align + "\"";
+                continue;
+            }
+            const IStyle* style = styleOf(xf);
+            const std::string cls = xf == 0xFFFFFFFFu ? std::string() : GenerateHtmlStyle(xf);
+            if (!first && blankCell(cell)) {
+                std::string markup = cls.empty() ? std::string("<td></td>\n") : "<td class=\"" + cls + "\"></td>\n";
+                held.push_back(Held{pi, xf, std::move(markup)});
+                if (!fits(line.size() + held.size() * 16)) {
+                    overflow = true;
+                    break;
+                }
+                continue;
+            }
+            value = cell != nullptr ? cell->GetValue() : std::wstring();
+            const common::data::DataCell::ValueKind kind = cell != nullptr ? cell->GetValueKind() : common::data::DataCell::eText;
+            const unsigned h = style != nullptr ? style->GetHAlignment() : 0;
+            // General alignment: text left, numbers right, logical values and errors centred.
+            const char* kindClass = "";
+            if (h == 0 && !value.empty()) {
+                if (kind == common::data::DataCell::eNumber || (kind == common::data::DataCell::eText && looksNumeric(cell))) kindClass = " n";
+                else if (kind != common::data::DataCell::eText) kindClass = " b";
+            }
+            // Text that does not wrap runs over empty neighbours: the cell spans them.
+            unsigned spanLeft = 0, spanRight = 0;
+            const bool spills = !first && !value.empty() && *kindClass == '\0' && kind == common::data::DataCell::eText &&
+                                style != nullptr && !style->IsWrapText() && style->GetTextRotation() == 0 && (h <= 3);
+            if (spills) {
+                const IFontFace* font = m_document->GetFontFaceAt(style->GetIndexFont());
+                const unsigned points = font != nullptr && font->GetHeight() > 0 ? font->GetHeight() : m_fontHeight;
+                const double need = textWidth(value, points, font != nullptr && font->GetBoldWidth() >= 600) + 4;
+                const double own = m_geometry.column(col);
+                if (need > own) {
+                    const bool toRight = h <= 1 || h == 2, toLeft = h == 3 || h == 2;
+                    const double each = h == 2 ? (need - own) / 2 : need - own;
+                    auto takes = [&](unsigned otherXf) { return otherXf == xf || spannable(style, styleOf(otherXf)); };
+                    if (toLeft) {
+                        double got = 0;
+                        for (std::size_t k = held.size(); k-- > 0 && got < each;) {
+                            if (!takes(held[k].xf)) break;
+                            got += m_geometry.column(positions[held[k].position].column);
+                            ++spanLeft;
+                        }
+                    }
+                    if (toRight) {
+                        // Up to the next range that starts in this row.
+                        unsigned limit = 0xFFFFFFFFu;
+                        for (std::size_t k = nextActive; k < active.size(); ++k)
+                            if (active[k]->GetColumnStart() > col) {
+                                limit = active[k]->GetColumnStart();
+                                break;
+                            }
+                        double got = 0;
+                        for (std::size_t k = pi + 1; k < positions.size() && got < each; ++k) {
+                            const Position& q = positions[k];
+                            if (q.hidden || q.column != positions[k - 1].column + 1 || q.column >= limit) break;
+                            const common::data::DataCell* next = q.gap ? nullptr : row->GetCell(q.column);
+                            if (!blankCell(next) || !takes(xfAt(next))) break;
+                            got += m_geometry.column(q.column);
+                            ++spanRight;
+                        }
+                    }
                 }
             }
-            line += "<td" + attributes + ">" + cellContent(cell, style) + "</td>\n";
+            for (std::size_t k = 0; k + spanLeft < held.size(); ++k) line += held[k].markup;
+            held.clear();
+            if (spanLeft + spanRight > 0) attributes += " colspan=\"" + std::to_string(1 + spanLeft + spanRight) + "\"";
+            if (!cls.empty() || *kindClass != '\0') attributes = " class=\"" + cls + kindClass + "\"" + attributes;
+            // A colour of the number format ([Red] for negatives) wins over the font's.
+            const unsigned color = cell != nullptr ? cell->GetTextColor() : common::data::DataCell::kNoColor;
+            if (color != common::data::DataCell::kNoColor) {
+                char css[32];
+                std::snprintf(css, sizeof css, " style=\"color:#%06X\"", color & 0xFFFFFFu);
+                attributes += css;
+            }
+            std::string content = value.empty() ? std::string() : cellContent(cell, value, style);
+            // Wrapped text in a row of fixed height is cut at the row's foot.
+            if (row->IsCustomHeight() && style != nullptr && style->IsWrapText() && !first && !content.empty())
+                content = "<div class=\"fix\" style=\"max-height:" + std::to_string(rowHeight) + "px\">" + content + "</div>";
+            line += "<td" + attributes + ">" + content + "</td>\n";
+            pi += spanRight;
             // A row that can no longer fit is not built further.
             if (!fits(line.size())) {
                 overflow = true;
                 break;
             }
         }
+        flush();
         line += "</tr>\n";
         if (overflow || !fits(line.size())) break;
         doc << line;
+        shown = r + 1;
+        cut = false;
     }
     doc << "</table>\n";
+    // A page cut at its size limit says so, and how far it goes.
+    if (cut && table->BeginRow() != table->EndRow()) {
+        const unsigned total = (*std::prev(table->EndRow()))->GetIndex() + 1;
+        doc << "<p class=\"cut\">This sheet continues beyond what is shown here: rows 1&#8211;" << grouped(shown) << " of "
+            << grouped(total) << ".</p>\n";
+    }
 }

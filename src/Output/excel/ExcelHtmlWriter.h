@@ -46,6 +46,8 @@ public:
     static bool SafeLink(const std::wstring& link, std::wstring& href);
     // A file-name part made of safe characters only.
     static std::wstring SafeFileName(const std::wstring& text);
+    // A font's name as a CSS family list, with faces to fall back on.
+    static std::string FontFamily(const std::wstring& name);
 
     // The work done writing the sheets, counted: grid columns looked at,
     // merged ranges examined and list options looked up.
@@ -53,6 +55,8 @@ public:
         unsigned long long columns = 0, mergeSteps = 0, options = 0;
     };
     const Work& WorkDone() const { return m_work; }
+    // The entry page's list of tabs, one option per sheet shown.
+    const std::string& SheetList() const { return m_optionList; }
 
 protected:
     void __writeMeta(const intermediate::common::IMeta* meta) override;
@@ -68,8 +72,8 @@ private:
     void writeObjects(output::HtmlDocument& doc, intermediate::common::ITable* table, unsigned k);
     void writeTable(output::HtmlDocument& doc, intermediate::common::ITable* table);
     // The href of a cell's link, unescaped; empty when it gets none.
-    std::wstring linkTarget(const std::wstring& link) const;
-    std::string cellContent(const common::data::DataCell* cell, const intermediate::common::IStyle* style);
+    std::wstring linkTarget(const std::wstring& link, bool* external = nullptr) const;
+    std::string cellContent(const common::data::DataCell* cell, const std::wstring& value, const intermediate::common::IStyle* style);
     // The file name of the chart's picture, drawn unless an equal one was; empty when it cannot be drawn.
     std::wstring chartPicture(const std::shared_ptr<CHART_INFO>& chart, const std::wstring& name);
 

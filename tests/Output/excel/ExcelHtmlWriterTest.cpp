@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -112,7 +113,7 @@ TEST_F(ExcelHtmlWriterTest, DocumentTextNeverBecomesMarkup) {
     EXPECT_EQ(std::string::npos, page.find("javascript:"));
     EXPECT_EQ(std::string::npos, page.find("JavaScript:"));
     EXPECT_NE(std::string::npos, page.find(">evil</td>"));  // the link became plain text
-    EXPECT_NE(std::string::npos, page.find("<a href=\"evil_worksheet_2.html\"  target=\"showframe\">jump</a>"));
+    EXPECT_NE(std::string::npos, page.find("<a href=\"evil_worksheet_2.html\" target=\"showframe\">jump</a>"));
     // The font name cannot close its declaration or the rule.
     EXPECT_EQ(std::string::npos, css.find("}body{"));
     EXPECT_EQ(std::string::npos, css.find("\";"));
@@ -125,11 +126,11 @@ TEST_F(ExcelHtmlWriterTest, TableLayout) {
     ASSERT_NE(std::string::npos, row3);
     const std::string third = page.substr(row3, page.find("</tr>", row3) - row3);
     EXPECT_EQ(2u, static_cast<std::size_t>(std::count(third.begin(), third.end(), '\n')) - 1);
-    // Rows 3 and 4 are missing: two filler rows.
+    // Rows 4 and 5 are missing: two filler rows of the default height, each
+    // with the heading cell and a cell for each of the four columns.
     std::size_t fillers = 0;
-    for (std::size_t p = page.find("<tr>\n<td class=\"cstlNone\">&nbsp;</td>\n</tr>"); p != std::string::npos;
-         p = page.find("<tr>\n<td class=\"cstlNone\">&nbsp;</td>\n</tr>", p + 1))
-        ++fillers;
+    const std::string filler = "px\"><td class=\"HEADING\"></td><td></td><td></td><td></td><td></td></tr>";
+    for (std::size_t p = page.find(filler); p != std::string::npos; p = page.find(filler, p + 1)) ++fillers;
     EXPECT_EQ(2u, fillers);
     EXPECT_NE(std::string::npos, page.find("<div class=\"vertical_text\">a<br><br>b</div>"));
     EXPECT_NE(std::string::npos, page.find("class=\"cstl05\""));
@@ -186,7 +187,7 @@ namespace {
 // Writes the 2007 workbook the builder makes as "<name>.xlsx" into dir and
 // returns the text of its first sheet page; the files announced go to files.
 std::string convert2007(testsupport::TempDir& dir, const testsupport::XlsxBuilder& b, const std::string& name,
-                        std::vector<std::wstring>* files = nullptr) {
+                        std::vector<std::wstring>* files = nullptr, std::string* tabs = nullptr) {
     const std::string path = dir.write(name + ".xlsx", b.build());
     common::clearError();
     ::testing::internal::CaptureStdout();
@@ -202,6 +203,7 @@ std::string convert2007(testsupport::TempDir& dir, const testsupport::XlsxBuilde
     ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(common::errorPending());
     if (files != nullptr) *files = events->files;
+    if (tabs != nullptr) *tabs = writer.SheetList();
     return slurp(dir.file(name + "_worksheet_1.html"));
 }
 
@@ -231,8 +233,8 @@ TEST(ExcelHtmlWriter2007Test, NumberFormatColours) {
         .sheet("<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>-125.5</v></c><c r=\"B1\" s=\"1\"><v>7</v></c>"
                "<c r=\"C1\" s=\"1\" t=\"str\"><v>text</v></c></row></sheetData>");
     const std::string page = convert2007(dir, b, "red");
-    EXPECT_NE(std::string::npos, page.find("class=\"cstl01\" style=\"color:#FF0000\" align=\"right\">(125.50)</td>"));
-    EXPECT_NE(std::string::npos, page.find("class=\"cstl01\" align=\"right\">7.00 </td>"));
+    EXPECT_NE(std::string::npos, page.find("class=\"cstl01 n\" style=\"color:#FF0000\">(125.50)</td>"));
+    EXPECT_NE(std::string::npos, page.find("class=\"cstl01 n\">7.00 </td>"));
     std::size_t colours = 0;
     for (std::size_t p = page.find("color:#"); p != std::string::npos; p = page.find("color:#", p + 1)) ++colours;
     EXPECT_EQ(1u, colours);
@@ -674,6 +676,313 @@ TEST(ExcelHtmlWriterOutputTest, AWriteThatFailsMidwayFailsTheConversion) {
     signal(SIGXFSZ, previous);
     EXPECT_TRUE(o.failed);
     EXPECT_NE(std::string::npos, o.message.find("Can't write " + out.path() + "/small_worksheet_1.html")) << o.message;
+}
+
+}  // namespace
+
+namespace {
+
+// The cells of one row of a page, each as "<td...>...</td>", found by the
+// text one of them shows; empty when no row shows it.
+std::vector<std::string> rowCells(const std::string& page, const std::string& text) {
+    std::vector<std::string> cells;
+    const std::size_t at = page.find(text);
+    if (at == std::string::npos) return cells;
+    const std::size_t start = page.rfind("<tr", at), end = page.find("</tr>", at);
+    for (std::size_t p = page.find("<td", start); p != std::string::npos && p < end; p = page.find("<td", p + 1))
+        cells.push_back(page.substr(p, page.find("</td>", p) + 5 - p));
+    return cells;
+}
+
+// The grid positions a row covers: one per cell, more for a cell spanning
+// columns; a cell shown as nothing has none.
+unsigned spanned(const std::vector<std::string>& cells) {
+    unsigned n = 0;
+    for (const std::string& c : cells) {
+        if (c.find("<td class=\"x\"") == 0) continue;
+        const std::size_t at = c.find("colspan=\"");
+        n += at == std::string::npos ? 1u : static_cast<unsigned>(std::stoul(c.substr(at + 9)));
+    }
+    return n;
+}
+
+unsigned colspanOf(const std::string& cell) {
+    const std::size_t at = cell.find("colspan=\"");
+    return at == std::string::npos ? 1u : static_cast<unsigned>(std::stoul(cell.substr(at + 9)));
+}
+
+const std::string& cellWith(const std::vector<std::string>& cells, const std::string& text) {
+    static const std::string none;
+    for (const std::string& c : cells)
+        if (c.find(text) != std::string::npos) return c;
+    return none;
+}
+
+std::string inline2007(const std::string& ref, const std::string& text, unsigned style = 0) {
+    return "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+// Text that does not wrap runs over the empty cells beside it, as far as it
+// reaches and no further than the next filled cell; the cell spans them.
+// Right-aligned text runs to the left, centred text both ways; wrapped text,
+// numbers and cells of another fill keep to their cell.
+TEST(ExcelHtmlWriterGridTest, TextRunsOverEmptyNeighbours) {
+    const std::string longText(30, 'x');  // far wider than a 40-pixel column
+    // Styles: 0 general, 1 wrapped, 2 right, 3 centred, 4 a yellow fill.
+    testsupport::XlsxBuilder b;
+    b.styles("<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+             "<fills count=\"3\"><fill/><fill/><fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill></fills>"
+             "<borders count=\"1\"><border/></borders>"
+             "<cellXfs count=\"5\"><xf/><xf applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf>"
+             "<xf applyAlignment=\"1\"><alignment horizontal=\"right\"/></xf>"
+             "<xf applyAlignment=\"1\"><alignment horizontal=\"center\"/></xf><xf fillId=\"2\"/></cellXfs>")
+        .sheet("<cols><col min=\"1\" max=\"16\" width=\"4\" customWidth=\"1\"/></cols><sheetData>"
+               "<row r=\"1\">" + inline2007("A1", "left" + longText) + "</row>"
+               "<row r=\"2\">" + inline2007("A2", "stopped" + longText) + inline2007("C2", "next") + "</row>"
+               "<row r=\"3\">" + inline2007("A3", "wrapped" + longText, 1) + "</row>"
+               "<row r=\"4\">" + inline2007("P4", "right" + longText, 2) + "</row>"
+               "<row r=\"5\">" + inline2007("H5", "centre" + longText, 3) + "</row>"
+               "<row r=\"6\"><c r=\"A6\"><v>12345678</v></c></row>"
+               "<row r=\"7\">" + inline2007("A7", "filled" + longText) + "<c r=\"B7\" s=\"4\"/></row>"
+               "<row r=\"8\">" + inline2007("A8", "short") + "</row>"
+               "</sheetData>");
+    testsupport::TempDir dir;
+    const std::string page = convert2007(dir, b, "spill");
+    struct Case {
+        const char* text;
+        unsigned minSpan, maxSpan;  // columns the cell spans
+        bool first;                 // the cell opens its row
+    };
+    const Case cases[] = {{"left", 2, 15, true},     {"stopped", 2, 2, true}, {"wrapped", 1, 1, true},
+                          {"right", 2, 15, false},   {"centre", 3, 15, false}, {"12345678", 1, 1, true},
+                          {"filled", 1, 1, true},    {"short", 1, 1, true}};
+    for (const Case& c : cases) {
+        const std::vector<std::string> cells = rowCells(page, ">" + std::string(c.text));
+        ASSERT_FALSE(cells.empty()) << c.text;
+        const std::string& cell = cellWith(cells, ">" + std::string(c.text));
+        EXPECT_GE(colspanOf(cell), c.minSpan) << c.text << ": " << cell;
+        EXPECT_LE(colspanOf(cell), c.maxSpan) << c.text << ": " << cell;
+        EXPECT_EQ(c.first, &cell == &cells.front()) << c.text;
+        // Every row covers the whole grid: the gridlined area is a rectangle.
+        EXPECT_EQ(16u, spanned(cells)) << c.text;
+    }
+    // Right-aligned text ends at its own cell, the last one.
+    const std::vector<std::string> right = rowCells(page, ">right");
+    EXPECT_EQ(&cellWith(right, ">right"), &right.back());
+    // Text is not wrapped unless the style wraps it; no word is broken.
+    EXPECT_EQ(std::string::npos, slurp(dir.file("spill_worksheet_1.css")).find("break-all"));
+}
+
+struct HiddenBook {
+    const char* format;
+    // The first sheet's page; tabs gets the entry page's list of sheets.
+    std::function<std::string(testsupport::TempDir&, std::string& tabs)> convert;
+};
+
+// Hidden rows and columns show nothing and take no room: their text is in
+// the page only inside markup shown as nothing; a range across a hidden
+// column spans only the columns that show; a hidden sheet is listed without
+// a tab and its page is still written.
+TEST(ExcelHtmlWriterGridTest, HiddenRowsColumnsAndSheets) {
+    const HiddenBook books[] = {
+        {"2007",
+         [](testsupport::TempDir& dir, std::string& tabs) {
+             testsupport::XlsxBuilder b;
+             b.part("xl/workbook.xml",
+                    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                    "<sheet name=\"Shown\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Secret\" sheetId=\"2\" state=\"hidden\" r:id=\"rId5\"/>"
+                    "</sheets></workbook>")
+                 .part("xl/_rels/workbook.xml.rels",
+                       testsupport::XlsxBuilder::rels(
+                           "<Relationship Id=\"rId1\" Type=\"" + testsupport::XlsxBuilder::type("worksheet") +
+                           "\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId5\" Type=\"" +
+                           testsupport::XlsxBuilder::type("worksheet") + "\" Target=\"worksheets/sheet2.xml\"/>"))
+                 .part("xl/worksheets/sheet2.xml",
+                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\">" +
+                           inline2007("A1", "secret") + "</row></sheetData></worksheet>")
+                 .sheet("<cols><col min=\"2\" max=\"2\" width=\"9\" hidden=\"1\"/></cols><sheetData>"
+                        "<row r=\"1\">" + inline2007("A1", "a1") + inline2007("B1", "hiddencolumn") + inline2007("C1", "c1") + "</row>"
+                        "<row r=\"2\" hidden=\"1\">" + inline2007("A2", "hiddenrow") + "</row>"
+                        "<row r=\"3\">" + inline2007("A3", "merged") + "</row>"
+                        "<row r=\"4\">" + inline2007("A4", "a4") + inline2007("D4", "d4") + "</row></sheetData>"
+                        "<mergeCells><mergeCell ref=\"A3:C3\"/><mergeCell ref=\"D1:D4\"/></mergeCells>");
+             return convert2007(dir, b, "hidden", nullptr, &tabs);
+         }},
+        {"97-2003",
+         [](testsupport::TempDir& dir, std::string& tabs) {
+             BiffBuilder b;
+             b.bof(0x0005);
+             b.record(0x0031, Body().u16(220).u16(0).u16(8).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).str8(L"Arial"));
+             for (int i = 0; i < 16; ++i) b.record(0x00E0, Body().u16(0).u16(0).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+             const std::size_t at1 = b.size() + 4;
+             b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Shown"));
+             const std::size_t at2 = b.size() + 4;
+             b.record(0x0085, Body().u32(0).u8(1).u8(0).str8(L"Secret"));
+             b.eof();
+             b.patch32(at1, static_cast<std::uint32_t>(b.size()));
+             b.bof(0x0010);
+             b.record(0x007D, Body().u16(1).u16(1).u16(9 * 256).u16(15).u16(0x0001).u16(0));  // column B hidden
+             b.record(0x0208, Body().u16(1).u16(0).u16(1).u16(300).u16(0).u16(0).u16(0x0120).u16(15));  // row 2 hidden
+             auto label = [&b](unsigned row, unsigned col, const std::wstring& text) {
+                 b.record(0x0204, Body().u16(row).u16(col).u16(15).str16(text));
+             };
+             label(0, 0, L"a1");
+             label(0, 1, L"hiddencolumn");
+             label(0, 2, L"c1");
+             label(1, 0, L"hiddenrow");
+             label(2, 0, L"merged");
+             label(3, 0, L"a4");
+             label(3, 3, L"d4");
+             b.record(0x00E5, Body().u16(2).u16(2).u16(2).u16(0).u16(2).u16(0).u16(3).u16(3).u16(3));  // A3:C3, D1:D4
+             b.eof();
+             b.patch32(at2, static_cast<std::uint32_t>(b.size()));
+             b.bof(0x0010);
+             label(0, 0, L"secret");
+             b.eof();
+             CCompoundStorage storage;
+             EXPECT_TRUE(storage.OpenStorage(dir.write("hidden.xls", b.compound()).c_str()));
+             common::clearError();
+             ::testing::internal::CaptureStdout();
+             std::unique_ptr<reader::excel97_2003::Workbook> wb(new reader::excel97_2003::Workbook(&storage));
+             ExcelHtmlWriter writer(std::unique_ptr<intermediate::common::IDocumentPackages>(new intermediate::odf::DocumentPackages(std::move(wb))),
+                                    std::unique_ptr<INewFileEvent>(new Recorded), L"");
+             const std::string out = dir.file("out.html");
+             writer.m_options.reset(new CEngineOptions(L"/x/hidden.xls", (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end())).c_str()));
+             writer.__convert();
+             ::testing::internal::GetCapturedStdout();
+             tabs = writer.SheetList();
+             return slurp(dir.file("hidden_worksheet_1.html"));
+         }},
+    };
+    for (const HiddenBook& book : books) {
+        testsupport::TempDir dir;
+        std::string tabs;
+        const std::string page = book.convert(dir, tabs);
+        ASSERT_NE(std::string::npos, page.find(">a1<")) << book.format;
+        EXPECT_NE(std::string::npos, page.find("<td class=\"x\">hiddencolumn</td>")) << book.format;
+        EXPECT_NE(std::string::npos, page.find("<tr class=\"x\">\n<td>hiddenrow</td>\n</tr>")) << book.format;
+        EXPECT_EQ(1u, countOf(page, "hiddencolumn")) << book.format;
+        EXPECT_EQ(1u, countOf(page, "hiddenrow")) << book.format;
+        EXPECT_NE(std::string::npos, slurp(dir.file("hidden_worksheet_1.css"))
+                                         .find("table.TSRO_WORKSHEET_TABLE tr.x, table.TSRO_WORKSHEET_TABLE td.x { display: none; }"))
+            << book.format;
+        // Three columns show: A, C and D.
+        EXPECT_EQ(3u, countOf(page, "<col ")) << book.format;
+        EXPECT_EQ(3u, spanned(rowCells(page, ">a1<"))) << book.format;
+        EXPECT_NE(std::string::npos, cellWith(rowCells(page, ">merged<"), ">merged<").find(" colspan=\"2\"")) << book.format;
+        // D1:D4 spans the three rows that show.
+        EXPECT_NE(std::string::npos, page.find(" rowspan=\"3\"")) << book.format;
+        EXPECT_EQ(3u, countOf(page, "<tr style=")) << book.format;
+        EXPECT_NE(std::string::npos, tabs.find("_1.html\">Shown</option>")) << book.format;
+        EXPECT_NE(std::string::npos, tabs.find("_2.html\" hidden>Secret</option>")) << book.format;
+        EXPECT_NE(std::string::npos, slurp(dir.file("hidden_worksheet_2.html")).find(">secret<")) << book.format;
+    }
+}
+
+// General alignment aligns by the value: numbers and dates (whatever their
+// format spells) right, logical values and errors centred, text left; a
+// style's own alignment is in its class, never an attribute of the cell.
+TEST(ExcelHtmlWriterGridTest, GeneralAlignmentFollowsTheValue) {
+    testsupport::XlsxBuilder b;
+    b.styles("<numFmts count=\"1\"><numFmt numFmtId=\"170\" formatCode=\"mmmm d, yyyy\"/></numFmts>"
+             "<fonts count=\"1\"><font/></fonts><fills count=\"1\"><fill/></fills><borders count=\"1\"><border/></borders>"
+             "<cellXfs count=\"3\"><xf/><xf numFmtId=\"170\"/><xf applyAlignment=\"1\"><alignment horizontal=\"center\"/></xf></cellXfs>")
+        .sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>42</v></c><c r=\"B1\" s=\"1\"><v>40000</v></c>"
+               "<c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"D1\" t=\"e\"><v>#DIV/0!</v></c>" + inline2007("E1", "words") +
+               "<c r=\"F1\" s=\"2\"><v>7</v></c></row></sheetData>");
+    testsupport::TempDir dir;
+    const std::string page = convert2007(dir, b, "align");
+    const std::vector<std::string> cells = rowCells(page, ">42<");
+    ASSERT_EQ(6u, cells.size());
+    const struct {
+        const char* text;
+        const char* cls;
+    } expected[] = {{">42<", "n"}, {"2009<", "n"}, {">TRUE<", "b"}, {">#DIV/0!<", "b"}, {">words<", ""}, {">7<", ""}};
+    for (const auto& e : expected) {
+        const std::string& cell = cellWith(cells, e.text);
+        ASSERT_FALSE(cell.empty()) << e.text;
+        const std::size_t at = cell.find("class=\"");
+        std::string classes = at == std::string::npos ? std::string() : cell.substr(at + 7, cell.find('"', at + 7) - at - 7);
+        const std::size_t blank = classes.find(' ');
+        const std::string kind = blank == std::string::npos ? (classes.find("cstl") == 0 ? "" : classes) : classes.substr(blank + 1);
+        EXPECT_EQ(e.cls, kind) << e.text << ": " << cell;
+        EXPECT_EQ(std::string::npos, cell.find("align=")) << cell;
+    }
+    EXPECT_NE(std::string::npos, slurp(dir.file("align_worksheet_1.css")).find("td.cstl02{ vertical-align:bottom;text-align:center;"));
+}
+
+// Rows keep the height the sheet gives them: wrapped text in a row of fixed
+// height is cut at its foot; a row of automatic height may grow.
+TEST(ExcelHtmlWriterGridTest, FixedRowsDoNotGrow) {
+    testsupport::XlsxBuilder b;
+    b.styles("<fonts count=\"1\"><font/></fonts><fills count=\"1\"><fill/></fills><borders count=\"1\"><border/></borders>"
+             "<cellXfs count=\"2\"><xf/><xf applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf></cellXfs>")
+        .sheet("<sheetData><row r=\"1\" ht=\"15\" customHeight=\"1\">" + inline2007("A1", "fixed words to wrap", 1) +
+               "</row><row r=\"2\" ht=\"15\">" + inline2007("A2", "growing words to wrap", 1) + "</row></sheetData>");
+    testsupport::TempDir dir;
+    const std::string page = convert2007(dir, b, "rows");
+    EXPECT_NE(std::string::npos, cellWith(rowCells(page, "fixed words"), "fixed words").find("<div class=\"fix\" style=\"max-height:19px\">"));
+    EXPECT_EQ(std::string::npos, cellWith(rowCells(page, "growing words"), "growing words").find("<div"));
+    EXPECT_NE(std::string::npos, slurp(dir.file("rows_worksheet_1.css")).find("white-space:normal;overflow-wrap:break-word;"));
+}
+
+TEST(ExcelHtmlWriterNamesTest, FontsFallBackToTheirKind) {
+    const struct {
+        const wchar_t* name;
+        const char* family;
+    } cases[] = {{L"Calibri", "'Calibri',Carlito,sans-serif"},
+                 {L"Times New Roman", "'Times New Roman','Liberation Serif',Tinos,serif"},
+                 {L"Courier New", "'Courier New','Liberation Mono',Cousine,monospace"},
+                 {L"Garamond", "'Garamond',serif"},
+                 {L"Lucida Sans", "'Lucida Sans',sans-serif"},
+                 {L"Verdana", "'Verdana',sans-serif"},
+                 {L"\uFF2D\uFF33 \u660E\u671D", "'\\FF2D \\FF33  \\660E \\671D ',serif"},
+                 {L"A';}b{", "'A\\27 \\3B \\7D b\\7B ',sans-serif"},
+                 {L"", "sans-serif"}};
+    for (const auto& c : cases) EXPECT_EQ(c.family, ExcelHtmlWriter::FontFamily(c.name)) << c.family;
+}
+
+// A link to a place in the workbook opens that sheet's page in the sheet
+// frame; a link out of it opens outside, without a hold on the page.
+TEST(ExcelHtmlWriter2007Test, LinksOpenWhereTheyBelong) {
+    testsupport::XlsxBuilder b;
+    b.sheet("<sheetData><row r=\"1\">" + inline2007("A1", "inside") + inline2007("B1", "outside") + "</row></sheetData>"
+            "<hyperlinks><hyperlink ref=\"A1\" location=\"'First'!B2\"/><hyperlink ref=\"B1\" r:id=\"rId1\"/></hyperlinks>")
+        .part("xl/worksheets/_rels/sheet1.xml.rels",
+              testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"" + testsupport::XlsxBuilder::type("hyperlink") +
+                                             "\" Target=\"https://example.com/a\" TargetMode=\"External\"/>"));
+    testsupport::TempDir dir;
+    const std::string page = convert2007(dir, b, "jump");
+    EXPECT_NE(std::string::npos, page.find("<a href=\"jump_worksheet_1.html\" target=\"showframe\">inside</a>")) << page;
+    EXPECT_NE(std::string::npos, page.find("<a href=\"https://example.com/a\" target=\"_blank\" rel=\"noopener\">outside</a>"));
+}
+
+}  // namespace
+
+namespace {
+
+// A page cut at its size limit ends with a note saying how far it goes.
+TEST(ExcelHtmlWriterOutputTest, ACutPageSaysSo) {
+    testsupport::TempDir dir, out;
+    const Outcome o = convertWithin(dir, manyCells(60000), "long", out.path() + "/", 1ull << 32);
+    ASSERT_FALSE(o.failed) << o.message;
+    const std::string page = slurp(out.file("long_worksheet_1.html"));
+    EXPECT_LE(page.size(), common::ConversionContext::current().pageSizeLimit());
+    const std::size_t note = page.find("<p class=\"cut\">This sheet continues beyond what is shown here: rows 1&#8211;");
+    ASSERT_NE(std::string::npos, note);
+    EXPECT_NE(std::string::npos, page.find(" of 60,000.</p>", note));
+    EXPECT_LT(note, page.find("</body>"));
+    // The last row the page shows is the one the note names.
+    const std::size_t last = page.rfind(">row ");
+    const std::string shown = page.substr(last + 5, page.find('<', last) - last - 5);
+    std::string grouped = shown;
+    if (grouped.size() > 3) grouped.insert(grouped.size() - 3, ",");
+    EXPECT_NE(std::string::npos, page.find("1&#8211;" + grouped + " of", note)) << shown;
+
+    testsupport::TempDir small;
+    EXPECT_FALSE(convertWithin(dir, manyCells(10), "short", small.path() + "/", 1ull << 32).failed);
+    EXPECT_EQ(std::string::npos, slurp(small.file("short_worksheet_1.html")).find("class=\"cut\""));
 }
 
 }  // namespace

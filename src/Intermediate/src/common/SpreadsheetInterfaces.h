@@ -139,6 +139,8 @@ public:
     virtual double GetDefRowHeight() const = 0;
     virtual double GetDefColumnWidth() const = 0;
     virtual bool GetGridLines() const = 0;
+    // A hidden sheet has no tab; its page is still written for links to it.
+    virtual bool IsHidden() const { return false; }
 };
 
 class IMeta {

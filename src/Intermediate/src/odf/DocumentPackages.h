@@ -123,6 +123,7 @@ public:
     double GetDefRowHeight() const override { return m_sheet->GetDefRowHeight(); }
     double GetDefColumnWidth() const override { return m_sheet->GetDefColumnWidth(); }
     bool GetGridLines() const override { return m_sheet->GetGridLines(); }
+    bool IsHidden() const override { return m_sheet->IsHidden(); }
 
 private:
     reader::excel97_2003::ExcelSheet* m_sheet;

@@ -68,6 +68,7 @@ DataColumn* ExcelSheet::column(unsigned index) {
     for (unsigned k = std::min(from, index); k <= index; ++k) {
         if (m_table.FindColumn(k) != m_table.EndColumn()) continue;
         made = m_table.AddColumn(k, columnWidth(k));
+        made->SetHidden(made->GetWidth() <= 0);
     }
     return made;
 }
@@ -272,6 +273,8 @@ private:
             double min = 0, max = 0, width = 0;
             if (!number(find(atts, "min"), min) || !number(find(atts, "max"), max) || min < 0 || max < 0) return;
             if (!number(find(atts, "width"), width)) width = sheet->GetDefColumnWidth();
+            // A hidden column keeps no width: it takes no room.
+            if (truthyOf(find(atts, "hidden"))) width = 0;
             sheet->m_cols.push_back(ExcelSheet::ColInfo{
                 static_cast<unsigned>(std::min(min, 4294967295.0)),
                 static_cast<unsigned>(std::min(max, static_cast<double>(ExcelSheet::kMaxColumns))),
@@ -284,7 +287,11 @@ private:
         } else if (m_section == "hyperlinks" && std::strcmp(name, "hyperlink") == 0) {
             const char* ref = find(atts, "ref");
             const char* id = find(atts, "r:id");
+            const char* location = find(atts, "location");
+            // A place in the workbook has no relationship: it is kept as "#place".
             if (ref != nullptr && id != nullptr) links.emplace_back(ref, ::common::tools::Utf8ToWide(id));
+            else if (ref != nullptr && location != nullptr && *location != '\0')
+                links.emplace_back(ref, L"#" + ::common::tools::Utf8ToWide(location));
         }
     }
 
@@ -308,6 +315,8 @@ private:
         m_row = sheet->row(rowIndex);
         double ht = -1;
         if (number(find(atts, "ht"), ht) && ht >= 0 && ht < 410) m_row->SetHeight(ht * 1.33);
+        m_row->SetHidden(truthyOf(find(atts, "hidden")));
+        m_row->SetCustomHeight(truthyOf(find(atts, "customHeight")));
         if (truthyOf(find(atts, "customFormat"))) {
             const char* s = find(atts, "s");
             if (s != nullptr && *s != '\0') m_row->SetStyleIndex(unsignedOf(s));
@@ -469,7 +478,12 @@ void ExcelSheet::addCell(DataRow* dataRow, unsigned columnIndex, unsigned style,
             cell->SetValue(::common::tools::Utf8ToWide(raw));  // stored text shows as it is
         }
     } else {
-        cell = &(*dataRow)[columnIndex];
+        const bool logical = type != nullptr && std::strcmp(type, "b") == 0, error = type != nullptr && std::strcmp(type, "e") == 0;
+        if (logical || error)
+            cell = &dataRow->SetCell(columnIndex, new ::common::data::KindCell(dataRow, dataRow->ColumnFor(columnIndex),
+                                                                             logical ? DataCell::eLogical : DataCell::eError));
+        else
+            cell = &(*dataRow)[columnIndex];
         if (value.empty() && !raw.empty()) {
             value = ::common::tools::Utf8ToWide(raw);
             // A formula's text result may carry escaped characters.
@@ -494,14 +508,17 @@ void ExcelSheet::addMerge(const std::string& text) {
 
 void ExcelSheet::readHyperlinks(const std::vector<std::pair<std::string, std::wstring>>& links, const Relations& rels) {
     for (const auto& link : links) {
-        const reader::common::Relationship* rel = rels.Find(link.second);
-        if (rel == nullptr) continue;
+        const bool place = !link.second.empty() && link.second[0] == L'#';
+        const reader::common::Relationship* rel = place ? nullptr : rels.Find(link.second);
+        if (rel == nullptr && !place) continue;
         const std::string first = link.first.substr(0, link.first.find(':'));
         unsigned c = 0, r = 0;
         if (!parseRef(first, c, r)) continue;
         ::common::data::DataTable::RowIterator it = m_table.FindRow(r);
         if (it == m_table.EndRow()) continue;
-        if (DataCell* cell = (*it)->GetCell(c)) cell->SetHyperlink(rel->target);
+        // The first link given a cell is its link.
+        DataCell* cell = (*it)->GetCell(c);
+        if (cell != nullptr && cell->GetHyperlink().empty()) cell->SetHyperlink(place ? link.second : rel->target);
     }
 }
 

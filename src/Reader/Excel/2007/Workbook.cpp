@@ -128,6 +128,7 @@ void Workbook::read(const std::wstring& path) {
     }
     struct Listed {
         std::wstring name, path;
+        bool hidden;
     };
     std::vector<Listed> listed;
     std::set<std::wstring> seen;
@@ -150,7 +151,8 @@ void Workbook::read(const std::wstring& path) {
         // that far, not held whole by every sheet.
         std::wstring name = wattr(s, "name");
         reader::common::DecodeEscapedCharacters(name);
-        listed.push_back(Listed{name.substr(0, ExcelSheet::kMaxNameLength), rel->target});
+        const std::wstring state = wattr(s, "state");
+        listed.push_back(Listed{name.substr(0, ExcelSheet::kMaxNameLength), rel->target, state == L"hidden" || state == L"veryHidden"});
     }
     // The DOMs read so far are done with; sheets are parsed one at a time.
     eraseDomDocuments();
@@ -161,6 +163,7 @@ void Workbook::read(const std::wstring& path) {
     bool anyContent = false;
     for (const Listed& l : listed) {
         std::unique_ptr<ExcelSheet> sheet(new ExcelSheet(this, l.name, l.path));
+        sheet->m_hidden = l.hidden;
         eraseDomDocuments();
         if (::common::errorPending()) {
             const CExceptionContainer& e = ::common::pendingError();

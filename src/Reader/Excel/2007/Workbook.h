@@ -113,6 +113,7 @@ public:
         : DataCell(row, column), m_number(number), m_format(format) {}
     std::wstring GetValue() const override;
     unsigned int GetTextColor() const override;
+    ValueKind GetValueKind() const override { return eNumber; }
 
 private:
     double m_number;
@@ -287,6 +288,7 @@ public:
     double GetDefRowHeight() const override { return m_defRowHeight; }
     double GetDefColumnWidth() const override { return 8.0; }
     bool GetGridLines() const override { return m_gridLines; }
+    bool IsHidden() const override { return m_hidden; }
 
     ::common::data::DataTable& table() { return m_table; }
 
@@ -324,6 +326,8 @@ private:
     ::common::data::DataTable m_table;
     double m_defRowHeight = 15.0;
     bool m_gridLines = true;
+    bool m_hidden = false;
+    friend class Workbook;
     struct ColInfo {
         unsigned min, max;
         double width;

@@ -49,12 +49,19 @@ DataRow* ExcelSheet::InsertRow(unsigned row) {
     if (it != m_table.EndRow()) return m_curRow = *it;
     double height = m_defRowHeight;
     unsigned xf = DataRow::kNoStyle;
+    const BiffRowDescription* description = nullptr;
     const std::map<unsigned, std::size_t>::const_iterator d = m_rowDescriptionAt.find(row);
     if (d != m_rowDescriptionAt.end()) {
-        height = m_rowDescriptions[d->second].height / 15.0;
-        xf = m_rowDescriptions[d->second].xf;
+        description = &m_rowDescriptions[d->second];
+        height = description->height / 15.0;
+        xf = description->xf;
     }
-    return m_curRow = m_table.AddRow(row, height, xf);
+    m_curRow = m_table.AddRow(row, height, xf);
+    if (description != nullptr) {
+        m_curRow->SetHidden(description->hidden);
+        m_curRow->SetCustomHeight(description->customHeight);
+    }
+    return m_curRow;
 }
 
 DataColumn* ExcelSheet::InsertColumn(unsigned column) {
@@ -66,10 +73,13 @@ DataColumn* ExcelSheet::InsertColumn(unsigned column) {
     if (m_columnWidths.empty()) m_columnWidths.assign(kMaxColumns, -1);
     for (; m_columnsPainted < m_columnDescriptions.size(); ++m_columnsPainted) {
         const BiffColumnDescription& d = m_columnDescriptions[m_columnsPainted];
-        for (unsigned c = d.first; c <= d.last && c < kMaxColumns; ++c) m_columnWidths[c] = static_cast<long>(d.width);
+        // A hidden column keeps no width: it takes no room.
+        for (unsigned c = d.first; c <= d.last && c < kMaxColumns; ++c) m_columnWidths[c] = d.hidden ? 0 : static_cast<long>(d.width);
     }
     const double width = column < kMaxColumns && m_columnWidths[column] >= 0 ? m_columnWidths[column] / 256.0 : m_defColumnWidth;
-    return m_curColumn = m_table.AddColumn(column, width);
+    m_curColumn = m_table.AddColumn(column, width);
+    m_curColumn->SetHidden(width <= 0);
+    return m_curColumn;
 }
 
 DataCell* ExcelSheet::CreateDataCell(unsigned row, unsigned column) {
@@ -77,6 +87,13 @@ DataCell* ExcelSheet::CreateDataCell(unsigned row, unsigned column) {
     InsertColumn(column);
     DataRow* r = InsertRow(row);
     return &(*r)[column];
+}
+
+DataCell* ExcelSheet::CreateKindCell(unsigned row, unsigned column, DataCell::ValueKind kind) {
+    if (column >= kMaxColumns) return nullptr;
+    InsertColumn(column);
+    DataRow* r = InsertRow(row);
+    return &r->SetCell(column, new common::data::KindCell(r, r->ColumnFor(column), kind));
 }
 
 void ExcelSheet::ExtendWorkSpace(unsigned r1, unsigned c1, unsigned r2, unsigned c2) {
@@ -145,6 +162,12 @@ void ExcelSheet::Read(std::stringstream& s) {
         return;
     }
     __Parse(s, this);
+    // Rows the sheet hides or gives a height of their own keep it even
+    // when empty, within the rows that hold data.
+    if (m_table.getTotalRowCount() == 0) return;
+    const unsigned last = m_table.LastRow();
+    for (const BiffRowDescription& d : m_rowDescriptions)
+        if ((d.hidden || d.customHeight) && d.row < last) InsertRow(d.row);
 }
 
 bool ExcelSheet::__IsBiffEnd(BIFFRECORDTYPE id, std::stringstream& s) {
@@ -274,13 +297,16 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
                 setNumber(row, column, xf, r.u16(), false);
             } else if (id == NUMBER2) {
                 setNumber(row, column, xf, r.f64(), false);
+            } else if (id == BOOLERR2) {
+                const unsigned value = r.u8(), isError = r.u8();
+                if (DataCell* c = CreateKindCell(row, column, isError ? DataCell::eError : DataCell::eLogical)) {
+                    c->SetValue(isError ? errorText(value) : value ? L"TRUE" : L"FALSE");
+                    c->SetIndexXFormat(xf);
+                }
             } else if (DataCell* c = CreateDataCell(row, column)) {
                 if (id == LABEL2) {
                     const unsigned n = r.u8();
                     c->SetValue(m_workbook->ReadText(r, n, false));
-                } else if (id == BOOLERR2) {
-                    const unsigned value = r.u8(), isError = r.u8();
-                    c->SetValue(isError ? errorText(value) : value ? L"TRUE" : L"FALSE");
                 }
                 c->SetIndexXFormat(xf);
             }
@@ -397,7 +423,7 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
         case BOOLERR: {
             const unsigned row = r.u16(), column = r.u16(), xf = r.u16();
             const unsigned value = r.u8(), isError = r.u8();
-            if (DataCell* c = CreateDataCell(row, column)) {
+            if (DataCell* c = CreateKindCell(row, column, isError ? DataCell::eError : DataCell::eLogical)) {
                 c->SetValue(isError ? errorText(value) : value ? L"TRUE" : L"FALSE");
                 c->SetIndexXFormat(xf);
             }
@@ -426,9 +452,11 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
                     break;
                 }
                 if (result[0] == 0x01 && cell != nullptr && cell->GetValue().empty()) {
+                    cell = CreateKindCell(row, column, DataCell::eLogical);
                     cell->SetValue(result[2] ? L"TRUE" : L"FALSE");
                     cell->SetIndexXFormat(xf);
                 } else if (result[0] == 0x02 && cell != nullptr && cell->GetValue().empty()) {
+                    cell = CreateKindCell(row, column, DataCell::eError);
                     cell->SetValue(errorText(result[2]));
                     cell->SetIndexXFormat(xf);
                 } else if (cell != nullptr) {
@@ -448,6 +476,8 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             d.height = r.u16() & 0x7FFF;
             r.skip(4);
             const unsigned options = r.u16();
+            d.hidden = (options & 0x20) != 0;
+            d.customHeight = (options & 0x40) != 0;
             d.xf = r.left() >= 2 ? (r.u16() & 0x0FFF) : DataRow::kNoStyle;
             if ((options & 0x80) == 0) d.xf = DataRow::kNoStyle;
             m_rowDescriptionAt[d.row] = m_rowDescriptions.size();
@@ -460,6 +490,7 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             d.last = r.u16();
             d.width = r.u16();
             d.xf = r.u16();
+            if (r.left() >= 2) d.hidden = (r.u16() & 0x0001) != 0;
             m_columnDescriptions.push_back(d);
             break;
         }

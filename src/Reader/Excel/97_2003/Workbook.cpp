@@ -410,6 +410,7 @@ void Workbook::readSheets(std::stringstream& s, std::streamoff next) {
         m_sheetPositions.push_back(static_cast<std::uint32_t>(at));
         read.insert(at);
         sheet->setListedType(p.type);
+        sheet->setHidden(p.visibility != 0);
         try {
             sheet->Read(s);
         } catch (const ShortRead&) {

@@ -67,12 +67,14 @@ struct BiffRowDescription {
     unsigned row = 0;
     unsigned height = 255;  // twips
     unsigned xf = 0xFFFFFFFFu;
+    bool hidden = false, customHeight = false;
 };
 
 struct BiffColumnDescription {
     unsigned first = 0, last = 0;
     unsigned width = 0;  // 1/256 character
     unsigned xf = 0;
+    bool hidden = false;
 };
 
 // A cell whose text lives in the shared-string table: fetched when read.
@@ -99,6 +101,7 @@ public:
         : DataCell(row, column), m_number(value), m_workbook(workbook) {}
     std::wstring GetValue() const override;
     unsigned int GetTextColor() const override;
+    ValueKind GetValueKind() const override { return eNumber; }
 
 private:
     double m_number;
@@ -238,6 +241,8 @@ public:
     double GetDefRowHeight() const { return m_defRowHeight; }
     double GetDefColumnWidth() const { return m_defColumnWidth; }
     bool GetGridLines() const { return m_gridLines; }
+    bool IsHidden() const { return m_hidden; }
+    void setHidden(bool hidden) { m_hidden = hidden; }
     const std::wstring& GetHeaderText() const { return m_header; }
     const std::wstring& GetFooterText() const { return m_footer; }
     const std::vector<MergedRange>& mergedRanges() const { return m_merged; }
@@ -259,6 +264,8 @@ public:
     common::data::DataRow* InsertRow(unsigned row);
     common::data::DataColumn* InsertColumn(unsigned column);
     common::data::DataCell* CreateDataCell(unsigned row, unsigned column);
+    // A logical value or error code of the cell, made anew.
+    common::data::DataCell* CreateKindCell(unsigned row, unsigned column, common::data::DataCell::ValueKind kind);
     void ExtendWorkSpace(unsigned r1, unsigned c1, unsigned r2, unsigned c2);
 
 private:
@@ -274,6 +281,7 @@ private:
     double m_defRowHeight = 19.0;
     double m_defColumnWidth = 8.0;  // characters, as a sheet without DEFCOLWIDTH shows them
     bool m_gridLines = true;
+    bool m_hidden = false;
     bool m_chartSheet = false;
     unsigned m_listedType = 0;
     bool m_haveMerged = false;

@@ -221,10 +221,10 @@ TEST(Workbook2007Test, CellFormats) {
 
 TEST(Workbook2007Test, MergesAndLinks) {
     XlsxBuilder b;
-    b.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+    b.sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"D1\"><v>2</v></c></row></sheetData>"
             "<mergeCells count=\"1\"><mergeCell ref=\"A1:C2\"/><mergeCell ref=\"B5:D9\"/><mergeCell ref=\"junk\"/></mergeCells>"
             "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"Z9\" r:id=\"rId1\"/>"
-            "<hyperlink ref=\"A1\" location=\"Sheet2!A1\"/></hyperlinks>")
+            "<hyperlink ref=\"A1\" location=\"Sheet2!A1\"/><hyperlink ref=\"D1\" location=\"'My sheet'!B3\"/></hyperlinks>")
         .part("xl/worksheets/_rels/sheet1.xml.rels",
               XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"h\" Target=\"http://example.com/a?b=1&amp;c=2\" "
                                 "TargetMode=\"External\"/>"));
@@ -237,7 +237,8 @@ TEST(Workbook2007Test, MergesAndLinks) {
     EXPECT_EQ(8u, m->GetRowEnd());
     EXPECT_EQ(1u, m->GetColumnStart());
     EXPECT_EQ(3u, m->GetColumnEnd());
-    EXPECT_EQ(L"http://example.com/a?b=1&c=2", r.cell(0, 0)->GetHyperlink());
+    EXPECT_EQ(L"http://example.com/a?b=1&c=2", r.cell(0, 0)->GetHyperlink());  // the first link of a cell
+    EXPECT_EQ(L"#'My sheet'!B3", r.cell(0, 3)->GetHyperlink());  // a place in the workbook
     EXPECT_EQ(nullptr, r.cell(8, 25));  // a link does not make a cell
 }
 

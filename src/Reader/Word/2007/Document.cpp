@@ -15,6 +15,8 @@
 #include "Reader/common/PackageProperties.h"
 #include "Reader/common/PartRelationships.h"
 
+namespace tc = intermediate::common;
+
 namespace reader {
 namespace word2007 {
 
@@ -63,6 +65,16 @@ std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(const std:
         const ThemeFontsScope themeScope(themeFonts.major, themeFonts.minor);
         ReadStyles(package, rels.FirstPartOfType(L"styles"), out->styles());
         context.lists = ReadNumbering(package, rels.FirstPartOfType(L"numbering"), out->numbering());
+        // Styles name their numbering by its instance number, as paragraphs
+        // do; both count by the list it became.
+        for (unsigned i = 0; i < out->styles().getStyleCount(); ++i) {
+            tc::ITextStyle* style = out->styles().getStyleAt(i);
+            if (style == nullptr || style->getNumberingId() <= 0) continue;
+            intermediate::odf::TextStyle* own = out->styles().find(style->getId());
+            if (own == nullptr) continue;
+            const auto list = context.lists.find(own->paragraph().numberingId);
+            own->paragraph().numberingId = list == context.lists.end() ? 0 : list->second;
+        }
 
         // Notes are read first and placed in the order the body refers to them.
         std::map<int, std::unique_ptr<intermediate::odf::TextContentFlow>> footnotes, endnotes;

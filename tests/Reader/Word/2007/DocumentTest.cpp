@@ -19,7 +19,8 @@ const char kRels[] = "http://schemas.openxmlformats.org/officeDocument/2006/rela
 const char kRelsOpen[] = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
 
 // A package whose body is the given XML, with a chart part beside it.
-std::string WritePackage(const testsupport::TempDir& dir, const std::string& body, const std::string& styles = "") {
+std::string WritePackage(const testsupport::TempDir& dir, const std::string& body, const std::string& styles = "",
+                         const std::string& numbering = "") {
     testsupport::ZipBuilder zip;
     zip.add("[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
     zip.add("_rels/.rels", std::string(kRelsOpen) + "<Relationship Id=\"r1\" Type=\"" + kRels +
@@ -28,11 +29,15 @@ std::string WritePackage(const testsupport::TempDir& dir, const std::string& bod
             std::string(kRelsOpen) + "<Relationship Id=\"c1\" Type=\"" + kRels + "chart\" Target=\"charts/chart1.xml\"/>" +
                 "<Relationship Id=\"t1\" Type=\"" + kRels + "theme\" Target=\"theme/theme1.xml\"/>" +
                 (styles.empty() ? "" : "<Relationship Id=\"s1\" Type=\"" + std::string(kRels) + "styles\" Target=\"styles.xml\"/>") +
+                (numbering.empty() ? "" : "<Relationship Id=\"n1\" Type=\"" + std::string(kRels) + "numbering\" Target=\"numbering.xml\"/>") +
                 "</Relationships>");
     zip.add("word/theme/theme1.xml",
             "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements><a:fontScheme>"
             "<a:majorFont><a:latin typeface=\"Cambria\"/></a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/>"
             "</a:minorFont></a:fontScheme></a:themeElements></a:theme>");
+    if (!numbering.empty())
+        zip.add("word/numbering.xml", "<w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
+                                          numbering + "</w:numbering>");
     if (!styles.empty())
         zip.add("word/styles.xml", "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
                                        styles + "</w:styles>");
@@ -52,6 +57,20 @@ std::string WritePackage(const testsupport::TempDir& dir, const std::string& bod
     const std::string path = dir.file("in.docx");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
+}
+
+// The page the writer makes of a document, as text.
+std::string Html(testsupport::TempDir& dir, std::unique_ptr<intermediate::odf::TextDocumentPackages> doc) {
+    ::mkdir(dir.file("out").c_str(), 0700);
+    const std::string page = dir.file("out/index.html");
+    auto options = std::make_unique<CEngineOptions>(L"/docs/in.docx",
+                                                    (L"OUTPUTFILE=" + std::wstring(page.begin(), page.end()) + L"#").c_str());
+    ::testing::internal::CaptureStdout();
+    auto writer = TextDocumentHtmlWriter(std::move(doc), nullptr, L"/nowhere/", std::move(options));
+    writer->__convert();
+    ::testing::internal::GetCapturedStdout();
+    std::ifstream in(page);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::unique_ptr<intermediate::odf::TextDocumentPackages> Read(const std::string& path) {
@@ -147,4 +166,35 @@ TEST(Word2007DocumentTest, FontsNamedByTheThemeAreItsFaces) {
     EXPECT_EQ(L"Cambria", face(L"Title"));
     // A face named outright wins over the theme's.
     EXPECT_EQ(L"Courier New", face(L"Code"));
+}
+
+TEST(Word2007DocumentTest, HeadingsNumberedByTheirStyle) {
+    testsupport::TempDir dir;
+    const std::string level = "<w:lvl w:ilvl=\"%\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%T\"/></w:lvl>";
+    std::string levels;
+    const char* texts[] = {"%1.", "%1.%2.", "%1.%2.%3."};
+    for (int i = 0; i < 3; ++i) {
+        std::string l = level;
+        l.replace(l.find('%'), 1, std::to_string(i));
+        l.replace(l.find("%T"), 2, texts[i]);
+        levels += l;
+    }
+    auto doc = Read(WritePackage(
+        dir,
+        "<w:p><w:pPr><w:pStyle w:val=\"H1\"/></w:pPr><w:r><w:t>Intro</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val=\"H3\"/></w:pPr><w:r><w:t>Acronyms</w:t></w:r></w:p>"
+        // Numbering switched off on the paragraph beats the style's.
+        "<w:p><w:pPr><w:pStyle w:val=\"H1\"/><w:numPr><w:numId w:val=\"0\"/></w:numPr></w:pPr><w:r><w:t>Annex</w:t></w:r></w:p>",
+        "<w:style w:type=\"paragraph\" w:styleId=\"H1\"><w:name w:val=\"h1\"/><w:pPr><w:numPr><w:numId w:val=\"7\"/></w:numPr></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"H3\"><w:name w:val=\"h3\"/><w:basedOn w:val=\"H1\"/>"
+        "<w:pPr><w:numPr><w:ilvl w:val=\"2\"/></w:numPr></w:pPr></w:style>",
+        "<w:abstractNum w:abstractNumId=\"3\">" + levels + "</w:abstractNum><w:num w:numId=\"7\"><w:abstractNumId w:val=\"3\"/></w:num>"));
+    ASSERT_TRUE(doc);
+    const std::string html = Html(dir, std::move(doc));
+    EXPECT_NE(std::string::npos, html.find("1.")) << html;
+    // A level never reached counts from its start, as the word processor shows it.
+    EXPECT_NE(std::string::npos, html.find(">1.1.1.<")) << html;
+    const std::size_t annex = html.find("Annex");
+    ASSERT_NE(std::string::npos, annex);
+    EXPECT_EQ(std::string::npos, html.substr(html.rfind("<", annex - 1) - 40, 40).find("2.")) << html;
 }

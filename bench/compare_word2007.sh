@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Times our converter against mammoth (npm, run with node), pandoc and, when
+# present, LibreOffice headless, on 2007 word-processing documents:
+#   1. every .docx of the shared corpus: total seconds and the ratios;
+#   2. generated documents of 20k, 100k and 300k paragraphs (mixed runs, a
+#      heading every 50, a list item every 7, a 4x5 table every 100):
+#      seconds and peak memory, ours (median of three runs) and the peers.
+# usage: bench/compare_word2007.sh [path/to/tessaro]   (run from the repo)
+# Installs node/npm/pandoc with apt-get and mammoth with npm into build/peers
+# when they are missing; LibreOffice is used only if `soffice` is already
+# there and TESSARO_COMPARE_LIBREOFFICE is not 0. SIZES overrides the sizes.
+set -u
+soffice_on() { [ "${TESSARO_COMPARE_LIBREOFFICE:-1}" != 0 ] && command -v soffice >/dev/null; }
+cli=$(readlink -f "${1:-build/tessaro}")
+here=$(cd "$(dirname "$0")" && pwd)
+corpus="$here/../../shared/corpus/docx"
+peers=$(readlink -f "$here/..")/build/peers
+work=$(mktemp -d /tmp/tessaro-compare-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+if ! command -v node >/dev/null || ! command -v npm >/dev/null || ! command -v pandoc >/dev/null ||
+   ! command -v bc >/dev/null || [ ! -x /usr/bin/time ]; then
+  apt-get update -qq && apt-get install -y -qq nodejs npm pandoc bc time >/dev/null
+fi
+if [ ! -d "$peers/node_modules/mammoth" ]; then
+  mkdir -p "$peers" && (cd "$peers" && npm install --silent --no-audit --no-fund mammoth >/dev/null)
+fi
+export PEERS="$peers"
+
+# seconds and peak KB of one command: "S KB"; a failed run still counts.
+measure() {
+  /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>&1
+  tail -n 1 "$work/t"
+}
+ratio() { echo "scale=1; $2 / $1" | bc -l 2>/dev/null || echo "-"; }
+
+echo "== shared corpus (per-file conversion, 120 s limit each)"
+ours=0; mam=0; pan=0; lo=0; n=0
+for f in "$corpus"/*.docx; do
+  name=$(basename "$f" .docx); n=$((n + 1))
+  read -r s _ < <(measure timeout 120 "$cli" "$f" "$work/o/$name/index.html"); ours=$(echo "$ours + $s" | bc -l)
+  read -r s _ < <(measure timeout 120 node "$here/mammoth_convert.js" "$f" "$work/m/$name.html"); mam=$(echo "$mam + $s" | bc -l)
+  read -r s _ < <(measure timeout 120 pandoc -s -o "$work/p-$name.html" "$f"); pan=$(echo "$pan + $s" | bc -l)
+  if soffice_on; then
+    read -r s _ < <(measure timeout 120 soffice --headless --convert-to html --outdir "$work/l/$name" "$f"); lo=$(echo "$lo + $s" | bc -l)
+  fi
+done
+printf "files %d\nours %.2f s\nmammoth %.2f s (ours is 1/%s)\npandoc %.2f s (1/%s)\n" \
+  "$n" "$ours" "$mam" "$(ratio "$ours" "$mam")" "$pan" "$(ratio "$ours" "$pan")"
+soffice_on && printf "libreoffice %.2f s (1/%s)\n" "$lo" "$(ratio "$ours" "$lo")"
+
+echo "== generated documents"
+printf "%-10s %-22s %-22s %-22s\n" paragraphs "ours s / MB" "mammoth s / MB" "libreoffice s / MB"
+for size in ${SIZES:-20000 100000 300000}; do
+  doc="$work/big-$size.docx"
+  python3 "$here/make_big_docx.py" "$size" "$doc"
+  runs=()
+  for i in 1 2 3; do runs+=("$(measure "$cli" "$doc" "$work/big/$size-$i/index.html")"); done
+  median=$(printf "%s\n" "${runs[@]}" | sort -n | sed -n 2p)
+  read -r os okb <<<"$median"
+  read -r ms mkb < <(measure node --max-old-space-size=16000 "$here/mammoth_convert.js" "$doc" "$work/big/m-$size.html")
+  lcol="-"
+  if soffice_on; then
+    read -r ls lkb < <(measure soffice --headless --convert-to html --outdir "$work/big/l-$size" "$doc")
+    lcol="$ls / $((lkb / 1024))"
+  fi
+  printf "%-10s %-22s %-22s %-22s\n" "$size" "$os / $((okb / 1024))" "$ms / $((mkb / 1024))" "$lcol"
+done

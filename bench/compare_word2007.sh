@@ -18,9 +18,15 @@ peers=$(readlink -f "$here/..")/build/peers
 work=$(mktemp -d /tmp/tessaro-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-if ! command -v node >/dev/null || ! command -v npm >/dev/null || ! command -v pandoc >/dev/null ||
-   ! command -v bc >/dev/null || [ ! -x /usr/bin/time ]; then
-  apt-get update -qq && apt-get install -y -qq nodejs npm pandoc bc time >/dev/null
+# Only what is missing: a node from elsewhere must not be replaced.
+missing=()
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+command -v pandoc >/dev/null || missing+=(pandoc)
+command -v bc >/dev/null || missing+=(bc)
+[ -x /usr/bin/time ] || missing+=(time)
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 if [ ! -d "$peers/node_modules/mammoth" ]; then
   mkdir -p "$peers" && (cd "$peers" && npm install --silent --no-audit --no-fund mammoth >/dev/null)

@@ -57,6 +57,10 @@ FieldInstruction ParseFieldInstruction(const std::wstring& instruction) {
             out.target = bookmark;
             out.internal = true;
         }
+    } else if (keyword == L"PAGE") {
+        out.kind = FieldInstruction::ePage;
+    } else if (keyword == L"NUMPAGES" || keyword == L"SECTIONPAGES") {
+        out.kind = FieldInstruction::ePageCount;
     } else if (keyword == L"INCLUDEPICTURE") {
         for (std::size_t k = 1; k < words.size(); ++k)
             if (!words[k].empty() && words[k][0] != L'\\') {

@@ -10,7 +10,7 @@ namespace reader {
 namespace common {
 
 struct FieldInstruction {
-    enum Kind { eOther, eHyperlink, eIncludePicture };
+    enum Kind { eOther, eHyperlink, eIncludePicture, ePage, ePageCount };
     Kind kind = eOther;
     std::wstring target;    // a URL, or a bookmark when internal
     bool internal = false;

@@ -92,6 +92,9 @@ public:
     // The note (footnote or endnote) this run refers to, as an index into
     // the page content's notes; -1 when it refers to none.
     virtual int getNoteIndex() const = 0;
+    // A page number or page count the page shows, not the text saved with it.
+    enum PageField { eNoPageField = 0, ePageNumber = 1, ePageCount = 2 };
+    virtual int getPageField() const { return eNoPageField; }
 };
 
 class ITextTableRow;

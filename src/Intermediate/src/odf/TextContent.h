@@ -99,6 +99,7 @@ public:
     common::ITextHLink* getHLink() const override { return m_extras ? m_extras->link.get() : nullptr; }
     bool lineBreak() const override { return m_lineBreak; }
     int getNoteIndex() const override { return m_extras ? m_extras->note : -1; }
+    int getPageField() const override { return m_extras ? m_extras->pageField : 0; }
 
     void addPicture(std::unique_ptr<TextPictureProperties> picture);
     void addChart(std::shared_ptr<CHART_INFO> chart);
@@ -106,6 +107,9 @@ public:
     // Runs of one hyperlink share it.
     void setHLink(std::shared_ptr<TextHLink> link);
     void setNoteIndex(int index);
+    void setPageField(int kind) {
+        if (kind != 0 || m_extras) extras().pageField = kind;
+    }
     void setLineBreak(bool lineBreak) { m_lineBreak = lineBreak; }
     std::uint32_t textLength() const { return m_length; }
 
@@ -117,6 +121,7 @@ private:
         std::vector<std::unique_ptr<TextBoxWord>> boxes;
         std::shared_ptr<TextHLink> link;
         int note = -1;
+        int pageField = 0;
     };
     Extras& extras();
 

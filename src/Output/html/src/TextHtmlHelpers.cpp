@@ -219,6 +219,12 @@ const char* PaginationScript() {
            "  place(it);\n"
            " }\n"
            " doc.parentNode.removeChild(doc);\n"
+           // Page numbers and counts as the pages came out.
+           " var all=pages.querySelectorAll('.tsro-page');\n"
+           " for(var p=0;p<all.length;p++){\n"
+           "  var nums=all[p].querySelectorAll('.tsro-page-number');for(var q=0;q<nums.length;q++)nums[q].textContent=String(p+1);\n"
+           "  var cnt=all[p].querySelectorAll('.tsro-page-count');for(var c=0;c<cnt.length;c++)cnt[c].textContent=String(all.length);\n"
+           " }\n"
            "}\n"
            // Laid out once pictures and fonts are in, so that heights are real.
            "if(document.readyState==='complete')paginate();else window.addEventListener('load',paginate);\n"

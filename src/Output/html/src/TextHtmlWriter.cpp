@@ -609,6 +609,9 @@ void TextHtmlWriter::writeRun(std::string& out, const ITextRun* run, const IText
         if (p->getScript() == eScriptSuperscript) wrapped = "<sup>" + wrapped + "</sup>";
         else if (p->getScript() == eScriptSubscript) wrapped = "<sub>" + wrapped + "</sub>";
     }
+    // The page script puts each page's own number here.
+    if (run->getPageField() == ITextRun::ePageNumber) wrapped = "<span class=\"tsro-page-number\">" + wrapped + "</span>";
+    else if (run->getPageField() == ITextRun::ePageCount) wrapped = "<span class=\"tsro-page-count\">" + wrapped + "</span>";
     out += inner + wrapped;
     if (run->lineBreak()) out += "<br>";
 }

@@ -107,9 +107,14 @@ bool BodyReader::visible() const {
 intermediate::odf::TextRun& BodyReader::currentRun() {
     auto& p = paragraph();
     auto link = currentLink();
-    if (m_state.newRun || !p.lastRun() || m_state.runLook.get() != m_state.lastLook || link != m_state.lastLink) {
+    int pageField = 0;
+    for (const Field& f : m_state.fields)
+        if (f.pageField) pageField = f.pageField;
+    if (m_state.newRun || !p.lastRun() || m_state.runLook.get() != m_state.lastLook || link != m_state.lastLink ||
+        pageField != p.lastRun()->getPageField()) {
         auto& run = p.addRun(std::wstring(), m_state.runLook);
         if (link) run.setHLink(link);
+        run.setPageField(pageField);
         m_state.lastLook = m_state.runLook.get();
         m_state.lastLink = link;
         m_state.newRun = false;
@@ -130,6 +135,10 @@ void BodyReader::fieldSeparator() {
     const auto parsed = reader::common::ParseFieldInstruction(field.instruction);
     if (parsed.kind == reader::common::FieldInstruction::eHyperlink)
         field.link = std::make_shared<intermediate::odf::TextHLink>(parsed.target, parsed.internal, parsed.toolTip);
+    else if (parsed.kind == reader::common::FieldInstruction::ePage)
+        field.pageField = tc::ITextRun::ePageNumber;
+    else if (parsed.kind == reader::common::FieldInstruction::ePageCount)
+        field.pageField = tc::ITextRun::ePageCount;
 }
 
 void BodyReader::finishDrawing() {

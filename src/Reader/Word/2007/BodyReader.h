@@ -46,6 +46,7 @@ private:
         bool inResult = false;
         std::wstring instruction;
         std::shared_ptr<intermediate::odf::TextHLink> link;
+        int pageField = 0;
     };
     struct Table {
         intermediate::odf::TextTable* table = nullptr;

@@ -284,9 +284,14 @@ std::shared_ptr<intermediate::odf::TextHLink> ContentBuilder::currentLink() cons
 
 TextRun& ContentBuilder::currentRun(TextParagraph& paragraph, const std::shared_ptr<TextCharacterProperties>& props) {
     auto link = currentLink();
-    if (m_newRun || !paragraph.lastRun() || props.get() != m_runLook || link != m_runLink) {
+    int pageField = 0;
+    for (const Field& f : m_fields)
+        if (f.pageField) pageField = f.pageField;
+    if (m_newRun || !paragraph.lastRun() || props.get() != m_runLook || link != m_runLink ||
+        pageField != paragraph.lastRun()->getPageField()) {
         TextRun& run = paragraph.addRun(std::wstring(), props);
         if (link) run.setHLink(link);
+        run.setPageField(pageField);
         m_runLook = props.get();
         m_runLink = link;
         m_newRun = false;
@@ -376,6 +381,10 @@ void ContentBuilder::fieldSeparator() {
         field.link = std::make_shared<intermediate::odf::TextHLink>(parsed.target, parsed.internal, parsed.toolTip);
     else if (parsed.kind == reader::common::FieldInstruction::eIncludePicture)
         field.pictureUrl = parsed.target;
+    else if (parsed.kind == reader::common::FieldInstruction::ePage)
+        field.pageField = tc::ITextRun::ePageNumber;
+    else if (parsed.kind == reader::common::FieldInstruction::ePageCount)
+        field.pageField = tc::ITextRun::ePageCount;
 }
 
 void ContentBuilder::fieldEnd(TextParagraph& paragraph) {

@@ -36,6 +36,7 @@ private:
         bool pictureShown = false;
         // The embedded object's storage in the object pool, for an object field.
         std::wstring object;
+        int pageField = 0;
     };
     struct Story {
         std::uint32_t start = 0, end = 0;  // absolute character positions

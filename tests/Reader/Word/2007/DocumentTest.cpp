@@ -198,3 +198,21 @@ TEST(Word2007DocumentTest, HeadingsNumberedByTheirStyle) {
     ASSERT_NE(std::string::npos, annex);
     EXPECT_EQ(std::string::npos, html.substr(html.rfind("<", annex - 1) - 40, 40).find("2.")) << html;
 }
+
+TEST(Word2007DocumentTest, PageNumbersAreLeftToThePage) {
+    testsupport::TempDir dir;
+    auto doc = Read(WritePackage(
+        dir, "<w:p><w:r><w:t xml:space=\"preserve\">Page </w:t></w:r>"
+             "<w:fldSimple w:instr=\" PAGE \"><w:r><w:t>7</w:t></w:r></w:fldSimple>"
+             "<w:r><w:t xml:space=\"preserve\"> of </w:t></w:r>"
+             "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> NUMPAGES </w:instrText></w:r>"
+             "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>9</w:t></w:r>"
+             "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t xml:space=\"preserve\"> end</w:t></w:r></w:p>"));
+    ASSERT_TRUE(doc);
+    const std::string html = Html(dir, std::move(doc));
+    // The saved numbers stay (a page without script shows them) inside
+    // what the page script fills in.
+    EXPECT_NE(std::string::npos, html.find("Page <span class=\"tsro-page-number\">7</span> of "
+                                           "<span class=\"tsro-page-count\">9</span> end")) << html;
+    EXPECT_NE(std::string::npos, html.find("querySelectorAll('.tsro-page-number')"));
+}

@@ -35,6 +35,11 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// Opening tags of an element, not of others that begin alike (<li, <link).
+std::size_t opened(const std::string& text, const std::string& tag) {
+    return count(text, "<" + tag + ">") + count(text, "<" + tag + " ");
+}
+
 std::string lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -268,9 +273,8 @@ TEST(PowerPointHtmlWriter, ListsNumberAndBulletAsTheirLooksSay) {
         EXPECT_EQ(t.labels, labels(page)) << t.name;
         for (const std::string& p : t.present) EXPECT_NE(std::string::npos, page.find(p)) << t.name << ": " << p;
         // Lists are closed as they were opened.
-        EXPECT_EQ(count(page, "<ul"), count(page, "</ul>")) << t.name;
-        EXPECT_EQ(count(page, "<ol"), count(page, "</ol>")) << t.name;
-        EXPECT_EQ(count(page, "<li"), count(page, "</li>")) << t.name;
+        for (const char* tag : {"ul", "ol", "li"})
+            EXPECT_EQ(opened(page, tag), count(page, std::string("</") + tag + ">")) << t.name << ": " << tag;
     }
 }
 
@@ -324,7 +328,7 @@ TEST(PowerPointHtmlWriter, OpcodesAndParagraphMarksMakeParagraphs) {
     // The deeper item sits inside the item above it.
     EXPECT_NE(std::string::npos, page.find("bullet one</span><ul class=\"tsro-list\"><li"));
     EXPECT_NE(std::string::npos, page.find("<li class=\"tsro-blank\""));
-    EXPECT_EQ(count(page, "<li"), count(page, "</li>"));
+    EXPECT_EQ(opened(page, "li"), count(page, "</li>"));
 }
 
 TEST(PowerPointHtmlWriter, HostileDeckNeverBecomesMarkupOrAScript) {

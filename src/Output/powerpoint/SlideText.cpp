@@ -270,6 +270,10 @@ private:
         if (s == nullptr) return css;
         if (s->marginLeft >= 0) margin = std::min(m_options.scale.px(s->marginLeft), 2000.0);
         if (s->indent != -1) indent = std::max(-2000.0, std::min(2000.0, m_options.scale.px(s->indent)));
+        // The paragraph takes its first run's size, so that its lines are
+        // measured by the text they hold.
+        const double size = s->getFontSize();
+        if (m_options.fontSizes && size > 0 && size < 4000) css += "font-size:" + Px(size * m_options.scale.pxPerPoint) + ";";
         static const char* const kAlign[] = {"", "left", "center", "right", "justify"};
         if (hasAlign(s->getAlign())) css += std::string("text-align:") + kAlign[s->getAlign()] + ";";
         if (s->spaceBefore > 0 && s->spaceBefore < 1000) css += "margin-top:" + Px(s->spaceBefore * m_options.scale.pxPerPoint) + ";";

@@ -321,8 +321,9 @@ TEST(PowerPointHtmlWriter, OpcodesAndParagraphMarksMakeParagraphs) {
     box.text.appendOpCode(PP_LIST_END, 11);
     Converted c(std::move(b.deck));
     const std::string page = c.slide(1);
-    EXPECT_NE(std::string::npos, page.find(">Intro</span></p><p><span style=\"font-size:16px;\">Second line</span></p>"));
-    EXPECT_NE(std::string::npos, page.find("<p><span style=\"font-size:16px;\"><br></span></p>"));  // the blank line
+    const std::string p = "<p style=\"font-size:16px;\"><span style=\"font-size:16px;\">";
+    EXPECT_NE(std::string::npos, page.find(">Intro</span></p>" + p + "Second line</span></p>"));
+    EXPECT_NE(std::string::npos, page.find(p + "<br></span></p>"));  // the blank line
     EXPECT_NE(std::string::npos, page.find("After a blank<br />(broken)"));
     EXPECT_EQ((std::vector<std::string>{"&#x2022;", "&#x2022;", "2.", "3."}), labels(page));
     // The deeper item sits inside the item above it.
@@ -491,7 +492,7 @@ TEST(PowerPointHtmlWriter, TablesKeepSpansFillsAndColumnWidths) {
     EXPECT_NE(std::string::npos, page.find("<tr style=\"height:32px\"><td colspan=\"2\">"));
     EXPECT_NE(std::string::npos, page.find("<td rowspan=\"2\">"));
     EXPECT_NE(std::string::npos, page.find("<td style=\"background-color:#4472C4;\">"));
-    EXPECT_NE(std::string::npos, page.find("<td colspan=\"2\"><p><span style=\"font-size:12.44px;\">r1c1 &amp; co"));
+    EXPECT_NE(std::string::npos, page.find("<td colspan=\"2\"><p style=\"font-size:12.44px;\"><span style=\"font-size:12.44px;\">r1c1 &amp; co"));
     EXPECT_EQ(std::string::npos, page.find("r0c1"));
     EXPECT_EQ(4u, count(page, "<td"));
 }

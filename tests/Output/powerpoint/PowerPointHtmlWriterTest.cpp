@@ -2,6 +2,7 @@
 #include <gd.h>
 
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -569,6 +570,63 @@ TEST(PowerPointHtmlWriter, RunsCarryTheirLooksUnlessOptionsLeaveThemOut) {
     Converted none(deck(), L"/in/deck.pptx", L"IGNOREFONTFACE=Yes#IGNOREFONTSIZE=Yes#IGNOREFONTCOLOR=Yes#");
     EXPECT_NE(std::string::npos, none.slide(1).find("<span style=\"font-weight:bold;text-decoration:underline;\">styled</span>"));
     EXPECT_NE(std::string::npos, none.slide(1).find("vertical-align:super;font-size:65%;"));
+}
+
+// Numbers a reader passes on as the file claims them: pages stay finite,
+// bounded and whole.
+TEST(PowerPointHtmlWriter, AbsurdNumbersStayBounded) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const long long huge = std::numeric_limits<long long>::max(), tiny = std::numeric_limits<long long>::min();
+    DeckBuilder b(1, 4000000000u, 914400);
+    SlideData& s = b.slide();
+    PPTextBoxData& box = DeckBuilder::box(s, rect(tiny, tiny, huge, huge));
+    box.zIndex = std::numeric_limits<int>::max();
+    box.shape.fillColor = 0x7FFFFFFF;
+    box.shape.fillOpacity = nan;
+    box.shape.lineColor = 0x123456;
+    box.shape.lineWidth = inf;
+    box.shape.rotation = nan;
+    box.shape.insetLeft = huge;
+    auto wild = look(nan, eListNumbered, 1000000);
+    wild->numberStart = std::numeric_limits<int>::min();
+    wild->numberScheme = 12345;
+    wild->spaceBefore = inf;
+    wild->lineSpacing = std::numeric_limits<int>::max();
+    wild->marginLeft = huge;
+    wild->indent = tiny;
+    wild->bulletSize = nan;
+    for (int i = 0; i < 3; ++i) {
+        box.text.appendOpCode(PP_LIST_BEGIN, i);
+        box.text.appendOpCode(PP_LIST_ITEM, i, wild);
+        box.text.appendText(L"deep", wild, i);
+    }
+    for (int i = 0; i < 40; ++i) box.text.appendOpCode(PP_LIST_END, 3);
+    auto table = new PPTableData;
+    table->rect = rect(0, 0, huge, 10);
+    table->columnWidths = {huge, tiny};
+    table->rows.emplace_back(new PPTableRowData);
+    table->rows.back()->height = tiny;
+    table->rows.back()->cells.emplace_back(new PPTableCellData);
+    table->rows.back()->cells.back()->gridSpan = 4000000000u;
+    table->rows.back()->cells.back()->rowSpan = 4000000000u;
+    s.tables.emplace_back(table);
+    PPImageData& picture = DeckBuilder::picture(s, rect(0, 0, huge, huge), png(2, 2));
+    picture.rotation = inf;
+    picture.cropLeft = nan;
+    Converted c(std::move(b.deck));
+    ASSERT_FALSE(c.failed);
+    const std::string page = c.slide(1), css = c.file("deck.css");
+    for (const std::string& text : {page, css}) {
+        EXPECT_EQ(std::string::npos, lower(text).find("nan")) << text;
+        EXPECT_EQ(std::string::npos, lower(text).find("inf")) << text;
+        EXPECT_EQ(std::string::npos, text.find("e+")) << text;
+    }
+    EXPECT_NE(std::string::npos, page.find("z-index:100000;"));
+    EXPECT_NE(std::string::npos, page.find("left:-100000px;top:-100000px;width:100000px;height:100000px;"));
+    EXPECT_NE(std::string::npos, page.find("colspan=\"2\""));  // the grid's two columns
+    EXPECT_EQ(std::string::npos, page.find("rowspan"));       // one row
+    EXPECT_EQ(3u, count(page, ">deep<"));
+    EXPECT_NE(std::string::npos, css.find("height:6400px"));  // a side ten times the other at most
 }
 
 TEST(PowerPointHtmlWriter, AnEmptyDeckWritesNoSlidePages) {

@@ -27,8 +27,6 @@ namespace {
 
 // A picture's text alternative is a caption, not a copy of a whole text.
 const std::size_t kMaxAltText = 1024;
-// Characters of a slide title the entry page's list shows.
-const std::size_t kListTitle = 60;
 // Room the entry page's template takes besides the slide list.
 const std::size_t kEntryTemplateRoom = 16384;
 // Spans wider than any table are cut to it.
@@ -113,11 +111,9 @@ PowerPointHtmlWriter::Geometry PowerPointHtmlWriter::GeometryOf(unsigned slideWi
     return g;
 }
 
-std::string PowerPointHtmlWriter::SlideListEntry(const std::string& href, unsigned n, const std::wstring& title) {
-    std::wstring text = common::TrimBlanks(title);
-    if (text.size() > kListTitle) text = common::TrimBlanks(text.substr(0, kListTitle)) + L"\u2026";
-    const std::wstring label = std::to_wstring(n) + (text.empty() ? std::wstring(L". Slide ") + std::to_wstring(n) : L". " + text);
-    return "<option value=\"" + output::EscapeAttribute(href) + "\">" + output::EscapeAttribute(label) + "</option>\n";
+std::string PowerPointHtmlWriter::SlideListEntry(const std::string& href, unsigned n) {
+    // The number only: titles are on the slides, and the overview shows them.
+    return "<option value=\"" + output::EscapeAttribute(href) + "\">" + std::to_string(n) + "</option>\n";
 }
 
 std::wstring PowerPointHtmlWriter::folder() const {
@@ -305,7 +301,7 @@ void PowerPointHtmlWriter::writeSlide(const ISlide* slide, unsigned k, unsigned 
     if (!output::CountOutput(path, written)) return;
     __onNewFile(common::widenBytes(path));
 
-    const std::string entry = SlideListEntry(m_pathPrefix + common::narrowBytes(pageName), k, slideTitle);
+    const std::string entry = SlideListEntry(m_pathPrefix + common::narrowBytes(pageName), k);
     if (m_slideList.size() + entry.size() + kEntryTemplateRoom <= pageLimit) m_slideList += entry;
 }
 
@@ -501,6 +497,9 @@ void PowerPointHtmlWriter::writeEntryPage() {
     CStylingHelper::Fields fields;
     fields.emplace_back("%%_TSRO_TITLE_%%", output::EscapeAttribute(m_title));
     fields.emplace_back("%%_TSRO_LANG_%%", m_lang);
+    // The height of the 640-pixel slide box, for the overview's thumbnails.
+    const std::string height = Px(m_geometry.height);
+    fields.emplace_back("%%_TSRO_SLIDE_HEIGHT_%%", height.substr(0, height.size() - 2));
     const unsigned long long written = CStylingHelper::SaveMasterSlide(
         L"powerpoint_master_slide.html", output, common::widenBytes(kListMarker), common::widenBytes(m_slideList),
         common::ConversionContext::current().pageSizeLimit(), fields);

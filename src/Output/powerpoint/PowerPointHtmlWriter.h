@@ -39,7 +39,7 @@ public:
     static Geometry GeometryOf(unsigned slideWidth, unsigned slideHeight, unsigned unitsPerInch);
 
     // The entry page's line for slide n.
-    static std::string SlideListEntry(const std::string& href, unsigned n, const std::wstring& title);
+    static std::string SlideListEntry(const std::string& href, unsigned n);
 
 protected:
     void __writeMeta(const intermediate::common::IPowerPointDocumentPackages* document) override;

@@ -391,8 +391,8 @@ TEST(PowerPointHtmlWriter, HostileDeckNeverBecomesMarkupOrAScript) {
     EXPECT_EQ(std::string::npos, page.find("lang=\"en"));  // not a language tag: no lang at all
     EXPECT_NE(std::string::npos, page.find("&#x2013; &lt;/title&gt;&lt;script&gt;alert(&#39;title&#39;)&lt;/script&gt;</title>"));
     // The entry page's list too.
-    EXPECT_EQ("<option value=\"a_slide_1.html\">1. &lt;/option&gt;&lt;script&gt;</option>\n",
-              PowerPointHtmlWriter::SlideListEntry("a_slide_1.html", 1, L"</option><script>"));
+    EXPECT_EQ("<option value=\"a_slide_1.html&quot;&gt;&lt;script&gt;\">1</option>\n",
+              PowerPointHtmlWriter::SlideListEntry("a_slide_1.html\"><script>", 1));
 }
 
 TEST(PowerPointHtmlWriter, PicturesThatCannotBeSavedGetNoImage) {
@@ -675,11 +675,13 @@ TEST_F(PowerPointEntryPage, ListsTheSlidesWithTitleAndLanguage) {
     EXPECT_TRUE(c.wasAnnounced("index.html"));
     EXPECT_NE(std::string::npos, entry.find("<html lang=\"sv-SE\">"));
     EXPECT_NE(std::string::npos, entry.find("<title>Deck &lt;one&gt;</title>"));
-    EXPECT_NE(std::string::npos, entry.find("<option value=\"deck_slide_1.html\">1. Welcome &amp; &lt;hello&gt;</option>"));
-    EXPECT_NE(std::string::npos, entry.find("<option value=\"deck_slide_2.html\">2. Slide 2</option>"));
+    // Numbers only: the slides' words are on the slides, not again here.
+    EXPECT_NE(std::string::npos, entry.find("<option value=\"deck_slide_1.html\">1</option>\n<option value=\"deck_slide_2.html\">2</option>"));
+    EXPECT_EQ(std::string::npos, entry.find("Welcome"));
+    EXPECT_NE(std::string::npos, entry.find("data-slide-height=\"480\""));
     EXPECT_EQ(std::string::npos, entry.find("%%_"));
     // Steps by keys and buttons, and opens the slide the address names.
-    for (const char* part : {"case 37", "case 39", "case 33", "case 34", "location.hash", "id=\"prev\"", "id=\"next\""})
+    for (const char* part : {"case 37", "case 39", "case 33", "case 34", "location.hash", "id=\"prev\"", "id=\"next\"", "id=\"overview\""})
         EXPECT_NE(std::string::npos, entry.find(part)) << part;
 }
 

@@ -111,9 +111,10 @@ PowerPointHtmlWriter::Geometry PowerPointHtmlWriter::GeometryOf(unsigned slideWi
     return g;
 }
 
-std::string PowerPointHtmlWriter::SlideListEntry(const std::string& href, unsigned n) {
-    // The number only: titles are on the slides, and the overview shows them.
-    return "<option value=\"" + output::EscapeAttribute(href) + "\">" + std::to_string(n) + "</option>\n";
+std::string PowerPointHtmlWriter::SlideListEntry(const std::string& href) {
+    // The page numbers the entries as it shows them: every word of a slide
+    // stays on its slide and nowhere else.
+    return "<option value=\"" + output::EscapeAttribute(href) + "\"></option>\n";
 }
 
 std::wstring PowerPointHtmlWriter::folder() const {
@@ -301,7 +302,7 @@ void PowerPointHtmlWriter::writeSlide(const ISlide* slide, unsigned k, unsigned 
     if (!output::CountOutput(path, written)) return;
     __onNewFile(common::widenBytes(path));
 
-    const std::string entry = SlideListEntry(m_pathPrefix + common::narrowBytes(pageName), k);
+    const std::string entry = SlideListEntry(m_pathPrefix + common::narrowBytes(pageName));
     if (m_slideList.size() + entry.size() + kEntryTemplateRoom <= pageLimit) m_slideList += entry;
 }
 

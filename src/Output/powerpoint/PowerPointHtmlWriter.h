@@ -38,8 +38,8 @@ public:
     };
     static Geometry GeometryOf(unsigned slideWidth, unsigned slideHeight, unsigned unitsPerInch);
 
-    // The entry page's line for slide n.
-    static std::string SlideListEntry(const std::string& href, unsigned n);
+    // The entry page's line for a slide's page.
+    static std::string SlideListEntry(const std::string& href);
 
 protected:
     void __writeMeta(const intermediate::common::IPowerPointDocumentPackages* document) override;

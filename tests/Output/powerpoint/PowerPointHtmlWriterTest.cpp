@@ -391,8 +391,8 @@ TEST(PowerPointHtmlWriter, HostileDeckNeverBecomesMarkupOrAScript) {
     EXPECT_EQ(std::string::npos, page.find("lang=\"en"));  // not a language tag: no lang at all
     EXPECT_NE(std::string::npos, page.find("&#x2013; &lt;/title&gt;&lt;script&gt;alert(&#39;title&#39;)&lt;/script&gt;</title>"));
     // The entry page's list too.
-    EXPECT_EQ("<option value=\"a_slide_1.html&quot;&gt;&lt;script&gt;\">1</option>\n",
-              PowerPointHtmlWriter::SlideListEntry("a_slide_1.html\"><script>", 1));
+    EXPECT_EQ("<option value=\"a_slide_1.html&quot;&gt;&lt;script&gt;\"></option>\n",
+              PowerPointHtmlWriter::SlideListEntry("a_slide_1.html\"><script>"));
 }
 
 TEST(PowerPointHtmlWriter, PicturesThatCannotBeSavedGetNoImage) {
@@ -663,7 +663,7 @@ protected:
     }
 };
 
-TEST_F(PowerPointEntryPage, ListsTheSlidesWithTitleAndLanguage) {
+TEST_F(PowerPointEntryPage, ListsTheSlidesAndCarriesTitleAndLanguage) {
     DeckBuilder b;
     DeckBuilder::title(b.slide(), L"Welcome & <hello>");
     b.slide();
@@ -675,8 +675,8 @@ TEST_F(PowerPointEntryPage, ListsTheSlidesWithTitleAndLanguage) {
     EXPECT_TRUE(c.wasAnnounced("index.html"));
     EXPECT_NE(std::string::npos, entry.find("<html lang=\"sv-SE\">"));
     EXPECT_NE(std::string::npos, entry.find("<title>Deck &lt;one&gt;</title>"));
-    // Numbers only: the slides' words are on the slides, not again here.
-    EXPECT_NE(std::string::npos, entry.find("<option value=\"deck_slide_1.html\">1</option>\n<option value=\"deck_slide_2.html\">2</option>"));
+    // The page numbers its entries; the slides' words stay on the slides.
+    EXPECT_NE(std::string::npos, entry.find("<option value=\"deck_slide_1.html\"></option>\n<option value=\"deck_slide_2.html\"></option>"));
     EXPECT_EQ(std::string::npos, entry.find("Welcome"));
     EXPECT_NE(std::string::npos, entry.find("data-slide-height=\"480\""));
     EXPECT_EQ(std::string::npos, entry.find("%%_"));

@@ -390,9 +390,10 @@ private:
         std::string css = RunCss(p.pieces.empty() ? s : p.pieces.front().style, m_options);
         if (s != nullptr && s->bulletColor >= 0 && m_options.fontColours) css += "color:" + Colour(s->bulletColor) + ";";
         if (s != nullptr && s->bulletSize > 0 && s->bulletSize <= 4) css += "font-size:" + number(s->bulletSize * 100, 0) + "%;";
-        // A hanging indent holds the label; the text starts at the margin.
+        // A hanging indent holds the label and the text starts at the margin;
+        // a label wider than the indent pushes the text on by a gap.
+        css += "padding-right:0.3em;";
         if (indent < 0) css += "min-width:" + Px(-indent) + ";";
-        else css += "padding-right:0.5em;";
         return "<span class=\"tsro-label\" aria-hidden=\"true\"" + texthtml::StyleAttribute(css) + ">" + EscapeText(text) + "</span>";
     }
 

@@ -327,6 +327,8 @@ TEST(PowerPointHtmlWriter, OpcodesAndParagraphMarksMakeParagraphs) {
     EXPECT_NE(std::string::npos, page.find(p + "<br></span></p>"));  // the blank line
     EXPECT_NE(std::string::npos, page.find("After a blank<br />(broken)"));
     EXPECT_EQ((std::vector<std::string>{"&#x2022;", "&#x2022;", "2.", "3."}), labels(page));
+    // Without indents of their own, items hang their labels in 0.3 inch.
+    EXPECT_NE(std::string::npos, page.find("class=\"tsro-label\" aria-hidden=\"true\" style=\"font-size:16px;padding-right:0.3em;min-width:19.2px;\">2.</span>"));
     // The deeper item sits inside the item above it.
     EXPECT_NE(std::string::npos, page.find("bullet one</span><ul class=\"tsro-list\"><li"));
     EXPECT_NE(std::string::npos, page.find("<li class=\"tsro-blank\""));

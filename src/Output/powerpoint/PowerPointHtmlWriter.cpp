@@ -352,10 +352,9 @@ std::string PowerPointHtmlWriter::textBoxHtml(const IPPTextBox* box) const {
     if (shape.verticalAnchor == eAnchorMiddle) classes += " tsro-middle";
     else if (shape.verticalAnchor == eAnchorBottom) classes += " tsro-bottom";
     if (shape.vertical) classes += " tsro-vertical";
-    std::string html = "<div class=\"" + classes + "\" style=\"" + css + "\"";
-    const std::wstring name = box->GetName();
-    if (!name.empty()) html += " title=\"" + output::EscapeAttribute(name.substr(0, kMaxAltText)) + "\"";
-    html += ">";
+    // The shape's name ("Content Placeholder 2") is the editor's, not the
+    // reader's: no tooltip shows it.
+    std::string html = "<div class=\"" + classes + "\" style=\"" + css + "\">";
     if (!text.empty()) html += "<div>" + text + "</div>";
     return html + "</div>\n";
 }

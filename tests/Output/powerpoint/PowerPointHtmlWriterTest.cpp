@@ -381,6 +381,7 @@ TEST(PowerPointHtmlWriter, HostileDeckNeverBecomesMarkupOrAScript) {
     EXPECT_EQ(std::string::npos, page.find("<img src=x"));
     EXPECT_EQ(std::string::npos, page.find("</td></tr></table><script"));
     EXPECT_EQ(std::string::npos, page.find("\" onmouseover"));
+    EXPECT_EQ(std::string::npos, page.find("alert('name')"));  // a shape's name is not shown
     EXPECT_EQ(std::string::npos, page.find("</style>"));
     // Only the web link is a link, its quote a reference.
     EXPECT_EQ(1u, count(page, "<a href="));

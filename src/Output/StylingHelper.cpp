@@ -11,7 +11,7 @@
 #include "TrDispatcher/OfficeParams.h"
 
 unsigned long long CStylingHelper::SaveMasterSlide(std::wstring templateName, std::wstring outputPath, std::wstring marker,
-                                                   std::wstring content, unsigned long long limit) {
+                                                   std::wstring content, unsigned long long limit, const Fields& fields) {
     const char* resources = COfficeParamsBase::getInstance().getValue(eResourcesFolder);
     // Any length of path is accepted.
     const std::string templatePath = std::string(resources != nullptr ? resources : "") + "/" + common::narrowBytes(templateName);
@@ -36,6 +36,17 @@ unsigned long long CStylingHelper::SaveMasterSlide(std::wstring templateName, st
         TSRO_LOG_WARNING("EXCEPTION: eExUnknown Wrong Master-slide template format");
         return 0;
     }
+    for (const auto& field : fields) {
+        if (field.first.empty()) continue;
+        for (std::string::size_type f = page.find(field.first); f != std::string::npos;
+             f = page.find(field.first, f + field.second.size()))
+            page.replace(f, field.first.size(), field.second);
+    }
+    const std::string::size_type listAt = page.find(mark);
+    if (listAt == std::string::npos) {
+        TSRO_LOG_WARNING("EXCEPTION: eExUnknown Wrong Master-slide template format");
+        return 0;
+    }
     std::string list = common::narrowBytes(content);
     const unsigned long long rest = page.size() - mark.size();
     if (rest + list.size() > limit) {
@@ -44,7 +55,7 @@ unsigned long long CStylingHelper::SaveMasterSlide(std::wstring templateName, st
         const std::size_t end = room > 0 ? list.rfind('\n', room - 1) : std::string::npos;
         list.resize(end == std::string::npos ? 0 : end + 1);
     }
-    page.replace(at, mark.size(), list);
+    page.replace(listAt, mark.size(), list);
 
     const std::string path = common::narrowBytes(outputPath);
     FILE* out = std::fopen(path.c_str(), "wb");

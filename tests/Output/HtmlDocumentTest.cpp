@@ -147,6 +147,18 @@ TEST_F(MasterSlideTest, TheEntryPageObeysItsLimit) {
     EXPECT_LE(written, limit);
 }
 
+// Fields fill the template, every place they stand, before the list goes
+// in: a list that holds a field's marker keeps it as it is.
+TEST_F(MasterSlideTest, FieldsFillTheTemplateNotTheList) {
+    resources->write("t.html", "<html lang=\"%L%\"><title>%T%</title><!--M--><h1>%T%</h1></html>");
+    out = resources->file("out.html");
+    ::testing::internal::CaptureStdout();
+    CStylingHelper::SaveMasterSlide(L"t.html", std::wstring(out.begin(), out.end()), L"<!--M-->", L"<option>%T%</option>", ~0ull,
+                                    {{"%T%", "Deck %T%"}, {"%L%", "sv"}, {"", "ignored"}});
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ("<html lang=\"sv\"><title>Deck %T%</title><option>%T%</option><h1>Deck %T%</h1></html>", slurp(out));
+}
+
 // A full disk (here: a file size limit, which fails writes as one does)
 // fails the conversion with a message naming the page, and leaves no page.
 TEST_F(MasterSlideTest, AFullDiskIsAnError) {

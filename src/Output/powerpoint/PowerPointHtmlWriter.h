@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Intermediate/src/common/PresentationInterfaces.h"
+#include "Output/OutputNames.h"
+#include "Output/PictureStore.h"
+#include "Output/powerpoint/PowerPointDocumentWriter.h"
+#include "Output/powerpoint/SlideText.h"
+
+struct CHART_INFO;
+
+// One page per slide, one style sheet, picture and chart files, and the
+// entry page from its template that steps through the slides. A slide is a
+// box 640 pixels wide in the deck's own proportions, every object placed in
+// it absolutely; the page scales the box to its window. Slide text stays
+// text, escaped for its place; links only where a viewer may follow them.
+class PowerPointHtmlWriter : public PowerPointDocumentWriter {
+public:
+    PowerPointHtmlWriter(std::unique_ptr<intermediate::common::IPowerPointDocumentPackages> document,
+                         std::unique_ptr<INewFileEvent> newFileEvent, const std::wstring& outputFolder);
+
+    void startDocument() override {}
+    void __endDocument() override {}
+
+    static constexpr double kSlideWidth = 640;
+
+    // How the deck's units map into the slide box; a deck without a size
+    // is taken for 10 x 7.5 inches, and no side is more than ten times the
+    // other.
+    struct Geometry {
+        output::slides::Scale scale;
+        double width = kSlideWidth, height = 480;
+    };
+    static Geometry GeometryOf(unsigned slideWidth, unsigned slideHeight, unsigned unitsPerInch);
+
+    // The entry page's line for a slide's page.
+    static std::string SlideListEntry(const std::string& href);
+
+protected:
+    void __writeMeta(const intermediate::common::IPowerPointDocumentPackages* document) override;
+    void writeStyles(const intermediate::common::IPowerPointDocumentContent* content) override;
+    void __writeContent(const intermediate::common::IPowerPointDocumentContent* content) override;
+
+private:
+    struct Box {
+        double left, top, width, height;
+    };
+
+    std::wstring folder() const;
+    std::wstring outputPath() const;
+    Box place(const intermediate::common::PPRect& rect) const;
+    static std::string boxCss(const Box& b);
+
+    void writeSlide(const intermediate::common::ISlide* slide, unsigned k, unsigned count);
+    std::string textBoxHtml(const intermediate::common::IPPTextBox* box) const;
+    std::string lineHtml(const intermediate::common::IPPTextBox* box) const;
+    std::string tableHtml(const intermediate::common::IPPTable* table) const;
+    std::string pictureHtml(intermediate::common::IPPImage* image, unsigned k, unsigned index, const std::vector<Box>& charts);
+    std::string chartHtml(const intermediate::common::PPChart& chart, unsigned k, unsigned index, std::vector<Box>& drawn);
+    // The file name of the chart's picture, drawn unless an equal one was;
+    // empty when it cannot be drawn.
+    std::wstring chartPicture(const std::shared_ptr<CHART_INFO>& chart, const std::wstring& name);
+    std::string cellHtml(const intermediate::common::ITableCell* cell) const;
+    void writeEntryPage();
+
+    std::wstring m_outputFolder;
+    std::string m_pathPrefix;
+    std::unique_ptr<output::OutputNames> m_names;
+    std::unique_ptr<output::PictureStore> m_pictures;
+    output::slides::TextOptions m_text;
+    Geometry m_geometry;
+    std::string m_head, m_lang, m_styleText, m_slideList;
+    std::wstring m_title;
+    struct DrawnChart {
+        std::shared_ptr<CHART_INFO> chart;
+        std::wstring name;
+    };
+    std::map<std::uint64_t, std::vector<DrawnChart>> m_drawnCharts;
+};
+
+// The writer both presentation workers hand their model to.
+std::unique_ptr<WriterBase> PowerPointHtmlWriterFor(
+    std::unique_ptr<intermediate::common::IPowerPointDocumentPackages> document, std::unique_ptr<INewFileEvent> newFileEvent,
+    const std::wstring& outputFolder, std::unique_ptr<CEngineOptions> options);

@@ -481,6 +481,8 @@ IMsoObject* MsofbtSpContainer::__Handle(const MSOFBH& h, std::stringstream& s) {
         case 0xF011: {
             const std::streampos start = tell(s);
             const std::uint64_t end = std::min<std::uint64_t>(h.length, Remaining(s));
+            clientDataPosition = static_cast<long long>(start);
+            clientDataLength = static_cast<std::uint32_t>(end);
             std::uint64_t used = 0;
             while (used + 8 <= end) {
                 MSOFBH inner;

@@ -124,6 +124,10 @@ public:
     std::uint32_t textLength = 0;
     long externalObjectId = -1;
     std::vector<unsigned char> progTags;
+    // Where the client data's body lies in the drawing's stream, for the
+    // format that owns it (presentations keep placeholders and links there).
+    long long clientDataPosition = -1;
+    std::uint32_t clientDataLength = 0;
     std::unique_ptr<BlipImage> picture;
     // The group shape that holds this shape, when there is one.
     MsofbtSpContainer* groupShape = nullptr;

@@ -276,6 +276,24 @@ bool PowerPointReader::recordAt(std::uint32_t persistId, RecordHeader& h, ByteRe
 
 // ------------------------------------------------------------ document
 
+HeadersFooters ReadHeadersFooters(ByteReader body) {
+    HeadersFooters out;
+    out.present = true;
+    RecordHeader h;
+    ByteReader child;
+    while (NextRecord(body, h, child)) {
+        if (h.type == RT_HeadersFootersAtom && child.remaining() >= 4) {
+            child.skip(2);  // date format
+            out.flags = child.u16();
+        } else if (h.type == RT_CString && h.instance() == 0) {
+            out.userDate = ReadUtf16(child);
+        } else if (h.type == RT_CString && h.instance() == 2) {
+            out.footer = ReadUtf16(child);
+        }
+    }
+    return out;
+}
+
 void PowerPointReader::readDocument(ByteReader body) {
     RecordHeader h;
     ByteReader child;
@@ -295,6 +313,9 @@ void PowerPointReader::readDocument(ByteReader body) {
                 break;
             case RT_SlideListWithText:
                 readSlideList(child, h.instance());
+                break;
+            case RT_HeadersFooters:
+                if (h.instance() == 3) m_slideFooters = ReadHeadersFooters(child);
                 break;
             case RT_DrawingGroup: {
                 std::vector<unsigned char> bytes(child.data(), child.data() + child.size());
@@ -487,6 +508,9 @@ void PowerPointReader::readSlide(SlideRecord& slide, ByteReader body) {
                 break;
             case RT_Drawing:
                 if (!slide.drawing) readDrawing(slide, child);
+                break;
+            case RT_HeadersFooters:
+                slide.footers = ReadHeadersFooters(child);
                 break;
             default:
                 break;

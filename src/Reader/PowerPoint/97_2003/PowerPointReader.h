@@ -63,6 +63,15 @@ struct Shape {
     const escher::MsofbtSpContainer* table = nullptr;
 };
 
+// What the footers of slides show.
+struct HeadersFooters {
+    enum Flags { HasDate = 0x1, HasTodayDate = 0x2, HasUserDate = 0x4, HasSlideNumber = 0x8, HasFooter = 0x20 };
+    bool present = false;
+    std::uint16_t flags = 0;
+    std::wstring userDate, footer;
+};
+HeadersFooters ReadHeadersFooters(common::ByteReader body);
+
 // A slide, a main master or a title master.
 struct SlideRecord {
     SlideRecord();
@@ -80,6 +89,7 @@ struct SlideRecord {
     std::unique_ptr<escher::MsoDispatcher> drawing;
     std::vector<Shape> shapes;
     long long backgroundFill = -1;  // the background shape's fill colour as stored
+    HeadersFooters footers;         // the slide's own, when it has them
 };
 
 struct Hyperlink {
@@ -118,6 +128,7 @@ public:
     std::int32_t slideHeight() const { return m_slideHeight; }
     const std::wstring& userName() const { return m_userName; }
     const std::vector<std::wstring>& warnings() const { return m_warnings; }
+    const HeadersFooters& slideFooters() const { return m_slideFooters; }
     ::common::DocumentProperties properties;
 
 private:
@@ -147,6 +158,7 @@ private:
     std::vector<std::wstring> m_fonts;
     std::map<unsigned, TextMasterStyle> m_defaultStyles;
     std::map<std::uint32_t, Hyperlink> m_hyperlinks;
+    HeadersFooters m_slideFooters;
     std::map<std::uint32_t, OleObject> m_oleObjects;
     struct ListEntry {
         std::uint32_t persistId = 0, slideId = 0;

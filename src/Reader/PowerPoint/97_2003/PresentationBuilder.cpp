@@ -31,6 +31,9 @@ using intermediate::common::IPPTextStyle;
 using intermediate::common::PPRect;
 using intermediate::common::PPShapeStyle;
 
+// Placeholders of a master that show the footers of slides.
+enum { kMasterDate = 7, kMasterSlideNumber = 8, kMasterFooter = 9 };
+
 // A text box that knows which of its paragraphs are numbered.
 class PptTextBox : public PPTextBoxData {
 public:
@@ -85,8 +88,8 @@ struct FormatChain {
 
 class SlideBuilder {
 public:
-    SlideBuilder(const PowerPointReader& reader, const SlideRecord& slide, std::vector<std::wstring>& warnings)
-        : m_reader(reader), m_slide(slide), m_master(reader.mainMasterOf(slide)), m_warnings(warnings) {
+    SlideBuilder(const PowerPointReader& reader, const SlideRecord& slide, unsigned number, std::vector<std::wstring>& warnings)
+        : m_reader(reader), m_slide(slide), m_master(reader.mainMasterOf(slide)), m_number(number), m_warnings(warnings) {
         const SlideRecord* direct = reader.master(slide.masterId);
         const SlideRecord* colours = (slide.hasScheme && !(slide.flags & 0x2)) ? &slide : (direct ? direct : m_master);
         if (colours == nullptr || !colours->hasScheme) colours = &slide;
@@ -97,6 +100,7 @@ public:
 
 private:
     void addShapes(const SlideRecord& source, bool fromMaster, SlideData& out);
+    void addFooter(const Shape& master, SlideData& out);
     void addTable(const SlideRecord& source, const Shape& table, int zBase, SlideData& out);
     void fillText(const Shape& shape, PPTextStream& stream, std::map<int, int>* numbering);
     FormatChain chain(int textType, unsigned level, const ParagraphRun* pr, const CharacterRun* cr) const;
@@ -113,6 +117,8 @@ private:
     const PowerPointReader& m_reader;
     const SlideRecord& m_slide;
     const SlideRecord* m_master;
+    unsigned m_number;
+    std::set<int> m_footersDone;
     std::vector<std::wstring>& m_warnings;
     int m_scheme[8];
     std::map<const escher::BlipImage*, std::shared_ptr<const std::vector<unsigned char>>> m_pictures;
@@ -434,6 +440,32 @@ void SlideBuilder::addTable(const SlideRecord& source, const Shape& table, int z
     out.tables.push_back(std::move(data));
 }
 
+void SlideBuilder::addFooter(const Shape& master, SlideData& out) {
+    // The slide's own placeholder of the kind wins.
+    for (const Shape& s : m_slide.shapes)
+        if (s.placeholder == master.placeholder) return;
+    if (!m_footersDone.insert(master.placeholder).second) return;
+    const HeadersFooters& hf = m_slide.footers.present ? m_slide.footers : m_reader.slideFooters();
+    std::wstring text;
+    if (master.placeholder == kMasterFooter && (hf.flags & HeadersFooters::HasFooter)) text = hf.footer;
+    else if (master.placeholder == kMasterSlideNumber && (hf.flags & HeadersFooters::HasSlideNumber))
+        text = std::to_wstring(m_number);
+    else if (master.placeholder == kMasterDate && (hf.flags & HeadersFooters::HasDate) &&
+             (hf.flags & HeadersFooters::HasUserDate))
+        text = hf.userDate;
+    if (text.empty()) return;
+    Shape shape = master;
+    shape.text.text = text;
+    shape.text.links.clear();
+    shape.hasText = true;
+    std::unique_ptr<PptTextBox> box(new PptTextBox);
+    box->rect = shape.rect;
+    box->zIndex = shape.zOrder - 1000;
+    box->shape = shapeStyle(*shape.sp);
+    fillText(shape, box->text, nullptr);
+    out.textBoxes.push_back(std::move(box));
+}
+
 void SlideBuilder::addShapes(const SlideRecord& source, bool fromMaster, SlideData& out) {
     const int zBase = fromMaster ? -1000 : 0;
     for (const Shape& shape : source.shapes) {
@@ -443,8 +475,12 @@ void SlideBuilder::addShapes(const SlideRecord& source, bool fromMaster, SlideDa
             continue;
         }
         if (fromMaster) {
-            // Placeholders of a master are filled by the slides; "*" is a
-            // slide-number field.
+            if (shape.placeholder >= kMasterDate && shape.placeholder <= kMasterFooter) {
+                addFooter(shape, out);
+                continue;
+            }
+            // Other placeholders of a master are filled by the slides; "*"
+            // is a slide-number field.
             if (shape.placeholder >= 0) continue;
             if (shape.hasText && shape.text.text == L"*") continue;
         }
@@ -522,8 +558,9 @@ std::unique_ptr<PresentationPackages> BuildPresentation(const PowerPointReader& 
     out->content.height = reader.slideHeight() > 0 ? static_cast<unsigned>(reader.slideHeight()) : 0;
     out->content.unitsPerInch = 576;
     out->warnings = reader.warnings();
+    unsigned number = 0;
     for (const auto& slide : reader.slides()) {
-        SlideBuilder builder(reader, *slide, out->warnings);
+        SlideBuilder builder(reader, *slide, ++number, out->warnings);
         out->content.slides.push_back(builder.build());
     }
     if (reader.properties.title) out->title = *reader.properties.title;

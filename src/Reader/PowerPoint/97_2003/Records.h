@@ -45,6 +45,8 @@ enum RecordType : std::uint16_t {
     RT_ExOleObjAtom = 4035,
     RT_ExOleEmbed = 4044,
     RT_ExHyperlinkAtom = 4051,
+    RT_HeadersFooters = 4057,
+    RT_HeadersFootersAtom = 4058,
     RT_ExHyperlink = 4055,
     RT_SlideListWithText = 4080,
     RT_InteractiveInfo = 4082,

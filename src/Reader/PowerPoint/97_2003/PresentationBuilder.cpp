@@ -17,7 +17,9 @@
 #include "Common/CodePage.h"
 #include "Common/CompoundStorage.h"
 #include "Common/ExceptionContainer.h"
+#include "Common/ConversionContext.h"
 #include "Common/chart/Chart.h"
+#include "Reader/Excel/97_2003/Workbook.h"
 #include "Reader/PowerPoint/97_2003/PowerPointReader.h"
 #include "Reader/common/Mso/Escher.h"
 
@@ -440,6 +442,48 @@ void SlideBuilder::addTable(const SlideRecord& source, const Shape& table, int z
     out.tables.push_back(std::move(data));
 }
 
+// The used cells of an embedded workbook's first worksheet, as the object
+// shows them; null when the bytes are no workbook.
+std::unique_ptr<PPTableData> worksheetTable(const std::vector<unsigned char>& bytes) {
+    const unsigned kMaxRows = 200, kMaxColumns = 50;
+    common::NestedConversion part("embedded workbook");
+    CCompoundStorage storage;
+    if (!storage.OpenStorage(bytes.data(), bytes.size())) return nullptr;
+    std::unique_ptr<reader::excel97_2003::Workbook> workbook;
+    try {
+        workbook.reset(new reader::excel97_2003::Workbook(&storage));
+    } catch (...) {
+        return nullptr;
+    }
+    if (part.failed() || !workbook->IsValid()) return nullptr;
+    for (const auto& sheet : workbook->sheets()) {
+        if (sheet->isChartSheet()) continue;
+        common::data::DataTable& t = sheet->table();
+        std::vector<unsigned> columns;
+        for (auto c = t.BeginColumn(); c != t.EndColumn() && columns.size() < kMaxColumns; ++c)
+            columns.push_back((*c)->GetIndex());
+        std::unique_ptr<PPTableData> table(new PPTableData);
+        for (auto r = t.BeginRow(); r != t.EndRow() && table->rows.size() < kMaxRows; ++r) {
+            std::unique_ptr<PPTableRowData> row(new PPTableRowData);
+            bool any = false;
+            for (unsigned c : columns) {
+                std::unique_ptr<PPTableCellData> cell(new PPTableCellData);
+                const common::data::DataCell* data = (*r)->GetCell(c);
+                const std::wstring value = data ? data->GetValue() : std::wstring();
+                if (!value.empty()) {
+                    cell->text.appendText(value, nullptr, 0);
+                    any = true;
+                }
+                row->cells.push_back(std::move(cell));
+            }
+            if (any) table->rows.push_back(std::move(row));
+        }
+        if (table->rows.empty()) return nullptr;
+        return table;
+    }
+    return nullptr;
+}
+
 void SlideBuilder::addFooter(const Shape& master, SlideData& out) {
     // The slide's own placeholder of the kind wins.
     for (const Shape& s : m_slide.shapes)
@@ -499,6 +543,15 @@ void SlideBuilder::addShapes(const SlideRecord& source, bool fromMaster, SlideDa
                     chart.zIndex = zBase + shape.zOrder;
                     out.charts.push_back(chart);
                     continue;
+                }
+                // A worksheet without a chart shows its cells.
+                if (!bytes.empty() && ole->subType == 3) {
+                    if (std::unique_ptr<PPTableData> table = worksheetTable(bytes)) {
+                        table->rect = shape.rect;
+                        table->zIndex = zBase + shape.zOrder;
+                        out.tables.push_back(std::move(table));
+                        continue;
+                    }
                 }
             }
         }

@@ -27,12 +27,18 @@ TEST(PresentationCorpusTest, EveryPresentationReadsOrFailsCleanly) {
     std::vector<std::string> files;
     if (!testsupport::listCorpus("ppt", files)) GTEST_SKIP() << "no corpus at " << kShared;
 
+    // Two decks with a password, and an encrypted 2007 package named .ppt.
     const std::set<std::string> encrypted = {"slideshow__Password_Protected-np-hello.ppt",
-                                             "slideshow__ppt_with_png_encrypted.ppt"};
-    // Checked by hand: fuzzer-made files whose records are garbage.
-    const std::set<std::string> damaged = {};
+                                             "slideshow__ppt_with_png_encrypted.ppt",
+                                             "slideshow__clusterfuzz-testcase-minimized-POIFuzzer-5429732352851968.ppt"};
+    // Checked by hand: a deck without a slide, a fuzzer-made one whose slide
+    // list is gone and one whose current user record is cut short.
+    const std::set<std::string> damaged = {"slideshow__empty.ppt",
+                                           "slideshow__clusterfuzz-testcase-minimized-POIHSLFFuzzer-5962760801091584.ppt",
+                                           "slideshow__clusterfuzz-testcase-minimized-POIHSLFFuzzer-5018229722382336.ppt"};
     int read = 0, refused = 0, failed = 0;
-    double hit = 0, all = 0;
+    double hit = 0, all = 0, fileRecalls = 0;
+    int scored = 0;
     std::vector<std::string> unexpected;
     for (const std::string& name : files) {
         common::clearError();
@@ -51,6 +57,10 @@ TEST(PresentationCorpusTest, EveryPresentationReadsOrFailsCleanly) {
             testsupport::WordRecall(common::tools::Utf8ToWide(bytes), testsupport::PresentationText(*deck), &fileHit, &fileAll);
             hit += fileHit;
             all += fileAll;
+            if (fileAll > 0) {
+                fileRecalls += fileHit / fileAll;
+                ++scored;
+            }
             if (fileAll > 0 && fileHit / fileAll < 0.9) std::printf("  %s: recall %.3f\n", name.c_str(), fileHit / fileAll);
         } else if (g_my_ex.type() == eEx_ReaderEncrypted) {
             ++refused;
@@ -63,11 +73,12 @@ TEST(PresentationCorpusTest, EveryPresentationReadsOrFailsCleanly) {
         common::clearError();
     }
     const double recall = all > 0 ? hit / all : 1.0;
-    std::printf("presentation corpus: %d read, %d refused as encrypted, %d damaged; recall over the set %.3f\n", read,
-                refused, failed, recall);
+    std::printf("presentation corpus: %d read, %d refused as encrypted, %d damaged; recall over the set %.3f, "
+                "mean of the files %.3f\n", read, refused, failed, recall, scored ? fileRecalls / scored : 1.0);
     for (const std::string& u : unexpected) std::printf("  unexpected: %s\n", u.c_str());
     EXPECT_TRUE(unexpected.empty());
-    EXPECT_EQ(2, refused);
+    EXPECT_EQ(3, refused);
+    EXPECT_GE(read, 43);
     EXPECT_GE(recall, 0.9);
 }
 

@@ -449,6 +449,7 @@ std::unique_ptr<PPTableData> worksheetTable(const std::vector<unsigned char>& by
     common::NestedConversion part("embedded workbook");
     CCompoundStorage storage;
     if (!storage.OpenStorage(bytes.data(), bytes.size())) return nullptr;
+    if (storage.GetIndexByName(L"Workbook") < 0 && storage.GetIndexByName(L"Book") < 0) return nullptr;
     std::unique_ptr<reader::excel97_2003::Workbook> workbook;
     try {
         workbook.reset(new reader::excel97_2003::Workbook(&storage));
@@ -528,30 +529,28 @@ void SlideBuilder::addShapes(const SlideRecord& source, bool fromMaster, SlideDa
             if (shape.placeholder >= 0) continue;
             if (shape.hasText && shape.text.text == L"*") continue;
         }
-        // An embedded chart, drawn from its workbook.
+        // An embedded chart, drawn from its workbook; a worksheet without
+        // one shows its cells.
         if (!fromMaster && shape.sp->externalObjectId >= 0) {
             const OleObject* ole = m_reader.oleObject(static_cast<std::uint32_t>(shape.sp->externalObjectId));
-            if (ole && (ole->subType == 3 || ole->subType == 14)) {
-                const std::vector<unsigned char> bytes = m_reader.oleObjectBytes(*ole);
-                std::list<std::shared_ptr<CHART_INFO>> charts;
-                if (!bytes.empty() &&
-                    CChart2003::addChartsFromMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0, 0, charts) == 0 &&
-                    !charts.empty()) {
-                    intermediate::common::PPChart chart;
-                    chart.chart = charts.front();
-                    chart.rect = shape.rect;
-                    chart.zIndex = zBase + shape.zOrder;
-                    out.charts.push_back(chart);
+            const std::vector<unsigned char> bytes = ole ? m_reader.oleObjectBytes(*ole) : std::vector<unsigned char>();
+            std::list<std::shared_ptr<CHART_INFO>> charts;
+            if (!bytes.empty() && (ole->subType == 3 || ole->subType == 14) &&
+                CChart2003::addChartsFromMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0, 0, charts) == 0 &&
+                !charts.empty()) {
+                intermediate::common::PPChart chart;
+                chart.chart = charts.front();
+                chart.rect = shape.rect;
+                chart.zIndex = zBase + shape.zOrder;
+                out.charts.push_back(chart);
+                continue;
+            }
+            if (!bytes.empty() && ole->subType != 14) {
+                if (std::unique_ptr<PPTableData> table = worksheetTable(bytes)) {
+                    table->rect = shape.rect;
+                    table->zIndex = zBase + shape.zOrder;
+                    out.tables.push_back(std::move(table));
                     continue;
-                }
-                // A worksheet without a chart shows its cells.
-                if (!bytes.empty() && ole->subType == 3) {
-                    if (std::unique_ptr<PPTableData> table = worksheetTable(bytes)) {
-                        table->rect = shape.rect;
-                        table->zIndex = zBase + shape.zOrder;
-                        out.tables.push_back(std::move(table));
-                        continue;
-                    }
                 }
             }
         }

@@ -225,7 +225,8 @@ public:
 
 // A one-master deck: the master (persist 1) with the given text styles and
 // shapes, then slides (persist 3, 4, ...) each a drawing of its shapes;
-// the document is persist 2. Answers the compound file.
+// the document is persist 2; other objects at the ids given. Answers the
+// compound file.
 struct SlideSpec {
     Bytes shapes;          // the drawing record, or empty
     Bytes outline;         // slide-list text of this slide
@@ -233,9 +234,11 @@ struct SlideSpec {
 };
 inline Bytes simpleDeck(const std::vector<SlideSpec>& slides, const Bytes& masterStyles = Bytes(),
                         const Bytes& exObjList = Bytes(), const Bytes& masterDrawing = Bytes(),
-                        const Bytes& extraDocument = Bytes()) {
+                        const Bytes& extraDocument = Bytes(),
+                        const std::map<std::uint32_t, Bytes>& objects = std::map<std::uint32_t, Bytes>()) {
     Deck d;
     std::map<std::uint32_t, std::uint32_t> dir;
+    for (const auto& o : objects) dir[o.first] = d.object(o.second);
     dir[1] = d.object(box(1016, {slideAtom(0, 0), masterStyles, masterDrawing}));
     Bytes list;
     for (std::size_t i = 0; i < slides.size(); ++i) {

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "Common/CompoundStorage.h"
+#include "Reader/Excel/common/NumberFormat.h"
+#include "support/BiffBuilder.h"
 #include "Common/ExceptionContainer.h"
 #include "Reader/PowerPoint/97_2003/PowerPointReader.h"
 #include "support/DeckBuilder.h"
@@ -341,6 +345,62 @@ TEST(PowerPointReaderTest, TablesAreBuiltOfShapes) {
     // The cells are not text boxes too; the box after the group is.
     ASSERT_EQ(1u, s.getTextBoxCount());
     EXPECT_EQ(L"after\r", testsupport::SlideText(s).substr(0, 6));
+}
+
+// An embedded worksheet shows its cells, whether its storage is kept as is
+// (instance 0) or compressed (instance 1); a storage that does not inflate
+// leaves the object's picture.
+TEST(PowerPointReaderTest, EmbeddedWorksheetsShowTheirCells) {
+    reader::excel_common::NumberLocale english = reader::excel_common::NumberLocale::english();
+    reader::excel_common::NumberLocale::setCurrent(&english);
+    typedef testsupport::BiffBuilder::Body Body;
+    testsupport::BiffBuilder b;
+    b.bof(0x0005);
+    for (int i = 0; i < 5; ++i)
+        b.record(0x0031, Body().u16(200).u16(0).u16(8).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).str8(L"Arial"));
+    b.record(0x00E0, Body().u16(0).u16(0).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+    const std::size_t position = b.size() + 4;
+    b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Sheet1"));
+    b.eof();
+    b.patch32(position, static_cast<std::uint32_t>(b.size()));
+    b.bof(0x0010);
+    b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(1.5));
+    b.record(0x0203, Body().u16(1).u16(1).u16(0).f64(42));
+    b.eof();
+    const Bytes workbook = b.compound();
+    uLongf packedLength = compressBound(static_cast<uLong>(workbook.size()));
+    Bytes packed(packedLength);
+    ASSERT_EQ(Z_OK, compress(packed.data(), &packedLength, workbook.data(), static_cast<uLong>(workbook.size())));
+    packed.resize(packedLength);
+
+    const Bytes exObjList = box(1033, {atom(1034, u32s({1})),
+                                       box(4044, {atom(4045, Bytes(12, 0)), atom(4035, u32s({1, 0, 1, 3, 6, 0}))})});
+    const Bytes frame = atom(0xF004, cat({shapeAtom(75, 2, 0xA10), anchor(10, 10, 300, 200),
+                                          clientData({atom(3009, u32s({1}))})}),
+                             0, 0xF);
+    struct Case {
+        Bytes storage;
+        bool table;
+    } cases[] = {
+        {atom(4113, workbook, 0), true},
+        {atom(4113, cat({u32s({static_cast<std::uint32_t>(workbook.size())}), packed}), 1), true},
+        {atom(4113, cat({u32s({static_cast<std::uint32_t>(workbook.size())}), Bytes(40, 7)}), 1), false},
+    };
+    for (const Case& c : cases) {
+        std::map<std::uint32_t, Bytes> objects;
+        objects[6] = c.storage;
+        Read r(simpleDeck({{drawing({frame}), Bytes(), 0}}, Bytes(), exObjList, Bytes(), Bytes(), objects));
+        ASSERT_TRUE(r.deck) << r.message;
+        const intermediate::common::ISlide& s = *r.deck->getContent().getSlideAt(0);
+        ASSERT_EQ(c.table ? 1u : 0u, s.getTableCount());
+        if (!c.table) continue;
+        const intermediate::common::IPPTable& t = *s.getTableAt(0);
+        ASSERT_EQ(2u, t.GetRowCount());
+        EXPECT_EQ(L"1.5", t.GetRowAt(0)->GetCellAt(0)->getText());
+        EXPECT_EQ(L"42", t.GetRowAt(1)->GetCellAt(1)->getText());
+        EXPECT_EQ(10, t.GetRect().left);
+    }
+    reader::excel_common::NumberLocale::setCurrent(nullptr);
 }
 
 // A shape with a negative left edge is placed at 0; its other edges stay.

@@ -156,6 +156,13 @@ public:
 private:
     std::vector<std::unique_ptr<MsofbtSpContainer>> m_shapes;  // file order, groups flattened
     MsofbtSpContainer* m_lastGroup = nullptr;
+    // The group containers open at the current record: where each ends
+    // (-1 when its length says nothing) and its group shape, once read.
+    struct OpenGroup {
+        long long end;
+        MsofbtSpContainer* shape;
+    };
+    std::vector<OpenGroup> m_open;
 };
 
 class MsofbtDggContainer : public IMsoObject {

@@ -235,7 +235,8 @@ struct SlideSpec {
 inline Bytes simpleDeck(const std::vector<SlideSpec>& slides, const Bytes& masterStyles = Bytes(),
                         const Bytes& exObjList = Bytes(), const Bytes& masterDrawing = Bytes(),
                         const Bytes& extraDocument = Bytes(),
-                        const std::map<std::uint32_t, Bytes>& objects = std::map<std::uint32_t, Bytes>()) {
+                        const std::map<std::uint32_t, Bytes>& objects = std::map<std::uint32_t, Bytes>(),
+                        const Bytes& pictures = Bytes()) {
     Deck d;
     std::map<std::uint32_t, std::uint32_t> dir;
     for (const auto& o : objects) dir[o.first] = d.object(o.second);
@@ -250,8 +251,21 @@ inline Bytes simpleDeck(const std::vector<SlideSpec>& slides, const Bytes& maste
     const Bytes slideList = box(4080, {list}, 0);
     dir[2] = d.object(box(1000, {documentAtom(), exObjList, masters, slideList, extraDocument}));
     const std::uint32_t edit = d.edit(dir, 2, 0);
-    return Deck::compound(Deck::currentUser(edit), d.stream);
+    return Deck::compound(Deck::currentUser(edit), d.stream, pictures);
 }
+
+// A drawing group whose picture store lists PNG pictures kept in the
+// "Pictures" stream at the given offsets, each of the given body length.
+inline Bytes pictureStore(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& entries) {
+    Bytes store;
+    for (const auto& e : entries) {
+        const Bytes fbse = cat({Bytes{6, 6}, Bytes(16, 0), u16s({0}), u32s({e.second + 8, 1, e.first}), Bytes{0, 0, 0, 0}});
+        store = cat({store, atom(0xF007, fbse, 6, 2)});
+    }
+    return box(1035, {box(0xF000, {atom(0xF006, Bytes(16, 0)), atom(0xF001, store, static_cast<unsigned>(entries.size()), 0xF)})});
+}
+// A PNG picture record of the "Pictures" stream.
+inline Bytes pngBlip(const Bytes& png) { return atom(0xF01E, cat({Bytes(17, 0), png}), 0x6E0); }
 
 }  // namespace ppt
 }  // namespace testsupport

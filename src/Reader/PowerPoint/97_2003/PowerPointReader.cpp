@@ -541,6 +541,11 @@ void PowerPointReader::readDrawing(SlideRecord& slide, ByteReader body) {
             escher::_FOPTE fill, type;
             const bool solid = !sp->GetProperty(384, type) || type.value == 0;
             if (solid && sp->GetProperty(385, fill)) slide.backgroundFill = fill.value;
+            // A texture or picture fill: a picture of the store.
+            escher::_FOPTE blip;
+            if (!solid && (type.value == 2 || type.value == 3) && sp->GetProperty(390, blip) && m_drawingGroup &&
+                m_drawingGroup->getDrawingGroup())
+                slide.backgroundPicture = m_drawingGroup->getDrawingGroup()->GetByStoreIndex(blip.value);
             continue;
         }
         escher::_FOPTE table;

@@ -89,6 +89,7 @@ struct SlideRecord {
     std::unique_ptr<escher::MsoDispatcher> drawing;
     std::vector<Shape> shapes;
     long long backgroundFill = -1;  // the background shape's fill colour as stored
+    const escher::BlipImage* backgroundPicture = nullptr;
     HeadersFooters footers;         // the slide's own, when it has them
 };
 

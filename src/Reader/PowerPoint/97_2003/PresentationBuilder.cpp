@@ -598,6 +598,23 @@ std::unique_ptr<SlideData> SlideBuilder::build() {
         if (direct) fill = direct->backgroundFill;
     }
     if (fill >= 0) out->background = drawingColor(static_cast<std::uint32_t>(fill), m_scheme);
+    // A background picture covers the slide below everything else.
+    const escher::BlipImage* picture = m_slide.backgroundPicture;
+    if (picture == nullptr && m_slide.backgroundFill < 0 && (m_slide.flags & 0x4)) {
+        const SlideRecord* direct = m_reader.master(m_slide.masterId);
+        if (direct) picture = direct->backgroundPicture;
+    }
+    if (picture != nullptr && picture->hasBytes()) {
+        std::unique_ptr<PPImageData> image(new PPImageData);
+        image->rect.right = m_reader.slideWidth();
+        image->rect.bottom = m_reader.slideHeight();
+        image->zIndex = -2000;
+        image->extension = escher::BlipImage::GetImgFileByType(picture->recordType);
+        std::shared_ptr<const std::vector<unsigned char>>& bytes = m_pictures[picture];
+        if (!bytes) bytes = std::make_shared<const std::vector<unsigned char>>(picture->bytes);
+        image->bytes = bytes;
+        out->images.insert(out->images.begin(), std::move(image));
+    }
     (void)m_warnings;
     return out;
 }

@@ -403,6 +403,33 @@ TEST(PowerPointReaderTest, EmbeddedWorksheetsShowTheirCells) {
     reader::excel_common::NumberLocale::setCurrent(nullptr);
 }
 
+// Pictures come from the "Pictures" stream through the drawing group's
+// store: a picture frame by its store entry, the background by its fill.
+TEST(PowerPointReaderTest, PicturesComeFromTheStore) {
+    const Bytes first = {0x89, 'P', 'N', 'G', 1, 2, 3}, second = {0x89, 'P', 'N', 'G', 9, 9};
+    const Bytes firstBlip = pngBlip(first);
+    const Bytes pictures = cat({firstBlip, pngBlip(second)});
+    const Bytes group = pictureStore({{0, static_cast<std::uint32_t>(first.size() + 17)},
+                                      {static_cast<std::uint32_t>(firstBlip.size()), static_cast<std::uint32_t>(second.size() + 17)}});
+    const Bytes frame = atom(0xF004, cat({shapeAtom(75, 2, 0xA00), properties({{260, 2}, {256, 0x8000}}), anchor(10, 20, 300, 200)}), 0, 0xF);
+    const Bytes background = atom(0xF004, cat({shapeAtom(1, 3, 0xC00), properties({{384, 3}, {390, 1}})}), 0, 0xF);
+    Read r(simpleDeck({{drawing({background, frame}), Bytes(), 0}}, Bytes(), Bytes(), Bytes(), group,
+                      std::map<std::uint32_t, Bytes>(), pictures));
+    ASSERT_TRUE(r.deck) << r.message;
+    const intermediate::common::ISlide& s = *r.deck->getContent().getSlideAt(0);
+    ASSERT_EQ(2u, s.getImageCount());
+    const intermediate::common::IPPImage& bg = *s.getImageAt(0);
+    const intermediate::common::IPPImage& pic = *s.getImageAt(1);
+    EXPECT_EQ(first, Bytes(bg.GetBytes().data, bg.GetBytes().data + bg.GetBytes().size));
+    EXPECT_EQ(5760, bg.GetRect().right);
+    EXPECT_LT(bg.GetZIndex(), pic.GetZIndex());
+    EXPECT_EQ(second, Bytes(pic.GetBytes().data, pic.GetBytes().data + pic.GetBytes().size));
+    EXPECT_EQ(L"png", pic.GetExtension());
+    EXPECT_EQ(20, pic.GetRect().left);
+    EXPECT_EQ(10, pic.GetRect().top);
+    EXPECT_DOUBLE_EQ(0.5, pic.GetCropTop());
+}
+
 // A shape with a negative left edge is placed at 0; its other edges stay.
 TEST(PowerPointReaderTest, PlacementClampsNegativeEdges) {
     const Bytes body = textShape(2, clientText({textHeader(4), textChars(L"x")}), Bytes(), 30, -40, 200, 90);

@@ -632,6 +632,7 @@ std::unique_ptr<PresentationPackages> BuildPresentation(const PowerPointReader& 
         SlideBuilder builder(reader, *slide, ++number, out->warnings);
         out->content.slides.push_back(builder.build());
     }
+    out->properties = reader.properties;
     if (reader.properties.title) out->title = *reader.properties.title;
     out->creator = reader.properties.author ? *reader.properties.author : reader.userName();
     return out;

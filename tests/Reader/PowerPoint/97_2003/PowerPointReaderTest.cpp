@@ -12,6 +12,7 @@
 #include "Common/ExceptionContainer.h"
 #include "Reader/PowerPoint/97_2003/PowerPointReader.h"
 #include "support/DeckBuilder.h"
+#include "support/PropertySetBuilder.h"
 #include "support/PresentationText.h"
 
 namespace {
@@ -137,6 +138,33 @@ TEST(PowerPointReaderTest, DamagedChainsAreBoundedAndSkipped) {
         ASSERT_EQ(1u, r.deck->getContent().getSlidesCount());
         EXPECT_EQ(L"kept\r", testsupport::SlideText(*r.deck->getContent().getSlideAt(0)));
         EXPECT_FALSE(r.deck->getWarnings().empty());
+    }
+}
+
+// The document's properties are those of its summary stream; without an
+// author, the current user names the creator.
+TEST(PowerPointReaderTest, PropertiesComeFromTheSummaryStream) {
+    Deck d;
+    std::map<std::uint32_t, std::uint32_t> dir;
+    dir[1] = d.object(box(1016, {slideAtom(0, 0)}));
+    dir[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"x")})}));
+    dir[2] = d.object(box(1000, {documentAtom(), box(4080, {slidePersist(1, 0x80000000u)}, 1),
+                                 box(4080, {slidePersist(3, 256)}, 0)}));
+    const Bytes user = Deck::currentUser(d.edit(dir, 2, 0));
+    typedef testsupport::PropertySetBuilder P;
+    for (bool withSummary : {true, false}) {
+        testsupport::CfbBuilder cfb;
+        cfb.addStream(L"Current User", user);
+        cfb.addStream(L"PowerPoint Document", d.stream);
+        if (withSummary)
+            cfb.addStream(L"\005SummaryInformation",
+                          P().section(P::summaryId(), {{1, P::i2(1252)}, {2, P::lpstr(std::string("Quarterly review\0", 17))},
+                                                       {4, P::lpstr(std::string("Bea\0", 4))}}).build());
+        Read r(cfb.build());
+        ASSERT_TRUE(r.deck) << r.message;
+        EXPECT_EQ(withSummary ? L"Quarterly review" : L"", r.deck->getTitle());
+        EXPECT_EQ(withSummary ? L"Bea" : L"Ann", r.deck->getCreator());
+        EXPECT_EQ(withSummary, r.deck->getProperties().title.has_value());
     }
 }
 

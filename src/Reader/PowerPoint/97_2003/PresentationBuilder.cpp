@@ -240,6 +240,7 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
     };
     std::vector<Range> links;
     for (const TextLink& l : t.links) {
+        if (links.size() >= 256) break;  // more than any text shows
         if (l.action != 4 || l.hyperlinkId == 0) continue;
         const Hyperlink* h = m_reader.hyperlink(l.hyperlinkId);
         if (h == nullptr) continue;
@@ -272,21 +273,16 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
             if (at > n) break;
         }
     }
+    // The run covering a position: the last one starting at or before it.
     auto pfAt = [&pfStarts](std::size_t pos) -> const ParagraphRun* {
-        const ParagraphRun* found = nullptr;
-        for (const auto& p : pfStarts) {
-            if (p.first > pos) break;
-            found = p.second;
-        }
-        return found;
+        auto it = std::upper_bound(pfStarts.begin(), pfStarts.end(), pos,
+                                   [](std::size_t v, const std::pair<std::size_t, const ParagraphRun*>& e) { return v < e.first; });
+        return it == pfStarts.begin() ? nullptr : std::prev(it)->second;
     };
     auto cfAt = [&cfStarts](std::size_t pos) -> const CharacterRun* {
-        const CharacterRun* found = nullptr;
-        for (const auto& c : cfStarts) {
-            if (c.first > pos) break;
-            found = c.second;
-        }
-        return found;
+        auto it = std::upper_bound(cfStarts.begin(), cfStarts.end(), pos,
+                                   [](std::size_t v, const std::pair<std::size_t, const CharacterRun*>& e) { return v < e.first; });
+        return it == cfStarts.begin() ? nullptr : std::prev(it)->second;
     };
 
     struct Paragraph {
@@ -363,8 +359,10 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
         }
         // Runs: cut at character-run and link edges.
         std::set<std::size_t> cuts = {p.begin, p.end};
-        for (const auto& c : cfStarts)
-            if (c.first > p.begin && c.first < p.end) cuts.insert(c.first);
+        for (auto c = std::upper_bound(cfStarts.begin(), cfStarts.end(), p.begin,
+                                       [](std::size_t v, const std::pair<std::size_t, const CharacterRun*>& e) { return v < e.first; });
+             c != cfStarts.end() && c->first < p.end; ++c)
+            cuts.insert(c->first);
         for (const Range& l : links) {
             if (l.begin > p.begin && l.begin < p.end) cuts.insert(l.begin);
             if (l.end > p.begin && l.end < p.end) cuts.insert(l.end);
@@ -400,7 +398,7 @@ void SlideBuilder::addTable(const SlideRecord& source, const Shape& table, int z
         tops.insert(c->rect.top);
     }
     const std::vector<long long> cols(lefts.begin(), lefts.end()), rows(tops.begin(), tops.end());
-    if (cols.size() > 256 || rows.size() > 1024) return;
+    if (cols.size() > 64 || rows.size() > 512) return;
     std::unique_ptr<PPTableData> data(new PPTableData);
     data->rect = table.rect;
     data->zIndex = zBase + table.zOrder;
@@ -419,7 +417,8 @@ void SlideBuilder::addTable(const SlideRecord& source, const Shape& table, int z
         for (std::size_t k = 0; k < cols.size(); ++k) {
             std::unique_ptr<PPTableCellData> cell(new PPTableCellData);
             const Shape* s = grid[r][k];
-            if (covered[r][k] && s == nullptr) {
+            if (covered[r][k]) {
+                // Under a neighbour's span (a cell starting there overlaps it).
                 cell->merged = true;
             } else if (s != nullptr) {
                 // Spans: the columns and rows the cell's edges reach past.

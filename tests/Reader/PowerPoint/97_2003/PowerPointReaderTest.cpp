@@ -254,7 +254,7 @@ TEST(PowerPointReaderTest, MasterStylesReachPlaceholdersByLevel) {
         std::vector<PRun> paragraphs;
         const std::uint32_t counts[5] = {5, 4, 4, 6, 5};  // the last covers the closing mark
         for (unsigned l = 0; l < 5; ++l) paragraphs.push_back({counts[l], l, PF()});
-        const Bytes body = textBox(2, text, 1, styleTextProp(paragraphs, {{26, CF()}}));
+        const Bytes body = textBox(2, text, 1, styleTextProp(paragraphs, {{26, CF()}}), clientData({placeholder(14)}));
         Read r(simpleDeck({{drawing({body}), Bytes(), 0}}, styles));
         ASSERT_TRUE(r.deck) << r.message;
         const IPPTextBox& b = r.box(0, 0);

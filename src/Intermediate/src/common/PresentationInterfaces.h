@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/DocumentProperties.h"
 #include "Intermediate/src/common/DrawInterfaces.h"
 #include "Intermediate/src/common/TextInterfaces.h"
 
@@ -285,6 +286,8 @@ public:
     virtual std::wstring getLanguage() const { return std::wstring(); }  // BCP 47, empty unknown
     virtual std::wstring getCreator() const { return std::wstring(); }
     virtual std::vector<std::wstring> getWarnings() const { return std::vector<std::wstring>(); }
+    // What the document says of itself (title, authors, dates, ...).
+    virtual ::common::DocumentProperties getProperties() const { return ::common::DocumentProperties(); }
 };
 
 }  // namespace common

@@ -201,8 +201,10 @@ public:
     std::wstring getLanguage() const override { return language; }
     std::wstring getCreator() const override { return creator; }
     std::vector<std::wstring> getWarnings() const override { return warnings; }
+    ::common::DocumentProperties getProperties() const override { return properties; }
 
     PresentationContent content;
+    ::common::DocumentProperties properties;
     std::wstring title, language, creator;
     std::vector<std::wstring> warnings;
 };

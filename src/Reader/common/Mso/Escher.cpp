@@ -481,6 +481,8 @@ IMsoObject* MsofbtSpContainer::__Handle(const MSOFBH& h, std::stringstream& s) {
         case 0xF011: {
             const std::streampos start = tell(s);
             const std::uint64_t end = std::min<std::uint64_t>(h.length, Remaining(s));
+            clientDataPosition = static_cast<long long>(start);
+            clientDataLength = static_cast<std::uint32_t>(end);
             std::uint64_t used = 0;
             while (used + 8 <= end) {
                 MSOFBH inner;
@@ -523,15 +525,31 @@ MsofbtSpContainer* MsofbtDgContainer::AddShape(IMsoObject* parent) {
 
 IMsoObject* MsofbtDgContainer::__Handle(const MSOFBH& h, std::stringstream& s) {
     switch (h.type) {
-        case 0xF003:
+        case 0xF003: {
+            // Nesting is bounded by the records' own lengths; a group
+            // container without one stays open to the end.
+            const long long at = static_cast<long long>(tell(s));
+            const long long end = h.length > 0 && at >= 0 ? at + static_cast<long long>(h.length) : -1;
+            if (m_open.size() < 64) m_open.push_back(OpenGroup{end, nullptr});
             return this;
+        }
         case 0xF004: {
+            const long long at = static_cast<long long>(tell(s)) - 8;
+            while (!m_open.empty() && m_open.back().end >= 0 && m_open.back().end <= at) m_open.pop_back();
             // Flattened groups: a shape after a group shape with a child
             // anchor belongs to that group.
             MsofbtSpContainer* previous = m_shapes.empty() ? nullptr : m_shapes.back().get();
             if (previous != nullptr && previous->isGroup()) m_lastGroup = previous;
             MsofbtSpContainer* shape = AddShape(this);
-            shape->groupShape = m_lastGroup;
+            if (m_open.empty()) {
+                shape->groupShape = m_lastGroup;
+            } else if (m_open.back().shape == nullptr) {
+                // The first shape of a group container is the group's own.
+                m_open.back().shape = shape;
+                shape->groupShape = m_open.size() > 1 ? m_open[m_open.size() - 2].shape : nullptr;
+            } else {
+                shape->groupShape = m_open.back().shape;
+            }
             return shape;
         }
         case 0xF005:

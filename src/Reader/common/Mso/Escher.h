@@ -124,6 +124,10 @@ public:
     std::uint32_t textLength = 0;
     long externalObjectId = -1;
     std::vector<unsigned char> progTags;
+    // Where the client data's body lies in the drawing's stream, for the
+    // format that owns it (presentations keep placeholders and links there).
+    long long clientDataPosition = -1;
+    std::uint32_t clientDataLength = 0;
     std::unique_ptr<BlipImage> picture;
     // The group shape that holds this shape, when there is one.
     MsofbtSpContainer* groupShape = nullptr;
@@ -152,6 +156,13 @@ public:
 private:
     std::vector<std::unique_ptr<MsofbtSpContainer>> m_shapes;  // file order, groups flattened
     MsofbtSpContainer* m_lastGroup = nullptr;
+    // The group containers open at the current record: where each ends
+    // (-1 when its length says nothing) and its group shape, once read.
+    struct OpenGroup {
+        long long end;
+        MsofbtSpContainer* shape;
+    };
+    std::vector<OpenGroup> m_open;
 };
 
 class MsofbtDggContainer : public IMsoObject {

@@ -301,6 +301,35 @@ TEST(EscherTest, GroupsAndClientData) {
     EXPECT_EQ(200, rect.bottom);
 }
 
+// Groups nest by their containers' lengths: a shape after an inner group
+// belongs to the outer group again.
+TEST(EscherTest, NestedGroupsEndWithTheirContainers) {
+    auto groupShape = [](std::uint32_t id, std::uint32_t right) {
+        Records g;
+        g.record(1, 0, 0xF009, Records().u32(0).u32(0).u32(right).u32(right).bytes);
+        g.record(2, 0, 0xF00A, Records().u32(id).u32(0x1).bytes);
+        return Records().record(0xF, 0, 0xF004, g.bytes).bytes;
+    };
+    auto shape = [](std::uint32_t id) {
+        Records s;
+        s.record(2, 1, 0xF00A, Records().u32(id).u32(0x2).bytes);
+        return Records().record(0xF, 0, 0xF004, s.bytes).bytes;
+    };
+    Records inner;
+    inner.raw(groupShape(2, 50)).raw(shape(3));
+    Records outer;
+    outer.raw(groupShape(1, 100)).raw(shape(4)).record(0xF, 0, 0xF003, inner.bytes).raw(shape(5));
+    Records r;
+    r.record(0xF, 0, 0xF002, Records().record(0xF, 0, 0xF003, outer.bytes).bytes);
+    Dispatched x(r);
+    const MsofbtDgContainer& dg = **x.d.Begin();
+    ASSERT_EQ(5u, dg.GetCount());
+    std::vector<long> groupOf;
+    for (auto it = dg.Begin(); it != dg.End(); ++it)
+        groupOf.push_back((*it)->groupShape ? (*it)->groupShape->shapeId : 0);
+    EXPECT_EQ((std::vector<long>{0, 1, 1, 2, 1}), groupOf);
+}
+
 TEST(EscherTest, FileTypes) {
     EXPECT_EQ(L"emf", BlipImage::GetImgFileByType(0xF01A));
     EXPECT_EQ(L"wmf", BlipImage::GetImgFileByType(0xF01B));

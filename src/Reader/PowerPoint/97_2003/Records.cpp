@@ -1,0 +1,192 @@
+#include "Reader/PowerPoint/97_2003/Records.h"
+
+#include <algorithm>
+
+namespace reader {
+namespace PowerPoint {
+
+using common::ByteReader;
+using common::ShortRead;
+
+bool NextRecord(ByteReader& r, RecordHeader& h, ByteReader& body, bool* truncated) {
+    if (r.remaining() < 8) return false;
+    h.verInstance = r.u16();
+    h.type = r.u16();
+    h.length = r.u32();
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(h.length, r.remaining()));
+    if (truncated) *truncated = n < h.length;
+    body = r.sub(n);
+    return true;
+}
+
+namespace {
+
+ColorIndex readColor(ByteReader& r) {
+    ColorIndex c;
+    c.red = r.u8();
+    c.green = r.u8();
+    c.blue = r.u8();
+    c.index = r.u8();
+    return c;
+}
+
+}  // namespace
+
+void ReadParagraphFormat(ByteReader& r, TextPFException& pf) {
+    pf.mask = r.u32();
+    typedef TextPFException P;
+    if (pf.has(P::HasBullet | P::BulletHasFont | P::BulletHasColor | P::BulletHasSize)) pf.bulletFlags = r.u16();
+    if (pf.has(P::BulletChar)) pf.bulletChar = r.u16();
+    if (pf.has(P::BulletFont)) pf.bulletFont = r.u16();
+    if (pf.has(P::BulletSize)) pf.bulletSize = r.i16();
+    if (pf.has(P::BulletColor)) pf.bulletColor = readColor(r);
+    if (pf.has(P::Align)) pf.align = r.u16();
+    if (pf.has(P::LineSpacing)) pf.lineSpacing = r.i16();
+    if (pf.has(P::SpaceBefore)) pf.spaceBefore = r.i16();
+    if (pf.has(P::SpaceAfter)) pf.spaceAfter = r.i16();
+    if (pf.has(P::LeftMargin)) pf.leftMargin = r.i16();
+    if (pf.has(P::Indent)) pf.indent = r.i16();
+    if (pf.has(P::DefaultTabSize)) r.skip(2);
+    if (pf.has(P::TabStops)) {
+        const unsigned count = r.u16();
+        r.skip(static_cast<std::uint64_t>(count) * 4);
+    }
+    if (pf.has(P::FontAlign)) r.skip(2);
+    if (pf.has(P::WrapFlags)) r.skip(2);
+    if (pf.has(P::TextDirection)) r.skip(2);
+}
+
+void ReadCharacterFormat(ByteReader& r, TextCFException& cf) {
+    cf.mask = r.u32();
+    typedef TextCFException C;
+    if (cf.has(C::StyleBits)) cf.style = r.u16();
+    if (cf.has(C::Typeface)) cf.font = r.u16();
+    if (cf.has(C::OldEATypeface)) cf.eaFont = r.u16();
+    if (cf.has(C::AnsiTypeface)) cf.ansiFont = r.u16();
+    if (cf.has(C::SymbolTypeface)) cf.symbolFont = r.u16();
+    if (cf.has(C::Size)) cf.size = r.u16();
+    if (cf.has(C::Color)) cf.color = readColor(r);
+    if (cf.has(C::Position)) cf.position = r.i16();
+}
+
+StyleTextProp ReadStyleTextProp(ByteReader body, std::size_t textLength) {
+    StyleTextProp out;
+    const std::uint64_t cover = static_cast<std::uint64_t>(textLength) + 1;
+    try {
+        std::uint64_t sum = 0;
+        while (sum < cover) {
+            ParagraphRun run;
+            run.count = body.u32();
+            run.level = body.u16();
+            ReadParagraphFormat(body, run.pf);
+            sum += run.count;
+            out.paragraphs.push_back(run);
+            if (run.count == 0 && body.atEnd()) break;
+        }
+        sum = 0;
+        while (sum < cover) {
+            CharacterRun run;
+            run.count = body.u32();
+            ReadCharacterFormat(body, run.cf);
+            sum += run.count;
+            out.characters.push_back(run);
+            if (run.count == 0 && body.atEnd()) break;
+        }
+    } catch (const ShortRead&) {
+        // The runs read before the cut stand.
+    }
+    return out;
+}
+
+TextMasterStyle ReadTextMasterStyle(ByteReader body, unsigned instance) {
+    TextMasterStyle out;
+    try {
+        unsigned count = body.u16();
+        if (count > 5) count = 5;
+        for (unsigned i = 0; i < count; ++i) {
+            if (instance >= 5) body.skip(2);  // the level's number
+            TextMasterStyle::Level level;
+            ReadParagraphFormat(body, level.pf);
+            ReadCharacterFormat(body, level.cf);
+            out.levels.push_back(level);
+        }
+    } catch (const ShortRead&) {
+    }
+    return out;
+}
+
+std::vector<TextPFException9> ReadStyleTextProp9(ByteReader body) {
+    std::vector<TextPFException9> out;
+    try {
+        while (!body.atEnd()) {
+            TextPFException9 pf;
+            pf.mask = body.u32();
+            if (pf.mask & TextPFException9::BulletBlip) body.skip(2);
+            if (pf.mask & TextPFException9::BulletHasScheme) pf.hasAutoNumber = body.u16();
+            if (pf.mask & TextPFException9::BulletScheme) {
+                pf.scheme = body.u16();
+                pf.start = body.u16();
+            }
+            // TextCFException9: its mask, and a run id when it has one.
+            const std::uint32_t cfMask = body.u32();
+            if (cfMask & 0x100000) body.skip(4);
+            // TextSIException.
+            const std::uint32_t si = body.u32();
+            if (si & 0x1) body.skip(2);
+            if (si & 0x2) body.skip(2);
+            if (si & 0x4) body.skip(2);
+            if (si & 0x40) body.skip(2);
+            if (si & 0x20) body.skip(4);
+            if (si & 0x200) {
+                const std::uint32_t tags = body.u32();
+                body.skip(static_cast<std::uint64_t>(tags) * 4);
+            }
+            out.push_back(pf);
+        }
+    } catch (const ShortRead&) {
+    }
+    return out;
+}
+
+std::vector<TextPFException9> ReadPpt9Tags(ByteReader progTags) {
+    RecordHeader h;
+    ByteReader tag;
+    while (NextRecord(progTags, h, tag)) {
+        if (h.type != RT_ProgBinaryTag) continue;
+        RecordHeader ih;
+        ByteReader inner;
+        bool isPpt9 = false;
+        while (NextRecord(tag, ih, inner)) {
+            if (ih.type == RT_CString) {
+                isPpt9 = ReadUtf16(inner) == L"___PPT9";
+            } else if (ih.type == RT_BinaryTagDataBlob && isPpt9) {
+                RecordHeader bh;
+                ByteReader blob;
+                while (NextRecord(inner, bh, blob))
+                    if (bh.type == RT_StyleTextProp9Atom) return ReadStyleTextProp9(blob);
+            }
+        }
+    }
+    return {};
+}
+
+std::wstring ReadUtf16(ByteReader body) {
+    std::wstring out;
+    out.reserve(body.remaining() / 2);
+    while (body.remaining() >= 2) {
+        unsigned c = body.u16();
+        if (c >= 0xD800 && c < 0xDC00 && body.remaining() >= 2) {
+            const unsigned low = body.current()[0] | (body.current()[1] << 8);
+            if (low >= 0xDC00 && low < 0xE000) {
+                body.skip(2);
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            }
+        }
+        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+        out += static_cast<wchar_t>(c);
+    }
+    return out;
+}
+
+}  // namespace PowerPoint
+}  // namespace reader

@@ -1,0 +1,489 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "Common/CompoundStorage.h"
+#include "Reader/Excel/common/NumberFormat.h"
+#include "support/BiffBuilder.h"
+#include "Common/ExceptionContainer.h"
+#include "Reader/PowerPoint/97_2003/PowerPointReader.h"
+#include "support/DeckBuilder.h"
+#include "support/PropertySetBuilder.h"
+#include "support/PresentationText.h"
+
+namespace {
+
+using namespace testsupport::ppt;
+using intermediate::common::IPPText;
+using intermediate::common::IPPTextBox;
+using intermediate::common::IPPTextObject;
+using intermediate::presentation::PresentationPackages;
+
+struct Read {
+    explicit Read(const Bytes& file) {
+        common::clearError();
+        ::testing::internal::CaptureStdout();
+        if (storage.OpenStorage(file)) deck = reader::PowerPoint::ReadPresentation(storage);
+        ::testing::internal::GetCapturedStdout();
+        kind = g_my_ex.type();
+        message = g_my_ex.message() ? g_my_ex.message() : "";
+        common::clearError();
+    }
+    const IPPTextBox& box(unsigned slide, unsigned index) const {
+        return *deck->getContent().getSlideAt(slide)->getTextBoxAt(index);
+    }
+    CCompoundStorage storage;
+    std::unique_ptr<PresentationPackages> deck;
+    eExceptionType kind = eExUnknown;
+    std::string message;
+};
+
+Bytes textBox(std::uint32_t id, const std::wstring& text, unsigned type = 4, const Bytes& more = Bytes(),
+              const Bytes& data = Bytes()) {
+    return textShape(id, clientText({textHeader(type), textChars(text), more}), data);
+}
+
+std::vector<const IPPText*> runs(const IPPTextBox& box) {
+    std::vector<const IPPText*> out;
+    for (unsigned i = 0; i < box.GetTextObjCount(); ++i)
+        if (box.GetTextObjAt(i)->GetType() == intermediate::common::PP_TEXT)
+            out.push_back(static_cast<const IPPText*>(box.GetTextObjAt(i)));
+    return out;
+}
+
+std::wstring textOf(const IPPText* run) { return std::wstring(run->GetText(), run->GetLengthText()); }
+
+// ------------------------------------------------------------ edits and persist directory
+
+// A deck saved several times: each edit adds a directory whose entries win
+// over the older ones for the same id.
+TEST(PowerPointReaderTest, IncrementalSavesTakeTheNewestObjects) {
+    Deck d;
+    std::map<std::uint32_t, std::uint32_t> first;
+    first[1] = d.object(box(1016, {slideAtom(0, 0)}));
+    first[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"first save")})}));
+    first[4] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"second slide")})}));
+    first[2] = d.object(box(1000, {documentAtom(), box(4080, {slidePersist(1, 0x80000000u)}, 1),
+                                   box(4080, {slidePersist(3, 256), slidePersist(4, 257)}, 0)}));
+    const std::uint32_t edit1 = d.edit(first, 2, 0);
+    std::map<std::uint32_t, std::uint32_t> second;
+    second[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"second save")})}));
+    const std::uint32_t edit2 = d.edit(second, 2, edit1);
+    std::map<std::uint32_t, std::uint32_t> third;
+    third[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"third save")})}));
+    // The newest document drops the second slide.
+    third[2] = d.object(box(1000, {documentAtom(), box(4080, {slidePersist(1, 0x80000000u)}, 1),
+                                   box(4080, {slidePersist(3, 256)}, 0)}));
+    const std::uint32_t edit3 = d.edit(third, 2, edit2);
+
+    struct Case {
+        std::uint32_t edit;
+        std::vector<std::wstring> slides;
+    } cases[] = {
+        {edit1, {L"first save", L"second slide"}},
+        {edit2, {L"second save", L"second slide"}},
+        {edit3, {L"third save"}},
+    };
+    for (const Case& c : cases) {
+        Read r(Deck::compound(Deck::currentUser(c.edit), d.stream));
+        ASSERT_TRUE(r.deck) << r.message;
+        ASSERT_EQ(c.slides.size(), r.deck->getContent().getSlidesCount());
+        for (std::size_t i = 0; i < c.slides.size(); ++i)
+            EXPECT_EQ(c.slides[i] + L"\r", testsupport::SlideText(*r.deck->getContent().getSlideAt(static_cast<unsigned>(i))));
+        EXPECT_TRUE(r.deck->getWarnings().empty());
+    }
+}
+
+// Damaged chains and directories are bounded: a warning, and the slides
+// that can be read still convert.
+TEST(PowerPointReaderTest, DamagedChainsAreBoundedAndSkipped) {
+    enum Damage { kLoop, kSelfLoop, kEditOutside, kDirectoryOutside, kMissingSlide };
+    for (Damage damage : {kLoop, kSelfLoop, kEditOutside, kDirectoryOutside, kMissingSlide}) {
+        SCOPED_TRACE(damage);
+        Deck d;
+        std::map<std::uint32_t, std::uint32_t> dir;
+        dir[1] = d.object(box(1016, {slideAtom(0, 0)}));
+        dir[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"kept")})}));
+        Bytes list = slidePersist(3, 256);
+        if (damage == kMissingSlide) list = cat({list, slidePersist(9, 257)});
+        dir[2] = d.object(box(1000, {documentAtom(), box(4080, {slidePersist(1, 0x80000000u)}, 1), box(4080, {list}, 0)}));
+        std::uint32_t edit = 0;
+        // The previous-edit field of an edit, to close loops afterwards.
+        auto setPrevious = [&d](std::uint32_t at, std::uint32_t previous) {
+            for (int i = 0; i < 4; ++i) d.stream[at + 16 + i] = static_cast<unsigned char>(previous >> (8 * i));
+        };
+        if (damage == kLoop) {
+            const std::uint32_t older = d.edit(dir, 2, 0);
+            edit = d.edit(std::map<std::uint32_t, std::uint32_t>(), 2, older);
+            setPrevious(older, edit);
+        } else if (damage == kSelfLoop) {
+            edit = d.edit(dir, 2, 0);
+            setPrevious(edit, edit);
+        } else if (damage == kEditOutside) {
+            edit = d.edit(dir, 2, 0x7FFFFFF0u);
+        } else if (damage == kDirectoryOutside) {
+            // An older edit whose directory lies past the stream.
+            const Bytes body = cat({u32s({0}), u16s({0}), Bytes{0, 3}, u32s({0, 0x7FFFFFF0u, 2, 100}), u16s({1, 0})});
+            const std::uint32_t old = d.object(atom(4085, body));
+            edit = d.edit(dir, 2, old);
+        } else {
+            edit = d.edit(dir, 2, 0);
+        }
+        Read r(Deck::compound(Deck::currentUser(edit), d.stream));
+        ASSERT_TRUE(r.deck) << r.message;
+        ASSERT_EQ(1u, r.deck->getContent().getSlidesCount());
+        EXPECT_EQ(L"kept\r", testsupport::SlideText(*r.deck->getContent().getSlideAt(0)));
+        EXPECT_FALSE(r.deck->getWarnings().empty());
+    }
+}
+
+// The document's properties are those of its summary stream; without an
+// author, the current user names the creator.
+TEST(PowerPointReaderTest, PropertiesComeFromTheSummaryStream) {
+    Deck d;
+    std::map<std::uint32_t, std::uint32_t> dir;
+    dir[1] = d.object(box(1016, {slideAtom(0, 0)}));
+    dir[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"x")})}));
+    dir[2] = d.object(box(1000, {documentAtom(), box(4080, {slidePersist(1, 0x80000000u)}, 1),
+                                 box(4080, {slidePersist(3, 256)}, 0)}));
+    const Bytes user = Deck::currentUser(d.edit(dir, 2, 0));
+    typedef testsupport::PropertySetBuilder P;
+    for (bool withSummary : {true, false}) {
+        testsupport::CfbBuilder cfb;
+        cfb.addStream(L"Current User", user);
+        cfb.addStream(L"PowerPoint Document", d.stream);
+        if (withSummary)
+            cfb.addStream(L"\005SummaryInformation",
+                          P().section(P::summaryId(), {{1, P::i2(1252)}, {2, P::lpstr(std::string("Quarterly review\0", 17))},
+                                                       {4, P::lpstr(std::string("Bea\0", 4))}}).build());
+        Read r(cfb.build());
+        ASSERT_TRUE(r.deck) << r.message;
+        EXPECT_EQ(withSummary ? L"Quarterly review" : L"", r.deck->getTitle());
+        EXPECT_EQ(withSummary ? L"Bea" : L"Ann", r.deck->getCreator());
+        EXPECT_EQ(withSummary, r.deck->getProperties().title.has_value());
+    }
+}
+
+// ------------------------------------------------------------ refusals
+
+TEST(PowerPointReaderTest, EncryptedAndEmptyDecksAreRefused) {
+    // Encrypted by the current user's token.
+    {
+        Deck e;
+        std::map<std::uint32_t, std::uint32_t> dir;
+        dir[2] = e.object(box(1000, {documentAtom()}));
+        Read r(Deck::compound(Deck::currentUser(e.edit(dir, 2, 0), 0xF3D1C4DFu), e.stream));
+        EXPECT_FALSE(r.deck);
+        EXPECT_EQ(eEx_ReaderEncrypted, r.kind);
+    }
+    // Encrypted by a crypt session in the edit chain.
+    {
+        Deck e;
+        std::map<std::uint32_t, std::uint32_t> dir;
+        dir[1] = e.object(box(1016, {slideAtom(0, 0)}));
+        dir[3] = e.object(box(1006, {slideAtom(0x80000000u, 0)}));
+        dir[2] = e.object(box(1000, {documentAtom(), box(4080, {slidePersist(1, 0x80000000u)}, 1),
+                                     box(4080, {slidePersist(3, 256)}, 0)}));
+        dir[5] = e.object(box(12052, {atom(0, Bytes(16, 0))}));
+        Read r(Deck::compound(Deck::currentUser(e.edit(dir, 2, 0, u32s({5}))), e.stream));
+        EXPECT_FALSE(r.deck);
+        EXPECT_EQ(eEx_ReaderEncrypted, r.kind);
+    }
+    // No slide at all: a failure with its message.
+    {
+        Read r(simpleDeck({}));
+        EXPECT_FALSE(r.deck);
+        EXPECT_EQ(eEx_PPT97Exception, r.kind);
+        EXPECT_EQ("No slides in this presentation", r.message);
+    }
+    // Not a presentation.
+    {
+        testsupport::CfbBuilder cfb;
+        cfb.addStream(L"Other", Bytes(100, 1));
+        Read r(cfb.build());
+        EXPECT_FALSE(r.deck);
+        EXPECT_EQ(eEx_PPT97Exception, r.kind);
+    }
+}
+
+// ------------------------------------------------------------ text
+
+TEST(PowerPointReaderTest, TextOfEveryKindIsRead) {
+    const Bytes bytesBox = textShape(3, clientText({textHeader(4), textBytes("caf\xE9 \x93q\x94")}));
+    // A placeholder whose text lives in the slide list.
+    const Bytes outlineBox = textShape(4, clientText({textHeader(0), atom(3998, u32s({0}))}), clientData({placeholder(13)}));
+    const Bytes outline = cat({textHeader(0), textChars(L"Title from outline")});
+    // Notes are listed and stored, never shown.
+    const Bytes notes = box(4080, {slidePersist(7, 300), textHeader(2), textChars(L"speaker notes")}, 2);
+    const Bytes file = simpleDeck({{drawing({bytesBox, outlineBox}), outline, 0}}, Bytes(), Bytes(), Bytes(), notes);
+    Read r(file);
+    ASSERT_TRUE(r.deck) << r.message;
+    ASSERT_EQ(1u, r.deck->getContent().getSlidesCount());
+    const std::wstring text = testsupport::PresentationText(*r.deck);
+    EXPECT_EQ(L"caf\u00e9 \u201cq\u201d\rTitle from outline\r", text);
+    EXPECT_EQ(std::wstring::npos, text.find(L"speaker"));
+    EXPECT_TRUE(r.box(0, 1).IsTitle());
+    EXPECT_EQ(L"Title from outline", r.deck->getContent().getSlideAt(0)->getTitle());
+    EXPECT_EQ(5760u, r.deck->getContent().getWidthSlideDefault());
+    EXPECT_EQ(L"Ann", r.deck->getCreator());
+}
+
+// A body placeholder takes its look from the master's five levels; a
+// declared count above five reads five.
+TEST(PowerPointReaderTest, MasterStylesReachPlaceholdersByLevel) {
+    std::vector<std::pair<PF, CF>> levels;
+    for (unsigned l = 0; l < 5; ++l) {
+        PF pf;
+        pf.mask = 0x1 | 0x80;
+        pf.bulletFlags = 1;
+        pf.bulletChar = 0x2013;
+        CF cf;
+        cf.mask = 0x20000 | 0x1;
+        cf.style = l == 2 ? 1 : 0;
+        cf.size = 40 - 4 * l;
+        levels.push_back({pf, cf});
+    }
+    for (unsigned declared : {5u, 7u}) {
+        SCOPED_TRACE(declared);
+        const Bytes styles = textMasterStyle(1, declared, levels);
+        const std::wstring text = L"zero\rone\rtwo\rthree\rfour";
+        std::vector<PRun> paragraphs;
+        const std::uint32_t counts[5] = {5, 4, 4, 6, 5};  // the last covers the closing mark
+        for (unsigned l = 0; l < 5; ++l) paragraphs.push_back({counts[l], l, PF()});
+        const Bytes body = textBox(2, text, 1, styleTextProp(paragraphs, {{26, CF()}}), clientData({placeholder(14)}));
+        Read r(simpleDeck({{drawing({body}), Bytes(), 0}}, styles));
+        ASSERT_TRUE(r.deck) << r.message;
+        const IPPTextBox& b = r.box(0, 0);
+        const auto rs = runs(b);
+        ASSERT_EQ(5u, rs.size());
+        for (unsigned l = 0; l < 5; ++l) {
+            ASSERT_NE(nullptr, rs[l]->GetStyle());
+            EXPECT_EQ(40.0 - 4 * l, rs[l]->GetStyle()->fontSize) << l;
+            EXPECT_EQ(l == 2, rs[l]->GetStyle()->hasStyle(intermediate::common::IPPTextStyle::eBold)) << l;
+            EXPECT_EQ(static_cast<int>(l), rs[l]->GetStyle()->level);
+        }
+        // Each level opens one list deeper: five begins, one item each.
+        unsigned begins = 0, items = 0;
+        for (unsigned i = 0; i < b.GetTextObjCount(); ++i) {
+            const IPPTextObject* o = b.GetTextObjAt(i);
+            begins += o->GetType() == intermediate::common::PP_LIST_BEGIN;
+            if (o->GetType() == intermediate::common::PP_LIST_ITEM) {
+                ++items;
+                EXPECT_EQ(L"\u2013", o->GetStyle()->bulletChar);
+            }
+        }
+        EXPECT_EQ(5u, begins);
+        EXPECT_EQ(5u, items);
+    }
+}
+
+// Numbered paragraphs: the extension nibble of a paragraph's first
+// character run picks its entry of the shape's "___PPT9" tag.
+TEST(PowerPointReaderTest, NumberedBulletsFollowTheExtendedFormats) {
+    // Entry 0: plain bullets; entry 1: numbered from 6, arabic with a period.
+    const Bytes entries = cat({u32s({0, 0, 0}),                                        // pf9, cf9, si
+                               u32s({0x3000000}), u16s({1}), u16s({3, 6}), u32s({0, 0})});
+    const Bytes tags = box(5000, {box(5002, {cstring(L"___PPT9", 0), box(5003, {atom(4012, entries)})})});
+    PF bullet;
+    bullet.mask = 0x1;
+    bullet.bulletFlags = 1;
+    CF numbered;
+    numbered.mask = 0x3C00;
+    numbered.style = 1 << 10;
+    const std::wstring text = L"bullet\rsix\rseven";
+    const Bytes body = textBox(2, text, 4,
+                               styleTextProp({{7, 0, bullet}, {4, 0, bullet}, {6, 0, bullet}}, {{7, CF()}, {10, numbered}}),
+                               clientData({tags}));
+    Read r(simpleDeck({{drawing({body}), Bytes(), 0}}));
+    ASSERT_TRUE(r.deck) << r.message;
+    const IPPTextBox& b = r.box(0, 0);
+    EXPECT_FALSE(b.IsBulletNumeric(0));
+    EXPECT_TRUE(b.IsBulletNumeric(1));
+    EXPECT_TRUE(b.IsBulletNumeric(2));
+    EXPECT_EQ(6, b.GetBulletNumericStartIndex(1));
+    std::vector<int> listTypes;
+    for (unsigned i = 0; i < b.GetTextObjCount(); ++i)
+        if (b.GetTextObjAt(i)->GetType() == intermediate::common::PP_LIST_ITEM)
+            listTypes.push_back(b.GetTextObjAt(i)->GetStyle()->listType);
+    EXPECT_EQ((std::vector<int>{intermediate::common::eListBullet, intermediate::common::eListNumbered,
+                                intermediate::common::eListNumbered}),
+              listTypes);
+}
+
+// A link from the document's list over the middle of a run splits it in three.
+TEST(PowerPointReaderTest, HyperlinksComeFromTheDocumentList) {
+    const Bytes exObjList = box(1033, {atom(1034, u32s({2})), hyperlink(1, L"http://example.com/"),
+                                       hyperlink(2, L"http://other.example/")});
+    struct Case {
+        std::uint32_t id, begin, end;
+        std::vector<std::wstring> pieces;
+        std::wstring target;
+    } cases[] = {
+        {1, 6, 11, {L"Hello ", L"world", L" again"}, L"http://example.com/"},
+        {2, 0, 5, {L"Hello", L" world again"}, L"http://other.example/"},
+        {7, 0, 5, {L"Hello world again"}, L""},  // not in the list
+    };
+    for (const Case& c : cases) {
+        const Bytes body = textBox(2, L"Hello world again", 4, textLink(c.id, c.begin, c.end));
+        Read r(simpleDeck({{drawing({body}), Bytes(), 0}}, Bytes(), exObjList));
+        ASSERT_TRUE(r.deck) << r.message;
+        const auto rs = runs(r.box(0, 0));
+        ASSERT_EQ(c.pieces.size(), rs.size());
+        for (std::size_t i = 0; i < rs.size(); ++i) {
+            EXPECT_EQ(c.pieces[i], textOf(rs[i]));
+            const bool linked = !c.target.empty() && textOf(rs[i]) == std::wstring(L"Hello world again").substr(c.begin, c.end - c.begin);
+            EXPECT_EQ(linked ? c.target : L"", rs[i]->GetHyperLink());
+        }
+    }
+}
+
+// A group marked as a table becomes a table of its cell shapes.
+TEST(PowerPointReaderTest, TablesAreBuiltOfShapes) {
+    auto cell = [](std::uint32_t id, int left, int top, const std::wstring& text) {
+        return atom(0xF004, cat({shapeAtom(1, id, 0xA02), atom(0xF00F, u32s({static_cast<std::uint32_t>(left),
+                                                                            static_cast<std::uint32_t>(top),
+                                                                            static_cast<std::uint32_t>(left + 100),
+                                                                            static_cast<std::uint32_t>(top + 50)})),
+                                 clientText({textHeader(4), textChars(text)})}),
+                    0, 0xF);
+    };
+    const Bytes groupShape = atom(0xF004, cat({atom(0xF009, u32s({0, 0, 200, 100}), 0, 1), shapeAtom(0, 10, 0x201),
+                                               properties({{927, 1}}), anchor(100, 50, 450, 300)}),
+                                  0, 0xF);
+    const Bytes table = atom(0xF003, cat({groupShape, cell(11, 0, 0, L"a1"), cell(12, 100, 0, L"b1"),
+                                          cell(13, 0, 50, L"a2"), cell(14, 100, 50, L"b2")}),
+                             0, 0xF);
+    Read r(simpleDeck({{drawing({table, textBox(20, L"after")}), Bytes(), 0}}));
+    ASSERT_TRUE(r.deck) << r.message;
+    const intermediate::common::ISlide& s = *r.deck->getContent().getSlideAt(0);
+    ASSERT_EQ(1u, s.getTableCount());
+    const intermediate::common::IPPTable& t = *s.getTableAt(0);
+    ASSERT_EQ(2u, t.GetRowCount());
+    ASSERT_EQ(2u, t.GetRowAt(0)->GetCellCount());
+    EXPECT_EQ(L"a1", t.GetRowAt(0)->GetCellAt(0)->getText());
+    EXPECT_EQ(L"b1", t.GetRowAt(0)->GetCellAt(1)->getText());
+    EXPECT_EQ(L"a2", t.GetRowAt(1)->GetCellAt(0)->getText());
+    EXPECT_EQ(L"b2", t.GetRowAt(1)->GetCellAt(1)->getText());
+    EXPECT_EQ(50, t.GetRect().left);
+    EXPECT_EQ(200, t.GetColumnWidth(0));  // 100 of 200 group units over 400 master units
+    // The cells are not text boxes too; the box after the group is.
+    ASSERT_EQ(1u, s.getTextBoxCount());
+    EXPECT_EQ(L"after\r", testsupport::SlideText(s).substr(0, 6));
+}
+
+// An embedded worksheet shows its cells, whether its storage is kept as is
+// (instance 0) or compressed (instance 1); a storage that does not inflate
+// leaves the object's picture.
+TEST(PowerPointReaderTest, EmbeddedWorksheetsShowTheirCells) {
+    reader::excel_common::NumberLocale english = reader::excel_common::NumberLocale::english();
+    reader::excel_common::NumberLocale::setCurrent(&english);
+    typedef testsupport::BiffBuilder::Body Body;
+    testsupport::BiffBuilder b;
+    b.bof(0x0005);
+    for (int i = 0; i < 5; ++i)
+        b.record(0x0031, Body().u16(200).u16(0).u16(8).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).str8(L"Arial"));
+    b.record(0x00E0, Body().u16(0).u16(0).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+    const std::size_t position = b.size() + 4;
+    b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Sheet1"));
+    b.eof();
+    b.patch32(position, static_cast<std::uint32_t>(b.size()));
+    b.bof(0x0010);
+    b.record(0x0203, Body().u16(0).u16(0).u16(0).f64(1.5));
+    b.record(0x0203, Body().u16(1).u16(1).u16(0).f64(42));
+    b.eof();
+    const Bytes workbook = b.compound();
+    uLongf packedLength = compressBound(static_cast<uLong>(workbook.size()));
+    Bytes packed(packedLength);
+    ASSERT_EQ(Z_OK, compress(packed.data(), &packedLength, workbook.data(), static_cast<uLong>(workbook.size())));
+    packed.resize(packedLength);
+
+    const Bytes exObjList = box(1033, {atom(1034, u32s({1})),
+                                       box(4044, {atom(4045, Bytes(12, 0)), atom(4035, u32s({1, 0, 1, 3, 6, 0}))})});
+    const Bytes frame = atom(0xF004, cat({shapeAtom(75, 2, 0xA10), anchor(10, 10, 300, 200),
+                                          clientData({atom(3009, u32s({1}))})}),
+                             0, 0xF);
+    struct Case {
+        Bytes storage;
+        bool table;
+    } cases[] = {
+        {atom(4113, workbook, 0), true},
+        {atom(4113, cat({u32s({static_cast<std::uint32_t>(workbook.size())}), packed}), 1), true},
+        {atom(4113, cat({u32s({static_cast<std::uint32_t>(workbook.size())}), Bytes(40, 7)}), 1), false},
+    };
+    for (const Case& c : cases) {
+        std::map<std::uint32_t, Bytes> objects;
+        objects[6] = c.storage;
+        Read r(simpleDeck({{drawing({frame}), Bytes(), 0}}, Bytes(), exObjList, Bytes(), Bytes(), objects));
+        ASSERT_TRUE(r.deck) << r.message;
+        const intermediate::common::ISlide& s = *r.deck->getContent().getSlideAt(0);
+        ASSERT_EQ(c.table ? 1u : 0u, s.getTableCount());
+        if (!c.table) continue;
+        const intermediate::common::IPPTable& t = *s.getTableAt(0);
+        ASSERT_EQ(2u, t.GetRowCount());
+        EXPECT_EQ(L"1.5", t.GetRowAt(0)->GetCellAt(0)->getText());
+        EXPECT_EQ(L"42", t.GetRowAt(1)->GetCellAt(1)->getText());
+        EXPECT_EQ(10, t.GetRect().left);
+    }
+    reader::excel_common::NumberLocale::setCurrent(nullptr);
+}
+
+// Pictures come from the "Pictures" stream through the drawing group's
+// store: a picture frame by its store entry, the background by its fill.
+TEST(PowerPointReaderTest, PicturesComeFromTheStore) {
+    const Bytes first = {0x89, 'P', 'N', 'G', 1, 2, 3}, second = {0x89, 'P', 'N', 'G', 9, 9};
+    const Bytes firstBlip = pngBlip(first);
+    const Bytes pictures = cat({firstBlip, pngBlip(second)});
+    const Bytes group = pictureStore({{0, static_cast<std::uint32_t>(first.size() + 17)},
+                                      {static_cast<std::uint32_t>(firstBlip.size()), static_cast<std::uint32_t>(second.size() + 17)}});
+    const Bytes frame = atom(0xF004, cat({shapeAtom(75, 2, 0xA00), properties({{260, 2}, {256, 0x8000}}), anchor(10, 20, 300, 200)}), 0, 0xF);
+    const Bytes background = atom(0xF004, cat({shapeAtom(1, 3, 0xC00), properties({{384, 3}, {390, 1}})}), 0, 0xF);
+    Read r(simpleDeck({{drawing({background, frame}), Bytes(), 0}}, Bytes(), Bytes(), Bytes(), group,
+                      std::map<std::uint32_t, Bytes>(), pictures));
+    ASSERT_TRUE(r.deck) << r.message;
+    const intermediate::common::ISlide& s = *r.deck->getContent().getSlideAt(0);
+    ASSERT_EQ(2u, s.getImageCount());
+    const intermediate::common::IPPImage& bg = *s.getImageAt(0);
+    const intermediate::common::IPPImage& pic = *s.getImageAt(1);
+    EXPECT_EQ(first, Bytes(bg.GetBytes().data, bg.GetBytes().data + bg.GetBytes().size));
+    EXPECT_EQ(5760, bg.GetRect().right);
+    EXPECT_LT(bg.GetZIndex(), pic.GetZIndex());
+    EXPECT_EQ(second, Bytes(pic.GetBytes().data, pic.GetBytes().data + pic.GetBytes().size));
+    EXPECT_EQ(L"png", pic.GetExtension());
+    EXPECT_EQ(20, pic.GetRect().left);
+    EXPECT_EQ(10, pic.GetRect().top);
+    EXPECT_DOUBLE_EQ(0.5, pic.GetCropTop());
+}
+
+// A shape with a negative left edge is placed at 0; its other edges stay.
+TEST(PowerPointReaderTest, PlacementClampsNegativeEdges) {
+    const Bytes body = textShape(2, clientText({textHeader(4), textChars(L"x")}), Bytes(), 30, -40, 200, 90);
+    Read r(simpleDeck({{drawing({body}), Bytes(), 0}}));
+    ASSERT_TRUE(r.deck) << r.message;
+    const intermediate::common::PPRect rect = r.box(0, 0).GetRect();
+    EXPECT_EQ(0, rect.left);
+    EXPECT_EQ(30, rect.top);
+    EXPECT_EQ(200, rect.right);
+    EXPECT_EQ(90, rect.bottom);
+}
+
+// The master's own shapes show on slides that follow it; its placeholders
+// and its slide-number field do not.
+TEST(PowerPointReaderTest, MasterShapesShowBelowTheSlide) {
+    const Bytes master = drawing({textBox(2, L"logo text"), textBox(3, L"*"),
+                                  textBox(4, L"Click to edit", 0, Bytes(), clientData({placeholder(1)}))});
+    for (unsigned flags : {0u, 1u}) {
+        Read r(simpleDeck({{drawing({textBox(2, L"own")}), Bytes(), flags}}, Bytes(), Bytes(), master));
+        ASSERT_TRUE(r.deck) << r.message;
+        const intermediate::common::ISlide& s = *r.deck->getContent().getSlideAt(0);
+        EXPECT_EQ(flags ? L"logo text\rown\r" : L"own\r", testsupport::SlideText(s));
+        if (flags) {
+            EXPECT_LT(s.getTextBoxAt(0)->GetZIndex(), s.getTextBoxAt(1)->GetZIndex());
+        }
+    }
+}
+
+}  // namespace

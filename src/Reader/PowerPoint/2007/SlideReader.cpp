@@ -1,0 +1,786 @@
+#include "Reader/PowerPoint/2007/SlideReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+
+#include "Common/chart/Chart.h"
+#include "Common/Logger.h"
+#include "Common/WideString.h"
+#include "Reader/PowerPoint/2007/TextBodyReader.h"
+#include "Reader/PowerPoint/2007/XmlShorthands.h"
+#include "Reader/common/DomDocFactory.h"
+#include "Reader/common/DrawingML.h"
+
+namespace reader {
+namespace PowerPoint {
+namespace pptx {
+
+using intermediate::common::PPRect;
+using intermediate::common::PPShapeStyle;
+using intermediate::presentation::PPImageData;
+using intermediate::presentation::PPTableCellData;
+using intermediate::presentation::PPTableData;
+using intermediate::presentation::PPTableRowData;
+using intermediate::presentation::PPTextBoxData;
+using intermediate::presentation::SlideData;
+using reader::common::PartRelationships;
+
+namespace {
+
+// Groups nest no deeper than this; what lies deeper is left out.
+const int kMaxGroupDepth = 64;
+const std::size_t kMaxWarnings = 100;
+const double kMaxCoordinate = 1e11;  // EMU; far beyond any slide
+
+double clampCoordinate(double v) {
+    return std::isfinite(v) ? std::max(-kMaxCoordinate, std::min(kMaxCoordinate, v)) : 0.0;
+}
+
+// Maps a group's child space to the slide: x' = a x + c y + e, y' = b x + d y + f.
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    void apply(double x, double y, double& ox, double& oy) const {
+        ox = a * x + c * y + e;
+        oy = b * x + d * y + f;
+    }
+};
+
+// outer after inner.
+Affine compose(const Affine& o, const Affine& i) {
+    Affine r;
+    r.a = o.a * i.a + o.c * i.b;
+    r.b = o.b * i.a + o.d * i.b;
+    r.c = o.a * i.c + o.c * i.d;
+    r.d = o.b * i.c + o.d * i.d;
+    r.e = o.a * i.e + o.c * i.f + o.e;
+    r.f = o.b * i.e + o.d * i.f + o.f;
+    return r;
+}
+
+struct Frame {
+    Affine m;
+    double rotation = 0;  // degrees the groups turn their children
+    bool flipH = false, flipV = false;
+};
+
+struct Xfrm {
+    bool present = false;
+    double x = 0, y = 0, cx = 0, cy = 0;
+    double chx = 0, chy = 0, chcx = 0, chcy = 0;
+    double rotation = 0;
+    bool flipH = false, flipV = false;
+};
+
+Xfrm readXfrm(DOMNode* xfrm) {
+    Xfrm x;
+    DOMNode* off = child(xfrm, "off");
+    DOMNode* ext = child(xfrm, "ext");
+    if (off == nullptr && ext == nullptr) return x;
+    x.present = true;
+    x.x = clampCoordinate(dattr(off, "x", 0));
+    x.y = clampCoordinate(dattr(off, "y", 0));
+    x.cx = std::max(0.0, clampCoordinate(dattr(ext, "cx", 0)));
+    x.cy = std::max(0.0, clampCoordinate(dattr(ext, "cy", 0)));
+    DOMNode* chOff = child(xfrm, "chOff");
+    DOMNode* chExt = child(xfrm, "chExt");
+    x.chx = clampCoordinate(dattr(chOff, "x", x.x));
+    x.chy = clampCoordinate(dattr(chOff, "y", x.y));
+    x.chcx = clampCoordinate(dattr(chExt, "cx", x.cx));
+    x.chcy = clampCoordinate(dattr(chExt, "cy", x.cy));
+    const double rot = dattr(xfrm, "rot", 0) / 60000.0;
+    x.rotation = std::isfinite(rot) ? std::fmod(rot, 360.0) : 0;
+    x.flipH = flag(xfrm, "flipH", false);
+    x.flipV = flag(xfrm, "flipV", false);
+    return x;
+}
+
+struct Placed {
+    PPRect rect;
+    double rotation = 0;
+    bool flipH = false, flipV = false;
+};
+
+long long toEmu(double v) { return static_cast<long long>(std::llround(clampCoordinate(v))); }
+
+// A shape's box on the slide: its centre goes through the groups' mapping,
+// its size through their scale; groups add their turn and their flips.
+Placed place(const Frame& frame, const Xfrm& x) {
+    double cx = 0, cy = 0;
+    frame.m.apply(x.x + x.cx / 2, x.y + x.cy / 2, cx, cy);
+    const double sx = std::hypot(frame.m.a, frame.m.b), sy = std::hypot(frame.m.c, frame.m.d);
+    const double w = x.cx * sx, h = x.cy * sy;
+    Placed p;
+    p.rect.left = toEmu(cx - w / 2);
+    p.rect.top = toEmu(cy - h / 2);
+    p.rect.right = toEmu(cx + w / 2);
+    p.rect.bottom = toEmu(cy + h / 2);
+    const bool mirrored = frame.flipH != frame.flipV;
+    double rotation = frame.rotation + (mirrored ? -x.rotation : x.rotation);
+    rotation = std::fmod(rotation, 360.0);
+    if (rotation < 0) rotation += 360;
+    p.rotation = rotation;
+    p.flipH = x.flipH != frame.flipH;
+    p.flipV = x.flipV != frame.flipV;
+    return p;
+}
+
+// The mapping of a group's children: child space to the group's box, the
+// group's flips and turn about its centre, then the parent's mapping.
+Frame groupFrame(const Frame& parent, const Xfrm& g) {
+    Affine local;
+    local.a = g.chcx != 0 ? g.cx / g.chcx : 1;
+    local.d = g.chcy != 0 ? g.cy / g.chcy : 1;
+    local.e = g.x - g.chx * local.a;
+    local.f = g.y - g.chy * local.d;
+    const double cx = g.x + g.cx / 2, cy = g.y + g.cy / 2;
+    Affine toCentre, fromCentre, flipRotate;
+    toCentre.e = -cx, toCentre.f = -cy;
+    fromCentre.e = cx, fromCentre.f = cy;
+    const double rad = g.rotation * 3.14159265358979323846 / 180.0;
+    const double cs = std::cos(rad), sn = std::sin(rad);
+    const double fx = g.flipH ? -1 : 1, fy = g.flipV ? -1 : 1;
+    // Turn (clockwise on a page whose y grows downwards) after the flips.
+    flipRotate.a = cs * fx, flipRotate.b = sn * fx, flipRotate.c = -sn * fy, flipRotate.d = cs * fy;
+    Frame out;
+    out.m = compose(parent.m, compose(fromCentre, compose(flipRotate, compose(toCentre, local))));
+    const bool mirrored = parent.flipH != parent.flipV;
+    out.rotation = parent.rotation + (mirrored ? -g.rotation : g.rotation);
+    out.flipH = parent.flipH != g.flipH;
+    out.flipV = parent.flipV != g.flipV;
+    return out;
+}
+
+DOMNode* nonVisual(DOMNode* shape) {
+    for (DOMNode* c = shape != nullptr ? shape->getFirstChild() : nullptr; c != nullptr; c = c->getNextSibling()) {
+        const char* name = reader::common::localPart(c->nameUtf8());
+        if (name[0] == 'n' && name[1] == 'v') return c;
+    }
+    return nullptr;
+}
+
+DOMNode* placeholderOf(DOMNode* shape) { return child(child(nonVisual(shape), "nvPr"), "ph"); }
+
+// A master knows title, body and the footer kinds; every content
+// placeholder of a slide or layout falls back on its body.
+std::string masterType(const std::string& type) {
+    if (type == "title" || type == "ctrTitle") return "title";
+    if (type == "dt" || type == "ftr" || type == "sldNum" || type == "hdr") return type;
+    return "body";
+}
+
+std::string typeOf(DOMNode* ph) {
+    const std::string t = sattr(ph, "type");
+    return t.empty() ? std::string("obj") : t;
+}
+
+std::wstring lowerExtension(const std::wstring& part) {
+    const std::wstring::size_type dot = part.rfind(L'.');
+    if (dot == std::wstring::npos || part.find(L'/', dot) != std::wstring::npos) return std::wstring();
+    std::wstring ext = part.substr(dot + 1);
+    for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(c));
+    return ext;
+}
+
+}  // namespace
+
+void PlaceholderIndex::add(DOMNode* tree, int depth) {
+    if (depth > kMaxGroupDepth) return;
+    for (DOMNode* c = tree != nullptr ? tree->getFirstChild() : nullptr; c != nullptr; c = c->getNextSibling()) {
+        if (is(c, "grpSp")) {
+            add(c, depth + 1);
+            continue;
+        }
+        DOMNode* ph = placeholderOf(c);
+        if (ph == nullptr) continue;
+        const std::string idx = sattr(ph, "idx"), type = typeOf(ph);
+        if (!idx.empty()) byIdx.emplace(idx, c);
+        byType.emplace(type, c);
+        byType.emplace(masterType(type), c);
+    }
+}
+
+// ---- DeckContext
+
+std::shared_ptr<MasterPart> DeckContext::Master(const std::wstring& part) {
+    if (part.empty()) return nullptr;
+    auto known = m_masters.find(part);
+    if (known != m_masters.end()) return known->second;
+    std::shared_ptr<MasterPart> m;
+    expatc::DOMDocument* doc = m_package.GetPart(part);
+    if (DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr) {
+        m = std::make_shared<MasterPart>();
+        m->name = part;
+        m->root = root;
+        m->rels = PartRelationships(m_package, part);
+        const std::wstring themePart = m->rels.FirstPartOfType(L"theme");
+        expatc::DOMDocument* themeDoc = themePart.empty() ? nullptr : m_package.GetPart(themePart);
+        if (themeDoc != nullptr) m->theme = Theme::Read(themeDoc->getDocumentElement());
+        m->colorMap = ColorResolver::ReadColorMap(child(root, "clrMap"), {});
+        m->placeholders.add(child(child(root, "cSld"), "spTree"));
+    } else {
+        Warn(L"A slide master could not be read; its slides show without it.");
+    }
+    m_masters.emplace(part, m);
+    return m;
+}
+
+std::shared_ptr<LayoutPart> DeckContext::Layout(const std::wstring& part) {
+    if (part.empty()) return nullptr;
+    auto known = m_layouts.find(part);
+    if (known != m_layouts.end()) return known->second;
+    std::shared_ptr<LayoutPart> l;
+    expatc::DOMDocument* doc = m_package.GetPart(part);
+    if (DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr) {
+        l = std::make_shared<LayoutPart>();
+        l->name = part;
+        l->root = root;
+        l->rels = PartRelationships(m_package, part);
+        l->master = Master(l->rels.FirstPartOfType(L"slideMaster"));
+        l->colorMap = ColorResolver::ReadColorMap(child(child(root, "clrMapOvr"), "overrideClrMapping"),
+                                                  l->master ? l->master->colorMap : std::map<std::string, std::string>());
+        l->placeholders.add(child(child(root, "cSld"), "spTree"));
+    } else {
+        Warn(L"A slide layout could not be read; its slides show without it.");
+    }
+    m_layouts.emplace(part, l);
+    return l;
+}
+
+std::shared_ptr<const std::vector<unsigned char>> DeckContext::Picture(const std::wstring& part) {
+    auto known = m_pictures.find(part);
+    if (known != m_pictures.end()) return known->second;
+    std::shared_ptr<const std::vector<unsigned char>> bytes;
+    std::unique_ptr<::common::tools::MemoryData> data = part.empty() ? nullptr : m_package.GetPartData(part);
+    if (data && data->size > 0) bytes = std::make_shared<const std::vector<unsigned char>>(data->data, data->data + data->size);
+    m_pictures.emplace(part, bytes);
+    return bytes;
+}
+
+std::shared_ptr<CHART_INFO> DeckContext::Chart(const std::wstring& part) {
+    auto known = m_charts.find(part);
+    if (known != m_charts.end()) return known->second;
+    expatc::DOMDocument* doc = part.empty() ? nullptr : m_package.GetPart(part);
+    std::shared_ptr<CHART_INFO> chart = doc != nullptr ? CChart2007::FromXML(doc) : nullptr;
+    m_charts.emplace(part, chart);
+    return chart;
+}
+
+void DeckContext::Warn(const std::wstring& text) {
+    if (m_warnings.size() >= kMaxWarnings || !m_warned.insert(text).second) return;
+    TSRO_LOG_WARNING("%s", ::common::toLogText(text.c_str()).c_str());
+    m_warnings.push_back(text);
+}
+
+// ---- One slide
+
+namespace {
+
+enum class Scope { eMaster, eLayout, eSlide, eDrawing };
+
+struct PartScope {
+    Scope scope = Scope::eSlide;
+    const PartRelationships* rels = nullptr;
+    const ColorResolver* colors = nullptr;
+};
+
+struct PlaceholderRef {
+    DOMNode* ph = nullptr;
+    std::string type;
+    DOMNode* layoutShape = nullptr;
+    DOMNode* masterShape = nullptr;
+};
+
+class SlideBuilder {
+public:
+    SlideBuilder(DeckContext& deck, SlideData& slide, const LayoutPart* layout)
+        : m_deck(deck), m_slide(slide), m_layout(layout), m_master(layout != nullptr ? layout->master.get() : nullptr) {}
+
+    void Tree(DOMNode* tree, const Frame& frame, const PartScope& scope, int depth, int& z);
+    void Background(DOMNode* slideRoot, const PartScope& slideScope, const PartScope& layoutScope, const PartScope& masterScope);
+
+private:
+    void Shape(DOMNode* sp, const Frame& frame, const PartScope& scope, int& z);
+    void Picture(DOMNode* pic, const Frame& frame, const PartScope& scope, const Xfrm* given, int& z);
+    void GraphicFrame(DOMNode* frameNode, const Frame& frame, const PartScope& scope, int depth, int& z);
+    void Table(DOMNode* tbl, const Frame& frame, const Xfrm& x, const PartScope& scope, int& z);
+    void Diagram(DOMNode* relIds, const Frame& frame, const Xfrm& x, const PartScope& scope, int depth, int& z);
+    void AddPicture(DOMNode* blipFill, const Placed& placed, const std::wstring& description, const PartScope& scope, int z);
+
+    PlaceholderRef Resolve(DOMNode* ph) const;
+    TextInheritance Inheritance(DOMNode* shape, const PlaceholderRef& ref, const PartScope& scope) const;
+    PPShapeStyle Style(DOMNode* shape, const PlaceholderRef& ref, const Placed& placed, const PartScope& scope) const;
+
+    DeckContext& m_deck;
+    SlideData& m_slide;
+    const LayoutPart* m_layout;
+    const MasterPart* m_master;
+};
+
+PlaceholderRef SlideBuilder::Resolve(DOMNode* ph) const {
+    PlaceholderRef r;
+    r.ph = ph;
+    r.type = typeOf(ph);
+    const std::string idx = sattr(ph, "idx");
+    auto find = [](const std::map<std::string, DOMNode*>& m, const std::string& key) -> DOMNode* {
+        const auto it = m.find(key);
+        return it != m.end() ? it->second : nullptr;
+    };
+    if (m_layout != nullptr) {
+        const PlaceholderIndex& l = m_layout->placeholders;
+        r.layoutShape = idx.empty() ? nullptr : find(l.byIdx, idx);
+        if (r.layoutShape == nullptr) r.layoutShape = find(l.byType, r.type);
+        if (r.layoutShape == nullptr) r.layoutShape = find(l.byType, masterType(r.type));
+    }
+    if (m_master != nullptr)
+        r.masterShape = find(m_master->placeholders.byType,
+                             masterType(r.layoutShape != nullptr ? typeOf(placeholderOf(r.layoutShape)) : r.type));
+    return r;
+}
+
+TextInheritance SlideBuilder::Inheritance(DOMNode* shape, const PlaceholderRef& ref, const PartScope& scope) const {
+    TextInheritance t;
+    DOMNode* txStyles = m_master != nullptr ? child(m_master->root, "txStyles") : nullptr;
+    if (ref.ph != nullptr) {
+        t.listStyles.push_back(child(child(ref.layoutShape, "txBody"), "lstStyle"));
+        t.listStyles.push_back(child(child(ref.masterShape, "txBody"), "lstStyle"));
+        const std::string family = masterType(ref.layoutShape != nullptr ? typeOf(placeholderOf(ref.layoutShape)) : ref.type);
+        t.listStyles.push_back(child(txStyles, family == "title" ? "titleStyle" : family == "body" ? "bodyStyle" : "otherStyle"));
+        t.bodyProperties.push_back(child(child(shape, "txBody"), "bodyPr"));
+        t.bodyProperties.push_back(child(child(ref.layoutShape, "txBody"), "bodyPr"));
+        t.bodyProperties.push_back(child(child(ref.masterShape, "txBody"), "bodyPr"));
+    } else {
+        t.bodyProperties.push_back(child(child(shape, "txBody"), "bodyPr"));
+    }
+    t.listStyles.push_back(m_deck.defaultTextStyle);
+    if (ref.ph == nullptr) t.listStyles.push_back(child(txStyles, "otherStyle"));
+    t.styleFontRank = 0;
+    if (DOMNode* fontRef = child(child(shape, "style"), "fontRef")) {
+        t.styleFontColor = scope.colors->Of(fontRef);
+        const std::string idx = sattr(fontRef, "idx");
+        const Theme* theme = scope.colors->theme();
+        if (theme != nullptr) t.styleFontFace = idx == "major" ? theme->majorFont : idx == "minor" ? theme->minorFont : std::wstring();
+    }
+    return t;
+}
+
+PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, const Placed& placed, const PartScope& scope) const {
+    PPShapeStyle s;
+    s.rotation = placed.rotation;
+    s.flipH = placed.flipH;
+    s.flipV = placed.flipV;
+    std::vector<DOMNode*> props = {child(shape, "spPr")};
+    if (ref.ph != nullptr) {
+        props.push_back(child(ref.layoutShape, "spPr"));
+        props.push_back(child(ref.masterShape, "spPr"));
+    }
+    const ColorResolver& colors = *scope.colors;
+    const Theme* theme = colors.theme();
+    DOMNode* style = child(shape, "style");
+
+    std::string geometry;
+    for (DOMNode* p : props) {
+        if (DOMNode* g = child(p, "prstGeom")) { geometry = sattr(g, "prst"); break; }
+        if (child(p, "custGeom") != nullptr) { geometry = "custom"; break; }
+    }
+    if (geometry.empty() || geometry == "rect" || geometry == "snip1Rect") s.geometry = PPShapeStyle::eRect;
+    else if (geometry == "ellipse" || geometry == "flowChartConnector") s.geometry = PPShapeStyle::eEllipse;
+    else if (geometry == "roundRect" || geometry == "flowChartAlternateProcess") s.geometry = PPShapeStyle::eRoundRect;
+    else if (geometry == "line" || geometry.compare(0, 13, "straightConne") == 0 || geometry.compare(0, 12, "bentConnecto") == 0 ||
+             geometry.compare(0, 13, "curvedConnect") == 0)
+        s.geometry = PPShapeStyle::eLine;
+    else s.geometry = PPShapeStyle::eOther;
+
+    ColorResolver::FillKind fill = ColorResolver::eFillUnset;
+    int color = -1;
+    double alpha = 1;
+    for (DOMNode* p : props) {
+        fill = colors.Fill(p, color, -1, &alpha);
+        if (fill != ColorResolver::eFillUnset) break;
+    }
+    if (fill == ColorResolver::eFillUnset && style != nullptr && theme != nullptr) {
+        DOMNode* ref = child(style, "fillRef");
+        const double idx = dattr(ref, "idx", 0);
+        DOMNode* element = nullptr;
+        if (idx >= 1 && idx <= theme->fillStyles.size()) element = theme->fillStyles[static_cast<std::size_t>(idx) - 1];
+        else if (idx >= 1001 && idx - 1000 <= theme->backgroundFills.size()) element = theme->backgroundFills[static_cast<std::size_t>(idx) - 1001];
+        fill = colors.FillElement(element, color, colors.Of(ref), &alpha);
+    }
+    if (fill == ColorResolver::eFillColor) {
+        s.fillColor = color;
+        s.fillOpacity = alpha;
+    }
+
+    DOMNode* line = nullptr;
+    for (DOMNode* p : props)
+        if ((line = child(p, "ln")) != nullptr) break;
+    int lineColor = -1;
+    ColorResolver::FillKind lineKind = colors.Fill(line, lineColor);
+    double width = dattr(line, "w", -1);
+    DOMNode* dash = child(line, "prstDash");
+    if (lineKind == ColorResolver::eFillUnset && style != nullptr && theme != nullptr) {
+        DOMNode* ref = child(style, "lnRef");
+        const double idx = dattr(ref, "idx", 0);
+        if (idx >= 1 && idx <= theme->lineStyles.size()) {
+            DOMNode* themed = theme->lineStyles[static_cast<std::size_t>(idx) - 1];
+            lineKind = colors.Fill(themed, lineColor, colors.Of(ref));
+            if (width < 0) width = dattr(themed, "w", -1);
+            if (dash == nullptr) dash = child(themed, "prstDash");
+        }
+    }
+    if (lineKind == ColorResolver::eFillColor) {
+        s.lineColor = lineColor;
+        s.lineWidth = width >= 0 ? std::min(width / 12700.0, 1000.0) : 0.75;
+        const std::string d = sattr(dash, "val");
+        if (d.find("ot") != std::string::npos) s.lineDash = 2;       // dot, sysDot, lgDashDot...
+        else if (d.find("ash") != std::string::npos) s.lineDash = 1;  // dash, sysDash, lgDash
+    }
+
+    std::vector<DOMNode*> bodies = {child(child(shape, "txBody"), "bodyPr")};
+    if (ref.ph != nullptr) {
+        bodies.push_back(child(child(ref.layoutShape, "txBody"), "bodyPr"));
+        bodies.push_back(child(child(ref.masterShape, "txBody"), "bodyPr"));
+    }
+    auto bodyAttr = [&](const char* name) -> DOMNode* {
+        for (DOMNode* b : bodies)
+            if (attr(b, name) != nullptr) return b;
+        return nullptr;
+    };
+    const std::string anchor = sattr(bodyAttr("anchor"), "anchor");
+    s.verticalAnchor = anchor == "ctr" ? intermediate::common::eAnchorMiddle
+                       : anchor == "b" ? intermediate::common::eAnchorBottom
+                                       : intermediate::common::eAnchorTop;
+    auto inset = [&](const char* name, long long& out) {
+        if (DOMNode* b = bodyAttr(name)) out = std::max(0LL, std::min(51206400LL, toEmu(dattr(b, name, 0))));
+    };
+    inset("lIns", s.insetLeft);
+    inset("tIns", s.insetTop);
+    inset("rIns", s.insetRight);
+    inset("bIns", s.insetBottom);
+    const std::string vert = sattr(bodyAttr("vert"), "vert");
+    s.vertical = !vert.empty() && vert != "horz";
+    return s;
+}
+
+void SlideBuilder::Tree(DOMNode* tree, const Frame& frame, const PartScope& scope, int depth, int& z) {
+    if (depth > kMaxGroupDepth) {
+        m_deck.Warn(L"Shapes grouped too deeply were left out.");
+        return;
+    }
+    const bool inherited = scope.scope == Scope::eMaster || scope.scope == Scope::eLayout;
+    for (DOMNode* c = tree != nullptr ? tree->getFirstChild() : nullptr; c != nullptr; c = c->getNextSibling()) {
+        const bool shape = is(c, "sp") || is(c, "cxnSp"), picture = is(c, "pic"), graphic = is(c, "graphicFrame"),
+                   group = is(c, "grpSp");
+        if (!shape && !picture && !graphic && !group) continue;
+        if (flag(child(nonVisual(c), "cNvPr"), "hidden", false)) continue;
+        // A master's placeholders show only through the slides' own.
+        if (inherited && placeholderOf(c) != nullptr) continue;
+        if (inherited && !group && !m_deck.TakeInheritedShape()) {
+            m_deck.Warn(L"The masters repeat too many shapes; some were left out.");
+            return;
+        }
+        if (shape) Shape(c, frame, scope, z);
+        else if (picture) Picture(c, frame, scope, nullptr, z);
+        else if (graphic) GraphicFrame(c, frame, scope, depth, z);
+        else Tree(c, groupFrame(frame, readXfrm(child(child(c, "grpSpPr"), "xfrm"))), scope, depth + 1, z);
+    }
+}
+
+void SlideBuilder::Shape(DOMNode* sp, const Frame& frame, const PartScope& scope, int& z) {
+    DOMNode* ph = placeholderOf(sp);
+    const PlaceholderRef ref = ph != nullptr ? Resolve(ph) : PlaceholderRef();
+    // A placeholder without its own position takes its layout's, else its
+    // master's; each slide reads them afresh, the layout is not changed.
+    Xfrm x = readXfrm(child(child(sp, "spPr"), "xfrm"));
+    if (!x.present && ph != nullptr) x = readXfrm(child(child(ref.layoutShape, "spPr"), "xfrm"));
+    if (!x.present && ph != nullptr) x = readXfrm(child(child(ref.masterShape, "spPr"), "xfrm"));
+    if (!x.present) {
+        // Nowhere to stand: the whole slide, so its text is not lost.
+        x.present = true;
+        x.cx = static_cast<double>(m_deck.slideWidth), x.cy = static_cast<double>(m_deck.slideHeight);
+    }
+    Placed placed = place(frame, x);
+    // Diagram drawings give the text its own box.
+    if (scope.scope == Scope::eDrawing) {
+        Xfrm tx = readXfrm(child(sp, "txXfrm"));
+        if (tx.present) placed.rect = place(frame, tx).rect;
+    }
+
+    auto box = std::make_unique<PPTextBoxData>();
+    box->rect = placed.rect;
+    box->shape = Style(sp, ref, placed, scope);
+    TextContext context;
+    context.colors = scope.colors;
+    context.rels = scope.rels;
+    const bool text = ReadTextBody(child(sp, "txBody"), Inheritance(sp, ref, scope), context, box->text);
+
+    DOMNode* cNvPr = child(nonVisual(sp), "cNvPr");
+    std::wstring name = wattr(cNvPr, "descr");
+    if (name.empty()) name = wattr(cNvPr, "title");
+    int fill = -1;
+    if (scope.colors->Fill(child(sp, "spPr"), fill) == ColorResolver::eFillPicture)
+        AddPicture(child(child(sp, "spPr"), "blipFill"), placed, name, scope, z++);
+    // An empty placeholder shows nothing on a slide; an empty shape only
+    // when it has a fill or an outline.
+    if (!text && (ph != nullptr || (box->shape.fillColor < 0 && box->shape.lineColor < 0))) return;
+    box->name = name;
+    box->title = ph != nullptr && masterType(ref.type) == "title";
+    box->zIndex = z++;
+    m_slide.textBoxes.push_back(std::move(box));
+}
+
+void SlideBuilder::AddPicture(DOMNode* blipFill, const Placed& placed, const std::wstring& description, const PartScope& scope, int z) {
+    DOMNode* blip = child(blipFill, "blip");
+    const std::wstring embed = wattr(blip, "r:embed"), link = wattr(blip, "r:link");
+    const reader::common::Relationship* r = embed.empty() ? nullptr : scope.rels->Find(embed);
+    if ((r != nullptr && r->external) || (embed.empty() && !link.empty())) {
+        m_deck.Warn(L"A picture linked from outside the package was left out; it is not fetched.");
+        return;
+    }
+    if (embed.empty()) return;
+    const std::wstring part = scope.rels->PartOf(embed);
+    std::shared_ptr<const std::vector<unsigned char>> bytes = m_deck.Picture(part);
+    if (!bytes) {
+        m_deck.Warn(L"A picture that is not in the package was left out.");
+        return;
+    }
+    auto image = std::make_unique<PPImageData>();
+    image->rect = placed.rect;
+    image->rotation = placed.rotation;
+    image->flipH = placed.flipH;
+    image->flipV = placed.flipV;
+    image->description = description;
+    image->extension = lowerExtension(part);
+    image->bytes = std::move(bytes);
+    if (DOMNode* crop = child(blipFill, "srcRect")) {
+        auto fraction = [&](const char* name) { return std::max(-10.0, std::min(1.0, PercentAttr(crop, name, 0))); };
+        image->cropLeft = fraction("l");
+        image->cropTop = fraction("t");
+        image->cropRight = fraction("r");
+        image->cropBottom = fraction("b");
+    }
+    image->zIndex = z;
+    m_slide.images.push_back(std::move(image));
+}
+
+void SlideBuilder::Picture(DOMNode* pic, const Frame& frame, const PartScope& scope, const Xfrm* given, int& z) {
+    DOMNode* ph = placeholderOf(pic);
+    const PlaceholderRef ref = ph != nullptr ? Resolve(ph) : PlaceholderRef();
+    Xfrm x = readXfrm(child(child(pic, "spPr"), "xfrm"));
+    if (!x.present && given != nullptr) x = *given;
+    if (!x.present && ph != nullptr) x = readXfrm(child(child(ref.layoutShape, "spPr"), "xfrm"));
+    if (!x.present && ph != nullptr) x = readXfrm(child(child(ref.masterShape, "spPr"), "xfrm"));
+    if (!x.present) return;
+    DOMNode* cNvPr = child(nonVisual(pic), "cNvPr");
+    std::wstring description = wattr(cNvPr, "descr");
+    if (description.empty()) description = wattr(cNvPr, "title");
+    AddPicture(child(pic, "blipFill"), place(frame, x), description, scope, z++);
+}
+
+void SlideBuilder::GraphicFrame(DOMNode* node, const Frame& frame, const PartScope& scope, int depth, int& z) {
+    Xfrm x = readXfrm(child(node, "xfrm"));
+    DOMNode* ph = placeholderOf(node);
+    if (!x.present && ph != nullptr) {
+        const PlaceholderRef ref = Resolve(ph);
+        x = readXfrm(child(child(ref.layoutShape, "spPr"), "xfrm"));
+        if (!x.present) x = readXfrm(child(child(ref.masterShape, "spPr"), "xfrm"));
+    }
+    DOMNode* data = child(child(node, "graphic"), "graphicData");
+    if (DOMNode* tbl = child(data, "tbl")) {
+        Table(tbl, frame, x, scope, z);
+        return;
+    }
+    if (child(data, "chart") != nullptr) {
+        const std::wstring part = reader::common::ChartPartOf(node, *scope.rels);
+        std::shared_ptr<CHART_INFO> read = m_deck.Chart(part);
+        if (!read) {
+            m_deck.Warn(L"A chart that could not be read was left out.");
+            return;
+        }
+        intermediate::common::PPChart chart;
+        chart.chart = std::make_shared<CHART_INFO>(*read);
+        const Placed placed = place(frame, x);
+        chart.rect = placed.rect;
+        chart.chart->width = reader::common::EmuToPixels(static_cast<double>(placed.rect.width()));
+        chart.chart->height = reader::common::EmuToPixels(static_cast<double>(placed.rect.height()));
+        chart.zIndex = z++;
+        m_slide.charts.push_back(std::move(chart));
+        return;
+    }
+    if (DOMNode* relIds = child(data, "relIds")) {
+        Diagram(relIds, frame, x, scope, depth, z);
+        return;
+    }
+    DOMNode* ole = child(data, "oleObj");
+    if (ole == nullptr) {
+        // Some writers wrap the object in one more element.
+        for (DOMNode* c = data != nullptr ? data->getFirstChild() : nullptr; c != nullptr && ole == nullptr; c = c->getNextSibling())
+            ole = child(c, "oleObj");
+    }
+    // An embedded object shows its picture.
+    if (DOMNode* pic = child(ole, "pic")) Picture(pic, frame, scope, &x, z);
+}
+
+void SlideBuilder::Table(DOMNode* tbl, const Frame& frame, const Xfrm& x, const PartScope& scope, int& z) {
+    const Placed placed = place(frame, x);
+    const double sx = std::hypot(frame.m.a, frame.m.b), sy = std::hypot(frame.m.c, frame.m.d);
+    auto table = std::make_unique<PPTableData>();
+    table->rect = placed.rect;
+    for (DOMNode* col = child(child(tbl, "tblGrid"), "gridCol"); col != nullptr; col = col->getNextSibling())
+        if (is(col, "gridCol")) table->columnWidths.push_back(std::max(0LL, toEmu(dattr(col, "w", 0) * sx)));
+    TextContext context;
+    context.colors = scope.colors;
+    context.rels = scope.rels;
+    TextInheritance inherit;
+    inherit.listStyles.push_back(m_deck.defaultTextStyle);
+    inherit.listStyles.push_back(m_master != nullptr ? child(child(m_master->root, "txStyles"), "otherStyle") : nullptr);
+    inherit.styleFontRank = 0;
+    for (DOMNode* tr = tbl->getFirstChild(); tr != nullptr; tr = tr->getNextSibling()) {
+        if (!is(tr, "tr")) continue;
+        auto row = std::make_unique<PPTableRowData>();
+        row->height = std::max(0LL, toEmu(dattr(tr, "h", 0) * sy));
+        for (DOMNode* tc = tr->getFirstChild(); tc != nullptr; tc = tc->getNextSibling()) {
+            if (!is(tc, "tc")) continue;
+            auto cell = std::make_unique<PPTableCellData>();
+            const double span = dattr(tc, "gridSpan", 1), rows = dattr(tc, "rowSpan", 1);
+            cell->gridSpan = static_cast<unsigned>(std::max(1.0, std::min(1000.0, span)));
+            cell->rowSpan = static_cast<unsigned>(std::max(1.0, std::min(100000.0, rows)));
+            cell->merged = flag(tc, "hMerge", false) || flag(tc, "vMerge", false);
+            int fill = -1;
+            if (scope.colors->Fill(child(tc, "tcPr"), fill) == ColorResolver::eFillColor) cell->fillColor = fill;
+            ReadTextBody(child(tc, "txBody"), inherit, context, cell->text);
+            row->cells.push_back(std::move(cell));
+        }
+        table->rows.push_back(std::move(row));
+    }
+    table->zIndex = z++;
+    m_slide.tables.push_back(std::move(table));
+}
+
+void SlideBuilder::Diagram(DOMNode* relIds, const Frame& frame, const Xfrm& x, const PartScope& scope, int depth, int& z) {
+    // The drawing a diagram was last shown as, named from its data part.
+    const std::wstring dataPart = scope.rels->PartOf(wattr(relIds, "r:dm"));
+    expatc::DOMDocument* dataDoc = dataPart.empty() ? nullptr : m_deck.package().GetPart(dataPart);
+    DOMNode* dataRoot = dataDoc != nullptr ? dataDoc->getDocumentElement() : nullptr;
+    std::wstring drawingPart;
+    reader::common::select_sub_nodes_by_name(dataRoot, L"dsp:dataModelExt", [&](DOMNode* ext) {
+        if (drawingPart.empty()) drawingPart = scope.rels->PartOf(wattr(ext, "relId"));
+    });
+    expatc::DOMDocument* drawing = drawingPart.empty() ? nullptr : m_deck.package().GetPart(drawingPart);
+    DOMNode* tree = drawing != nullptr ? child(drawing->getDocumentElement(), "spTree") : nullptr;
+    if (tree != nullptr) {
+        // The drawing's shapes stand in the frame's own space.
+        Xfrm inner = x;
+        inner.chx = inner.chy = 0;
+        inner.chcx = x.cx, inner.chcy = x.cy;
+        const PartRelationships rels(m_deck.package(), drawingPart);
+        PartScope drawingScope = scope;
+        drawingScope.scope = Scope::eDrawing;
+        drawingScope.rels = &rels;
+        Tree(tree, groupFrame(frame, inner), drawingScope, depth + 1, z);
+        return;
+    }
+    // No drawing: the points' text, in one box over the frame.
+    if (dataRoot == nullptr) return;
+    auto box = std::make_unique<PPTextBoxData>();
+    box->rect = place(frame, x).rect;
+    TextContext context;
+    context.colors = scope.colors;
+    context.rels = scope.rels;
+    TextInheritance inherit;
+    inherit.listStyles.push_back(m_deck.defaultTextStyle);
+    bool any = false;
+    for (DOMNode* pt = child(child(dataRoot, "ptLst"), "pt"); pt != nullptr; pt = pt->getNextSibling()) {
+        const std::string type = sattr(pt, "type");
+        if (!is(pt, "pt") || !(type.empty() || type == "node" || type == "asst")) continue;
+        any = ReadTextBody(child(pt, "t"), inherit, context, box->text) || any;
+    }
+    if (!any) return;
+    box->zIndex = z++;
+    m_slide.textBoxes.push_back(std::move(box));
+}
+
+void SlideBuilder::Background(DOMNode* slideRoot, const PartScope& slideScope, const PartScope& layoutScope,
+                              const PartScope& masterScope) {
+    const std::pair<DOMNode*, const PartScope*> sources[] = {
+        {slideRoot, &slideScope},
+        {m_layout != nullptr ? m_layout->root : nullptr, &layoutScope},
+        {m_master != nullptr ? m_master->root : nullptr, &masterScope},
+    };
+    for (const auto& source : sources) {
+        DOMNode* bg = child(child(source.first, "cSld"), "bg");
+        if (bg == nullptr || source.second->rels == nullptr) continue;
+        const ColorResolver& colors = *source.second->colors;
+        int color = -1;
+        ColorResolver::FillKind kind = ColorResolver::eFillUnset;
+        DOMNode* element = nullptr;
+        if (DOMNode* pr = child(bg, "bgPr")) {
+            kind = colors.Fill(pr, color);
+            element = child(pr, "blipFill");
+        } else if (DOMNode* ref = child(bg, "bgRef")) {
+            const Theme* theme = colors.theme();
+            const double idx = dattr(ref, "idx", 0);
+            if (theme != nullptr && idx >= 1001 && idx - 1000 <= theme->backgroundFills.size())
+                element = theme->backgroundFills[static_cast<std::size_t>(idx) - 1001];
+            else if (theme != nullptr && idx >= 1 && idx <= theme->fillStyles.size())
+                element = theme->fillStyles[static_cast<std::size_t>(idx) - 1];
+            kind = colors.FillElement(element, color, colors.Of(ref));
+        }
+        if (kind == ColorResolver::eFillColor) m_slide.background = color;
+        if (kind == ColorResolver::eFillPicture && element != nullptr && is(element, "blipFill") && source.first == slideRoot) {
+            Placed whole;
+            whole.rect.right = m_deck.slideWidth;
+            whole.rect.bottom = m_deck.slideHeight;
+            AddPicture(element, whole, std::wstring(), *source.second, -1000000);
+        }
+        if (kind != ColorResolver::eFillUnset) return;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<SlideData> ReadSlide(DeckContext& deck, const std::wstring& part, int number, bool& hidden) {
+    hidden = false;
+    expatc::DOMDocument* doc = deck.package().GetPart(part);
+    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
+    DOMNode* tree = child(child(root, "cSld"), "spTree");
+    if (root == nullptr || !is(root, "sld") || tree == nullptr) {
+        deck.Warn(L"Slide " + std::to_wstring(number) + L" could not be read and was left out.");
+        return nullptr;
+    }
+    if (!flag(root, "show", true)) {
+        hidden = true;
+        return nullptr;
+    }
+    const PartRelationships rels(deck.package(), part);
+    std::shared_ptr<LayoutPart> layout = deck.Layout(rels.FirstPartOfType(L"slideLayout"));
+    const MasterPart* master = layout ? layout->master.get() : nullptr;
+    const Theme* theme = master != nullptr ? &master->theme : nullptr;
+    const std::map<std::string, std::string> none;
+    const ColorResolver masterColors(theme, master != nullptr ? master->colorMap : none);
+    const ColorResolver layoutColors(theme, layout ? layout->colorMap : none);
+    const ColorResolver slideColors(
+        theme, ColorResolver::ReadColorMap(child(child(root, "clrMapOvr"), "overrideClrMapping"), layout ? layout->colorMap : none));
+
+    auto slide = std::make_unique<SlideData>();
+    SlideBuilder builder(deck, *slide, layout.get());
+    PartScope slideScope{Scope::eSlide, &rels, &slideColors};
+    PartScope layoutScope{Scope::eLayout, layout ? &layout->rels : nullptr, &layoutColors};
+    PartScope masterScope{Scope::eMaster, master != nullptr ? &master->rels : nullptr, &masterColors};
+    builder.Background(root, slideScope, layoutScope, masterScope);
+
+    // Shapes of the master and the layout lie below the slide's own.
+    const Frame identity;
+    int masterZ = -200000, layoutZ = -100000, slideZ = 0;
+    if (layout && flag(root, "showMasterSp", true)) {
+        if (master != nullptr && flag(layout->root, "showMasterSp", true))
+            builder.Tree(child(child(master->root, "cSld"), "spTree"), identity, masterScope, 0, masterZ);
+        builder.Tree(child(child(layout->root, "cSld"), "spTree"), identity, layoutScope, 0, layoutZ);
+    }
+    builder.Tree(tree, identity, slideScope, 0, slideZ);
+    return slide;
+}
+
+}  // namespace pptx
+}  // namespace PowerPoint
+}  // namespace reader

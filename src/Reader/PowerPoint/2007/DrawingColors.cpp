@@ -254,7 +254,8 @@ ColorResolver::FillKind ColorResolver::FillElement(DOMNode* c, int& color, int p
     else if (is(c, "blipFill")) return eFillPicture;
     else return eFillUnset;
     color = Of(holder, phClr, alpha);
-    return color >= 0 ? eFillColor : eFillNone;
+    // A colour that names nothing says nothing: the inherited one holds.
+    return color >= 0 ? eFillColor : eFillUnset;
 }
 
 ColorResolver::FillKind ColorResolver::Fill(DOMNode* properties, int& color, int phClr, double* alpha) const {

@@ -1,5 +1,6 @@
 #include "Reader/PowerPoint/2007/PowerPoint2007Reader.h"
 
+#include <algorithm>
 #include <new>
 #include <set>
 
@@ -57,6 +58,7 @@ std::unique_ptr<PresentationPackages> Read(reader::common::DomDocFactory& packag
     deck.slideWidth = side(dattr(size, "cx", 0), 9144000);
     deck.slideHeight = side(dattr(size, "cy", 0), 6858000);
     deck.defaultTextStyle = child(presentation, "defaultTextStyle");
+    deck.firstSlideNumber = static_cast<int>(std::max(0.0, std::min(9999.0, dattr(presentation, "firstSlideNum", 1))));
     out->language = wattr(child(child(deck.defaultTextStyle, "lvl1pPr"), "defRPr"), "lang");
     out->content.width = static_cast<unsigned>(deck.slideWidth);
     out->content.height = static_cast<unsigned>(deck.slideHeight);

@@ -262,8 +262,24 @@ std::shared_ptr<CHART_INFO> DeckContext::Chart(const std::wstring& part) {
     if (known != m_charts.end()) return known->second;
     expatc::DOMDocument* doc = part.empty() ? nullptr : m_package.GetPart(part);
     std::shared_ptr<CHART_INFO> chart = doc != nullptr ? CChart2007::FromXML(doc) : nullptr;
+    if (chart) {
+        // Only what any picture of it can show is kept for the places that show it.
+        CHART_INFO largest = *chart;
+        largest.width = largest.height = CChartDrawer::kMaxSide;
+        chart = std::make_shared<CHART_INFO>(CChartDrawer::DrawnView(largest));
+    }
     m_charts.emplace(part, chart);
     return chart;
+}
+
+DOMNode* DeckContext::Root(const std::wstring& part) {
+    if (part.empty()) return nullptr;
+    auto known = m_roots.find(part);
+    if (known != m_roots.end()) return known->second;
+    expatc::DOMDocument* doc = m_package.GetPart(part);
+    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
+    m_roots.emplace(part, root);
+    return root;
 }
 
 void DeckContext::Warn(const std::wstring& text) {
@@ -293,8 +309,9 @@ struct PlaceholderRef {
 
 class SlideBuilder {
 public:
-    SlideBuilder(DeckContext& deck, SlideData& slide, const LayoutPart* layout)
-        : m_deck(deck), m_slide(slide), m_layout(layout), m_master(layout != nullptr ? layout->master.get() : nullptr) {}
+    SlideBuilder(DeckContext& deck, SlideData& slide, const LayoutPart* layout, int slideNumber)
+        : m_deck(deck), m_slide(slide), m_layout(layout), m_master(layout != nullptr ? layout->master.get() : nullptr),
+          m_slideNumber(slideNumber) {}
 
     void Tree(DOMNode* tree, const Frame& frame, const PartScope& scope, int depth, int& z);
     void Background(DOMNode* slideRoot, const PartScope& slideScope, const PartScope& layoutScope, const PartScope& masterScope);
@@ -315,6 +332,14 @@ private:
     SlideData& m_slide;
     const LayoutPart* m_layout;
     const MasterPart* m_master;
+    int m_slideNumber;
+    // Text boxes of masters and layouts already placed: a layout that
+    // repeats its master's box over it shows it once.
+    struct Placed2 {
+        std::wstring text;
+        PPRect rect;
+    };
+    std::vector<Placed2> m_inheritedBoxes;
 };
 
 PlaceholderRef SlideBuilder::Resolve(DOMNode* ph) const {
@@ -475,7 +500,7 @@ void SlideBuilder::Tree(DOMNode* tree, const Frame& frame, const PartScope& scop
         if (flag(child(nonVisual(c), "cNvPr"), "hidden", false)) continue;
         // A master's placeholders show only through the slides' own.
         if (inherited && placeholderOf(c) != nullptr) continue;
-        if (inherited && !group && !m_deck.TakeInheritedShape()) {
+        if ((inherited || scope.scope == Scope::eDrawing) && !group && !m_deck.TakeRepeatedShape()) {
             m_deck.Warn(L"The masters repeat too many shapes; some were left out.");
             return;
         }
@@ -512,6 +537,7 @@ void SlideBuilder::Shape(DOMNode* sp, const Frame& frame, const PartScope& scope
     TextContext context;
     context.colors = scope.colors;
     context.rels = scope.rels;
+    context.slideNumber = m_slideNumber;
     const bool text = ReadTextBody(child(sp, "txBody"), Inheritance(sp, ref, scope), context, box->text);
 
     DOMNode* cNvPr = child(nonVisual(sp), "cNvPr");
@@ -523,6 +549,15 @@ void SlideBuilder::Shape(DOMNode* sp, const Frame& frame, const PartScope& scope
     // An empty placeholder shows nothing on a slide; an empty shape only
     // when it has a fill or an outline.
     if (!text && (ph != nullptr || (box->shape.fillColor < 0 && box->shape.lineColor < 0))) return;
+    if (text && (scope.scope == Scope::eMaster || scope.scope == Scope::eLayout)) {
+        const std::wstring plain = box->text.plainText();
+        const long long near = std::max(1LL, std::min(m_deck.slideWidth, m_deck.slideHeight) / 100);
+        for (const Placed2& p : m_inheritedBoxes)
+            if (p.text == plain && std::llabs(p.rect.left - placed.rect.left) <= near && std::llabs(p.rect.top - placed.rect.top) <= near &&
+                std::llabs(p.rect.right - placed.rect.right) <= near && std::llabs(p.rect.bottom - placed.rect.bottom) <= near)
+                return;
+        m_inheritedBoxes.push_back(Placed2{plain, placed.rect});
+    }
     box->name = name;
     box->title = ph != nullptr && masterType(ref.type) == "title";
     box->zIndex = z++;
@@ -631,6 +666,7 @@ void SlideBuilder::Table(DOMNode* tbl, const Frame& frame, const Xfrm& x, const 
     TextContext context;
     context.colors = scope.colors;
     context.rels = scope.rels;
+    context.slideNumber = m_slideNumber;
     TextInheritance inherit;
     inherit.listStyles.push_back(m_deck.defaultTextStyle);
     inherit.listStyles.push_back(m_master != nullptr ? child(child(m_master->root, "txStyles"), "otherStyle") : nullptr);
@@ -660,14 +696,11 @@ void SlideBuilder::Table(DOMNode* tbl, const Frame& frame, const Xfrm& x, const 
 void SlideBuilder::Diagram(DOMNode* relIds, const Frame& frame, const Xfrm& x, const PartScope& scope, int depth, int& z) {
     // The drawing a diagram was last shown as, named from its data part.
     const std::wstring dataPart = scope.rels->PartOf(wattr(relIds, "r:dm"));
-    expatc::DOMDocument* dataDoc = dataPart.empty() ? nullptr : m_deck.package().GetPart(dataPart);
-    DOMNode* dataRoot = dataDoc != nullptr ? dataDoc->getDocumentElement() : nullptr;
+    DOMNode* dataRoot = m_deck.Root(dataPart);
     std::wstring drawingPart;
-    reader::common::select_sub_nodes_by_name(dataRoot, L"dsp:dataModelExt", [&](DOMNode* ext) {
-        if (drawingPart.empty()) drawingPart = scope.rels->PartOf(wattr(ext, "relId"));
-    });
-    expatc::DOMDocument* drawing = drawingPart.empty() ? nullptr : m_deck.package().GetPart(drawingPart);
-    DOMNode* tree = drawing != nullptr ? child(drawing->getDocumentElement(), "spTree") : nullptr;
+    for (DOMNode* ext = child(child(dataRoot, "extLst"), "ext"); ext != nullptr && drawingPart.empty(); ext = ext->getNextSibling())
+        drawingPart = scope.rels->PartOf(wattr(child(ext, "dataModelExt"), "relId"));
+    DOMNode* tree = child(m_deck.Root(drawingPart), "spTree");
     if (tree != nullptr) {
         // The drawing's shapes stand in the frame's own space.
         Xfrm inner = x;
@@ -677,16 +710,20 @@ void SlideBuilder::Diagram(DOMNode* relIds, const Frame& frame, const Xfrm& x, c
         PartScope drawingScope = scope;
         drawingScope.scope = Scope::eDrawing;
         drawingScope.rels = &rels;
+        const std::size_t before = m_slide.textBoxes.size();
         Tree(tree, groupFrame(frame, inner), drawingScope, depth + 1, z);
-        return;
+        // A drawing never laid out holds no text; the data model still does.
+        for (std::size_t i = before; i < m_slide.textBoxes.size(); ++i)
+            if (m_slide.textBoxes[i]->GetTextObjCount() > 0) return;
     }
     // No drawing: the points' text, in one box over the frame.
-    if (dataRoot == nullptr) return;
+    if (dataRoot == nullptr || !m_deck.TakeRepeatedShape()) return;
     auto box = std::make_unique<PPTextBoxData>();
     box->rect = place(frame, x).rect;
     TextContext context;
     context.colors = scope.colors;
     context.rels = scope.rels;
+    context.slideNumber = m_slideNumber;
     TextInheritance inherit;
     inherit.listStyles.push_back(m_deck.defaultTextStyle);
     bool any = false;
@@ -739,13 +776,13 @@ void SlideBuilder::Background(DOMNode* slideRoot, const PartScope& slideScope, c
 
 }  // namespace
 
-std::unique_ptr<SlideData> ReadSlide(DeckContext& deck, const std::wstring& part, int number, bool& hidden) {
+std::unique_ptr<SlideData> ReadSlide(DeckContext& deck, const std::wstring& part, int position, bool& hidden) {
     hidden = false;
     expatc::DOMDocument* doc = deck.package().GetPart(part);
     DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
     DOMNode* tree = child(child(root, "cSld"), "spTree");
     if (root == nullptr || !is(root, "sld") || tree == nullptr) {
-        deck.Warn(L"Slide " + std::to_wstring(number) + L" could not be read and was left out.");
+        deck.Warn(L"Slide " + std::to_wstring(position) + L" could not be read and was left out.");
         return nullptr;
     }
     if (!flag(root, "show", true)) {
@@ -763,7 +800,7 @@ std::unique_ptr<SlideData> ReadSlide(DeckContext& deck, const std::wstring& part
         theme, ColorResolver::ReadColorMap(child(child(root, "clrMapOvr"), "overrideClrMapping"), layout ? layout->colorMap : none));
 
     auto slide = std::make_unique<SlideData>();
-    SlideBuilder builder(deck, *slide, layout.get());
+    SlideBuilder builder(deck, *slide, layout.get(), position + deck.firstSlideNumber - 1);
     PartScope slideScope{Scope::eSlide, &rels, &slideColors};
     PartScope layoutScope{Scope::eLayout, layout ? &layout->rels : nullptr, &layoutColors};
     PartScope masterScope{Scope::eMaster, master != nullptr ? &master->rels : nullptr, &masterColors};

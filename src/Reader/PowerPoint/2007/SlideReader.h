@@ -54,20 +54,24 @@ public:
     reader::common::DomDocFactory& package() { return m_package; }
     expatc::DOMNode* defaultTextStyle = nullptr;
     long long slideWidth = 9144000, slideHeight = 6858000;
+    int firstSlideNumber = 1;
 
     std::shared_ptr<LayoutPart> Layout(const std::wstring& part);
     // A picture part's bytes, shared by every place that shows it; null
     // when the part is missing or empty.
     std::shared_ptr<const std::vector<unsigned char>> Picture(const std::wstring& part);
     std::shared_ptr<CHART_INFO> Chart(const std::wstring& part);
+    // A part's root element, parsed once however often it is shown; null
+    // when the part is missing or damaged.
+    expatc::DOMNode* Root(const std::wstring& part);
 
     void Warn(const std::wstring& text);
     std::vector<std::wstring>& warnings() { return m_warnings; }
 
-    // Shapes of masters and layouts are repeated on every slide: their
-    // total is bounded so a large master over many slides cannot multiply
-    // without end.
-    bool TakeInheritedShape() { return m_inheritedBudget > 0 ? (--m_inheritedBudget, true) : false; }
+    // Shapes of masters, layouts and diagram drawings are repeated wherever
+    // they are used: their total is bounded so a large master over many
+    // slides cannot multiply without end.
+    bool TakeRepeatedShape() { return m_inheritedBudget > 0 ? (--m_inheritedBudget, true) : false; }
 
 private:
     std::shared_ptr<MasterPart> Master(const std::wstring& part);
@@ -77,15 +81,17 @@ private:
     std::map<std::wstring, std::shared_ptr<MasterPart>> m_masters;
     std::map<std::wstring, std::shared_ptr<const std::vector<unsigned char>>> m_pictures;
     std::map<std::wstring, std::shared_ptr<CHART_INFO>> m_charts;
+    std::map<std::wstring, expatc::DOMNode*> m_roots;
     std::vector<std::wstring> m_warnings;
     std::set<std::wstring> m_warned;
     long m_inheritedBudget = 200000;
 };
 
 // One slide part into the model; null when it cannot be read (a warning
-// says so) or is hidden (hidden set).
+// says so) or is hidden (hidden set). position counts the presentation's
+// slides from 1, hidden ones included, as slide numbers do.
 std::unique_ptr<intermediate::presentation::SlideData> ReadSlide(DeckContext& deck, const std::wstring& part,
-                                                                 int number, bool& hidden);
+                                                                 int position, bool& hidden);
 
 }  // namespace pptx
 }  // namespace PowerPoint

@@ -261,6 +261,8 @@ bool ReadTextBody(DOMNode* txBody, const TextInheritance& inherit, const TextCon
             if (run) {
                 text = reader::common::NodeText(child(c, "t"));
                 reader::common::DecodeEscapedCharacters(text);
+                if (context.slideNumber > 0 && is(c, "fld") && sattr(c, "type") == "slidenum")
+                    text = std::to_wstring(context.slideNumber);
                 if (text.empty()) continue;
                 hasText = true;
             } else {

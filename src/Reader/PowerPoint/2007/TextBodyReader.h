@@ -32,6 +32,8 @@ struct TextInheritance {
 struct TextContext {
     const ColorResolver* colors = nullptr;
     const reader::common::PartRelationships* rels = nullptr;
+    // What a slide-number field shows; 0 keeps the field's saved text.
+    int slideNumber = 0;
 };
 
 // The paragraphs of a text body (p:txBody, a:txBody, dsp:txBody) as a text

@@ -64,8 +64,10 @@ std::unique_ptr<PresentationPackages> Read(reader::common::DomDocFactory& packag
     out->content.height = static_cast<unsigned>(deck.slideHeight);
     out->content.unitsPerInch = 914400;
 
-    // The slides in the order the presentation lists them, each once.
     const reader::common::PartRelationships rels(package, main);
+    deck.tableStyles = deck.Root(rels.FirstPartOfType(L"tableStyles"));
+
+    // The slides in the order the presentation lists them, each once.
     std::vector<std::wstring> slides;
     std::set<std::wstring> seen;
     for (DOMNode* id = child(child(presentation, "sldIdLst"), "sldId"); id != nullptr; id = id->getNextSibling()) {

@@ -656,6 +656,33 @@ void SlideBuilder::GraphicFrame(DOMNode* node, const Frame& frame, const PartSco
     if (DOMNode* pic = child(ole, "pic")) Picture(pic, frame, scope, &x, z);
 }
 
+namespace {
+
+// The parts of a table style that apply to a cell, most specific first, as
+// the table's flags turn them on.
+std::vector<DOMNode*> tableStyleParts(DOMNode* style, DOMNode* tblPr, std::size_t row, std::size_t rows, std::size_t column,
+                                      std::size_t columns) {
+    std::vector<DOMNode*> parts;
+    if (style == nullptr) return parts;
+    const bool firstRow = flag(tblPr, "firstRow", false), firstCol = flag(tblPr, "firstCol", false);
+    if (firstRow && row == 0) parts.push_back(child(style, "firstRow"));
+    if (flag(tblPr, "lastRow", false) && row + 1 == rows) parts.push_back(child(style, "lastRow"));
+    if (firstCol && column == 0) parts.push_back(child(style, "firstCol"));
+    if (flag(tblPr, "lastCol", false) && column + 1 == columns) parts.push_back(child(style, "lastCol"));
+    if (flag(tblPr, "bandRow", false)) {
+        const std::size_t k = row - (firstRow && row > 0 ? 1 : 0);
+        parts.push_back(child(style, k % 2 == 0 ? "band1H" : "band2H"));
+    }
+    if (flag(tblPr, "bandCol", false)) {
+        const std::size_t k = column - (firstCol && column > 0 ? 1 : 0);
+        parts.push_back(child(style, k % 2 == 0 ? "band1V" : "band2V"));
+    }
+    parts.push_back(child(style, "wholeTbl"));
+    return parts;
+}
+
+}  // namespace
+
 void SlideBuilder::Table(DOMNode* tbl, const Frame& frame, const Xfrm& x, const PartScope& scope, int& z) {
     const Placed placed = place(frame, x);
     const double sx = std::hypot(frame.m.a, frame.m.b), sy = std::hypot(frame.m.c, frame.m.d);
@@ -671,22 +698,62 @@ void SlideBuilder::Table(DOMNode* tbl, const Frame& frame, const Xfrm& x, const 
     inherit.listStyles.push_back(m_deck.defaultTextStyle);
     inherit.listStyles.push_back(m_master != nullptr ? child(child(m_master->root, "txStyles"), "otherStyle") : nullptr);
     inherit.styleFontRank = 0;
+    // The table's style, by its id among the presentation's.
+    DOMNode* tblPr = child(tbl, "tblPr");
+    const std::wstring styleId = reader::common::NodeText(child(tblPr, "tableStyleId"));
+    DOMNode* style = nullptr;
+    for (DOMNode* s = child(m_deck.tableStyles, "tblStyle"); s != nullptr && !styleId.empty() && style == nullptr; s = s->getNextSibling())
+        if (wattr(s, "styleId") == styleId) style = s;
+    std::size_t rowCount = 0, rowIndex = 0;
+    for (DOMNode* tr = child(tbl, "tr"); tr != nullptr; tr = tr->getNextSibling()) rowCount += is(tr, "tr") ? 1 : 0;
+    const Theme* theme = scope.colors->theme();
     for (DOMNode* tr = tbl->getFirstChild(); tr != nullptr; tr = tr->getNextSibling()) {
         if (!is(tr, "tr")) continue;
         auto row = std::make_unique<PPTableRowData>();
         row->height = std::max(0LL, toEmu(dattr(tr, "h", 0) * sy));
+        std::size_t columnIndex = 0;
         for (DOMNode* tc = tr->getFirstChild(); tc != nullptr; tc = tc->getNextSibling()) {
             if (!is(tc, "tc")) continue;
+            const std::vector<DOMNode*> parts =
+                tableStyleParts(style, tblPr, rowIndex, rowCount, columnIndex++, table->columnWidths.size());
+            TextInheritance cellText = inherit;
+            int styleFill = -1;
+            bool fillSaid = false, textSaid = false;
+            for (DOMNode* part : parts) {
+                DOMNode* tcStyle = child(part, "tcStyle");
+                if (!fillSaid && tcStyle != nullptr) {
+                    int color = -1;
+                    ColorResolver::FillKind kind = scope.colors->Fill(child(tcStyle, "fill"), color);
+                    if (kind == ColorResolver::eFillUnset && theme != nullptr) {
+                        DOMNode* ref = child(tcStyle, "fillRef");
+                        const double idx = dattr(ref, "idx", 0);
+                        if (idx >= 1 && idx <= theme->fillStyles.size())
+                            kind = scope.colors->FillElement(theme->fillStyles[static_cast<std::size_t>(idx) - 1], color, scope.colors->Of(ref));
+                    }
+                    if (kind != ColorResolver::eFillUnset) fillSaid = true, styleFill = kind == ColorResolver::eFillColor ? color : -1;
+                }
+                DOMNode* tx = child(part, "tcTxStyle");
+                if (!textSaid && tx != nullptr) {
+                    textSaid = true;
+                    cellText.styleFontColor = scope.colors->Of(tx);
+                    if (cellText.styleFontColor < 0) cellText.styleFontColor = scope.colors->Of(child(tx, "fontRef"));
+                    cellText.styleBold = sattr(tx, "b") == "on";
+                    const std::string face = sattr(child(tx, "fontRef"), "idx");
+                    if (theme != nullptr) cellText.styleFontFace = face == "major" ? theme->majorFont : face == "minor" ? theme->minorFont : std::wstring();
+                }
+            }
             auto cell = std::make_unique<PPTableCellData>();
             const double span = dattr(tc, "gridSpan", 1), rows = dattr(tc, "rowSpan", 1);
             cell->gridSpan = static_cast<unsigned>(std::max(1.0, std::min(1000.0, span)));
             cell->rowSpan = static_cast<unsigned>(std::max(1.0, std::min(100000.0, rows)));
             cell->merged = flag(tc, "hMerge", false) || flag(tc, "vMerge", false);
             int fill = -1;
-            if (scope.colors->Fill(child(tc, "tcPr"), fill) == ColorResolver::eFillColor) cell->fillColor = fill;
-            ReadTextBody(child(tc, "txBody"), inherit, context, cell->text);
+            const ColorResolver::FillKind own = scope.colors->Fill(child(tc, "tcPr"), fill);
+            cell->fillColor = own == ColorResolver::eFillColor ? fill : own == ColorResolver::eFillUnset ? styleFill : -1;
+            ReadTextBody(child(tc, "txBody"), cellText, context, cell->text);
             row->cells.push_back(std::move(cell));
         }
+        ++rowIndex;
         table->rows.push_back(std::move(row));
     }
     table->zIndex = z++;

@@ -53,6 +53,7 @@ public:
 
     reader::common::DomDocFactory& package() { return m_package; }
     expatc::DOMNode* defaultTextStyle = nullptr;
+    expatc::DOMNode* tableStyles = nullptr;  // root of the presentation's table styles
     long long slideWidth = 9144000, slideHeight = 6858000;
     int firstSlideNumber = 1;
 

@@ -92,7 +92,8 @@ void resolveRun(DOMNode* rPr, Chain& chain, const TextInheritance& inherit, cons
     }();
     s.fontSize = std::max(1.0, size * scale);
     unsigned bits = 0;
-    if (isTrue(firstAttr(chain.run, "b"))) bits |= IPPTextStyle::eBold;
+    const char* bold = firstAttr(chain.run, "b");
+    if (isTrue(bold) || (bold == nullptr && inherit.styleBold)) bits |= IPPTextStyle::eBold;
     if (isTrue(firstAttr(chain.run, "i"))) bits |= IPPTextStyle::eItalic;
     const char* u = firstAttr(chain.run, "u");
     if (u != nullptr && *u != '\0' && std::strcmp(u, "none") != 0) bits |= IPPTextStyle::eUnderline;

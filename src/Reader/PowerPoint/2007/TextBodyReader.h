@@ -25,6 +25,7 @@ struct TextInheritance {
     std::size_t styleFontRank = 1;  // index in listStyles the reference ranks before
     int styleFontColor = -1;
     std::wstring styleFontFace;
+    bool styleBold = false;  // a table style's emphasis, when the runs say nothing
     // a:bodyPr elements, shape first, for the autofit scale.
     std::vector<expatc::DOMNode*> bodyProperties;
 };

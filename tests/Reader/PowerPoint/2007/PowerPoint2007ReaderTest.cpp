@@ -468,6 +468,56 @@ TEST(PowerPoint2007ReaderTest, TablesKeepGridSpansMergesFillsAndRuns) {
     EXPECT_EQ(L"C3\r", t->GetRowAt(2)->GetCellAt(2)->getText());
 }
 
+TEST(PowerPoint2007ReaderTest, TableStylesGiveFillsAndTextByRowAndBand) {
+    PptxBuilder b;
+    b.part("ppt/_rels/presentation.xml.rels",
+           B::rels(B::rel("rM", "slideMaster", "slideMasters/slideMaster1.xml") + B::rel("rS1", "slide", "slides/slide1.xml") +
+                   B::rel("rT", "tableStyles", "tableStyles.xml")));
+    b.part("ppt/tableStyles.xml",
+           "<a:tblStyleLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" def=\"{S}\"><a:tblStyle styleId=\"{S}\">"
+           "<a:wholeTbl><a:tcTxStyle><a:fontRef idx=\"minor\"/><a:schemeClr val=\"dk1\"/></a:tcTxStyle><a:tcStyle><a:fill><a:solidFill>"
+           "<a:schemeClr val=\"accent1\"><a:tint val=\"20000\"/></a:schemeClr></a:solidFill></a:fill></a:tcStyle></a:wholeTbl>"
+           "<a:band1H><a:tcStyle><a:fill><a:solidFill><a:schemeClr val=\"accent1\"><a:tint val=\"40000\"/></a:schemeClr></a:solidFill>"
+           "</a:fill></a:tcStyle></a:band1H><a:firstRow><a:tcTxStyle b=\"on\"><a:fontRef idx=\"major\"/><a:schemeClr val=\"lt1\"/>"
+           "</a:tcTxStyle><a:tcStyle><a:fill><a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill></a:fill></a:tcStyle></a:firstRow>"
+           "</a:tblStyle></a:tblStyleLst>");
+    auto cell = [](const std::string& text, const std::string& tcPr = "") {
+        return "<a:tc><a:txBody><a:bodyPr/><a:p><a:r><a:t>" + text + "</a:t></a:r></a:p></a:txBody><a:tcPr>" + tcPr + "</a:tcPr></a:tc>";
+    };
+    b.slide("<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"t\"/><p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr>"
+            "<p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2000\" cy=\"900\"/></p:xfrm><a:graphic><a:graphicData><a:tbl>"
+            "<a:tblPr firstRow=\"1\" bandRow=\"1\"><a:tableStyleId>{S}</a:tableStyleId></a:tblPr><a:tblGrid><a:gridCol w=\"1000\"/>"
+            "<a:gridCol w=\"1000\"/></a:tblGrid><a:tr h=\"300\">" + cell("H1") + cell("H2") + "</a:tr><a:tr h=\"300\">" + cell("B1") +
+            cell("B2") + "</a:tr><a:tr h=\"300\">" + cell("W1") + cell("W2", "<a:solidFill><a:srgbClr val=\"123456\"/></a:solidFill>") +
+            "</a:tr><a:tr h=\"300\">" + cell("X1", "<a:noFill/>") + cell("X2") +
+            "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>");
+    auto deck = ReadBytes(b.build());
+    ASSERT_TRUE(deck);
+    const intermediate::common::IPPTable* t = SlideAt(*deck, 0).getTableAt(0);
+    ASSERT_NE(nullptr, t);
+    struct Expect {
+        unsigned row, column;
+        int fill, text;
+        bool bold;
+        const wchar_t* face;
+    } cases[] = {
+        {0, 0, 0x4F81BD, 0xFFFFFF, true, L"Georgia"},   // the header row
+        {1, 1, 0xB9CDE5, 0x000000, false, L"Verdana"},  // the first band: 40% of the accent
+        {2, 0, 0xDCE6F2, 0x000000, false, L"Verdana"},  // the second band says nothing: the whole table's 20%
+        {2, 1, 0x123456, 0x000000, false, L"Verdana"},  // the cell's own fill wins
+        {3, 0, -1, 0x000000, false, L"Verdana"},        // and so does its own "no fill"
+        {3, 1, 0xB9CDE5, 0x000000, false, L"Verdana"},  // the first band again
+    };
+    for (const Expect& e : cases) {
+        const intermediate::common::ITableCell* c = t->GetRowAt(e.row)->GetCellAt(e.column);
+        EXPECT_EQ(e.fill, c->getFillColor()) << e.row << "," << e.column;
+        const auto* run = static_cast<const IPPText*>(c->getTextObjAt(0));
+        EXPECT_EQ(e.text, run->GetStyle()->getColor()) << e.row << "," << e.column;
+        EXPECT_EQ(e.bold, run->GetStyle()->hasStyle(intermediate::common::IPPTextStyle::eBold)) << e.row << "," << e.column;
+        EXPECT_EQ(e.face, run->GetStyle()->getFaceName()) << e.row << "," << e.column;
+    }
+}
+
 // ---- Links, bullets, numbering
 
 TEST(PowerPoint2007ReaderTest, HyperlinksNumberingAndBreaks) {

@@ -512,6 +512,11 @@ void SlideBuilder::Tree(DOMNode* tree, const Frame& frame, const PartScope& scop
 }
 
 void SlideBuilder::Shape(DOMNode* sp, const Frame& frame, const PartScope& scope, int& z) {
+    const bool repeated = scope.scope != Scope::eSlide;
+    if (repeated && !m_deck.RepeatedTextFits(sp)) {
+        m_deck.Warn(L"The masters repeat too much text; some was left out.");
+        return;
+    }
     DOMNode* ph = placeholderOf(sp);
     const PlaceholderRef ref = ph != nullptr ? Resolve(ph) : PlaceholderRef();
     // A placeholder without its own position takes its layout's, else its
@@ -539,6 +544,7 @@ void SlideBuilder::Shape(DOMNode* sp, const Frame& frame, const PartScope& scope
     context.rels = scope.rels;
     context.slideNumber = m_slideNumber;
     const bool text = ReadTextBody(child(sp, "txBody"), Inheritance(sp, ref, scope), context, box->text);
+    if (repeated && text) m_deck.TakeRepeatedText(sp, box->text.plainText().size());
 
     DOMNode* cNvPr = child(nonVisual(sp), "cNvPr");
     std::wstring name = wattr(cNvPr, "descr");
@@ -643,7 +649,8 @@ void SlideBuilder::GraphicFrame(DOMNode* node, const Frame& frame, const PartSco
         return;
     }
     if (DOMNode* relIds = child(data, "relIds")) {
-        Diagram(relIds, frame, x, scope, depth, z);
+        // A diagram's drawing holds no diagrams: one naming itself is not followed.
+        if (scope.scope != Scope::eDrawing) Diagram(relIds, frame, x, scope, depth, z);
         return;
     }
     DOMNode* ole = child(data, "oleObj");

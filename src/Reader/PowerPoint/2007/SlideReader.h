@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -73,6 +74,16 @@ public:
     // they are used: their total is bounded so a large master over many
     // slides cannot multiply without end.
     bool TakeRepeatedShape() { return m_inheritedBudget > 0 ? (--m_inheritedBudget, true) : false; }
+    // Their text is bounded the same way: a shape whose text (as first
+    // read) exceeds what is left is not repeated again.
+    bool RepeatedTextFits(expatc::DOMNode* shape) const {
+        const auto it = m_repeatedText.find(shape);
+        return it == m_repeatedText.end() || it->second <= m_repeatedTextBudget;
+    }
+    void TakeRepeatedText(expatc::DOMNode* shape, std::size_t characters) {
+        m_repeatedText[shape] = characters;
+        m_repeatedTextBudget -= std::min(m_repeatedTextBudget, characters);
+    }
 
 private:
     std::shared_ptr<MasterPart> Master(const std::wstring& part);
@@ -86,6 +97,8 @@ private:
     std::vector<std::wstring> m_warnings;
     std::set<std::wstring> m_warned;
     long m_inheritedBudget = 200000;
+    std::size_t m_repeatedTextBudget = 32u << 20;
+    std::map<expatc::DOMNode*, std::size_t> m_repeatedText;
 };
 
 // One slide part into the model; null when it cannot be read (a warning

@@ -5,8 +5,7 @@
 #include <cwctype>
 
 #include "Common/chart/Chart.h"
-#include "Common/Logger.h"
-#include "Common/WideString.h"
+#include "Reader/PowerPoint/2007/SlideGeometry.h"
 #include "Reader/PowerPoint/2007/TextBodyReader.h"
 #include "Reader/PowerPoint/2007/XmlShorthands.h"
 #include "Reader/common/DomDocFactory.h"
@@ -30,127 +29,8 @@ namespace {
 
 // Groups nest no deeper than this; what lies deeper is left out.
 const int kMaxGroupDepth = 64;
-const std::size_t kMaxWarnings = 100;
-const double kMaxCoordinate = 1e11;  // EMU; far beyond any slide
 
-double clampCoordinate(double v) {
-    return std::isfinite(v) ? std::max(-kMaxCoordinate, std::min(kMaxCoordinate, v)) : 0.0;
-}
-
-// Maps a group's child space to the slide: x' = a x + c y + e, y' = b x + d y + f.
-struct Affine {
-    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-    void apply(double x, double y, double& ox, double& oy) const {
-        ox = a * x + c * y + e;
-        oy = b * x + d * y + f;
-    }
-};
-
-// outer after inner.
-Affine compose(const Affine& o, const Affine& i) {
-    Affine r;
-    r.a = o.a * i.a + o.c * i.b;
-    r.b = o.b * i.a + o.d * i.b;
-    r.c = o.a * i.c + o.c * i.d;
-    r.d = o.b * i.c + o.d * i.d;
-    r.e = o.a * i.e + o.c * i.f + o.e;
-    r.f = o.b * i.e + o.d * i.f + o.f;
-    return r;
-}
-
-struct Frame {
-    Affine m;
-    double rotation = 0;  // degrees the groups turn their children
-    bool flipH = false, flipV = false;
-};
-
-struct Xfrm {
-    bool present = false;
-    double x = 0, y = 0, cx = 0, cy = 0;
-    double chx = 0, chy = 0, chcx = 0, chcy = 0;
-    double rotation = 0;
-    bool flipH = false, flipV = false;
-};
-
-Xfrm readXfrm(DOMNode* xfrm) {
-    Xfrm x;
-    DOMNode* off = child(xfrm, "off");
-    DOMNode* ext = child(xfrm, "ext");
-    if (off == nullptr && ext == nullptr) return x;
-    x.present = true;
-    x.x = clampCoordinate(dattr(off, "x", 0));
-    x.y = clampCoordinate(dattr(off, "y", 0));
-    x.cx = std::max(0.0, clampCoordinate(dattr(ext, "cx", 0)));
-    x.cy = std::max(0.0, clampCoordinate(dattr(ext, "cy", 0)));
-    DOMNode* chOff = child(xfrm, "chOff");
-    DOMNode* chExt = child(xfrm, "chExt");
-    x.chx = clampCoordinate(dattr(chOff, "x", x.x));
-    x.chy = clampCoordinate(dattr(chOff, "y", x.y));
-    x.chcx = clampCoordinate(dattr(chExt, "cx", x.cx));
-    x.chcy = clampCoordinate(dattr(chExt, "cy", x.cy));
-    const double rot = dattr(xfrm, "rot", 0) / 60000.0;
-    x.rotation = std::isfinite(rot) ? std::fmod(rot, 360.0) : 0;
-    x.flipH = flag(xfrm, "flipH", false);
-    x.flipV = flag(xfrm, "flipV", false);
-    return x;
-}
-
-struct Placed {
-    PPRect rect;
-    double rotation = 0;
-    bool flipH = false, flipV = false;
-};
-
-long long toEmu(double v) { return static_cast<long long>(std::llround(clampCoordinate(v))); }
-
-// A shape's box on the slide: its centre goes through the groups' mapping,
-// its size through their scale; groups add their turn and their flips.
-Placed place(const Frame& frame, const Xfrm& x) {
-    double cx = 0, cy = 0;
-    frame.m.apply(x.x + x.cx / 2, x.y + x.cy / 2, cx, cy);
-    const double sx = std::hypot(frame.m.a, frame.m.b), sy = std::hypot(frame.m.c, frame.m.d);
-    const double w = x.cx * sx, h = x.cy * sy;
-    Placed p;
-    p.rect.left = toEmu(cx - w / 2);
-    p.rect.top = toEmu(cy - h / 2);
-    p.rect.right = toEmu(cx + w / 2);
-    p.rect.bottom = toEmu(cy + h / 2);
-    const bool mirrored = frame.flipH != frame.flipV;
-    double rotation = frame.rotation + (mirrored ? -x.rotation : x.rotation);
-    rotation = std::fmod(rotation, 360.0);
-    if (rotation < 0) rotation += 360;
-    p.rotation = rotation;
-    p.flipH = x.flipH != frame.flipH;
-    p.flipV = x.flipV != frame.flipV;
-    return p;
-}
-
-// The mapping of a group's children: child space to the group's box, the
-// group's flips and turn about its centre, then the parent's mapping.
-Frame groupFrame(const Frame& parent, const Xfrm& g) {
-    Affine local;
-    local.a = g.chcx != 0 ? g.cx / g.chcx : 1;
-    local.d = g.chcy != 0 ? g.cy / g.chcy : 1;
-    local.e = g.x - g.chx * local.a;
-    local.f = g.y - g.chy * local.d;
-    const double cx = g.x + g.cx / 2, cy = g.y + g.cy / 2;
-    Affine toCentre, fromCentre, flipRotate;
-    toCentre.e = -cx, toCentre.f = -cy;
-    fromCentre.e = cx, fromCentre.f = cy;
-    const double rad = g.rotation * 3.14159265358979323846 / 180.0;
-    const double cs = std::cos(rad), sn = std::sin(rad);
-    const double fx = g.flipH ? -1 : 1, fy = g.flipV ? -1 : 1;
-    // Turn (clockwise on a page whose y grows downwards) after the flips.
-    flipRotate.a = cs * fx, flipRotate.b = sn * fx, flipRotate.c = -sn * fy, flipRotate.d = cs * fy;
-    Frame out;
-    out.m = compose(parent.m, compose(fromCentre, compose(flipRotate, compose(toCentre, local))));
-    const bool mirrored = parent.flipH != parent.flipV;
-    out.rotation = parent.rotation + (mirrored ? -g.rotation : g.rotation);
-    out.flipH = parent.flipH != g.flipH;
-    out.flipV = parent.flipV != g.flipV;
-    return out;
-}
-
+// The shape's non-visual properties (p:nvSpPr, p:nvPicPr, dsp:nvSpPr...).
 DOMNode* nonVisual(DOMNode* shape) {
     for (DOMNode* c = shape != nullptr ? shape->getFirstChild() : nullptr; c != nullptr; c = c->getNextSibling()) {
         const char* name = reader::common::localPart(c->nameUtf8());
@@ -198,94 +78,6 @@ void PlaceholderIndex::add(DOMNode* tree, int depth) {
         byType.emplace(type, c);
         byType.emplace(masterType(type), c);
     }
-}
-
-// ---- DeckContext
-
-std::shared_ptr<MasterPart> DeckContext::Master(const std::wstring& part) {
-    if (part.empty()) return nullptr;
-    auto known = m_masters.find(part);
-    if (known != m_masters.end()) return known->second;
-    std::shared_ptr<MasterPart> m;
-    expatc::DOMDocument* doc = m_package.GetPart(part);
-    if (DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr) {
-        m = std::make_shared<MasterPart>();
-        m->name = part;
-        m->root = root;
-        m->rels = PartRelationships(m_package, part);
-        const std::wstring themePart = m->rels.FirstPartOfType(L"theme");
-        expatc::DOMDocument* themeDoc = themePart.empty() ? nullptr : m_package.GetPart(themePart);
-        if (themeDoc != nullptr) m->theme = Theme::Read(themeDoc->getDocumentElement());
-        m->colorMap = ColorResolver::ReadColorMap(child(root, "clrMap"), {});
-        m->placeholders.add(child(child(root, "cSld"), "spTree"));
-    } else {
-        Warn(L"A slide master could not be read; its slides show without it.");
-    }
-    m_masters.emplace(part, m);
-    return m;
-}
-
-std::shared_ptr<LayoutPart> DeckContext::Layout(const std::wstring& part) {
-    if (part.empty()) return nullptr;
-    auto known = m_layouts.find(part);
-    if (known != m_layouts.end()) return known->second;
-    std::shared_ptr<LayoutPart> l;
-    expatc::DOMDocument* doc = m_package.GetPart(part);
-    if (DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr) {
-        l = std::make_shared<LayoutPart>();
-        l->name = part;
-        l->root = root;
-        l->rels = PartRelationships(m_package, part);
-        l->master = Master(l->rels.FirstPartOfType(L"slideMaster"));
-        l->colorMap = ColorResolver::ReadColorMap(child(child(root, "clrMapOvr"), "overrideClrMapping"),
-                                                  l->master ? l->master->colorMap : std::map<std::string, std::string>());
-        l->placeholders.add(child(child(root, "cSld"), "spTree"));
-    } else {
-        Warn(L"A slide layout could not be read; its slides show without it.");
-    }
-    m_layouts.emplace(part, l);
-    return l;
-}
-
-std::shared_ptr<const std::vector<unsigned char>> DeckContext::Picture(const std::wstring& part) {
-    auto known = m_pictures.find(part);
-    if (known != m_pictures.end()) return known->second;
-    std::shared_ptr<const std::vector<unsigned char>> bytes;
-    std::unique_ptr<::common::tools::MemoryData> data = part.empty() ? nullptr : m_package.GetPartData(part);
-    if (data && data->size > 0) bytes = std::make_shared<const std::vector<unsigned char>>(data->data, data->data + data->size);
-    m_pictures.emplace(part, bytes);
-    return bytes;
-}
-
-std::shared_ptr<CHART_INFO> DeckContext::Chart(const std::wstring& part) {
-    auto known = m_charts.find(part);
-    if (known != m_charts.end()) return known->second;
-    expatc::DOMDocument* doc = part.empty() ? nullptr : m_package.GetPart(part);
-    std::shared_ptr<CHART_INFO> chart = doc != nullptr ? CChart2007::FromXML(doc) : nullptr;
-    if (chart) {
-        // Only what any picture of it can show is kept for the places that show it.
-        CHART_INFO largest = *chart;
-        largest.width = largest.height = CChartDrawer::kMaxSide;
-        chart = std::make_shared<CHART_INFO>(CChartDrawer::DrawnView(largest));
-    }
-    m_charts.emplace(part, chart);
-    return chart;
-}
-
-DOMNode* DeckContext::Root(const std::wstring& part) {
-    if (part.empty()) return nullptr;
-    auto known = m_roots.find(part);
-    if (known != m_roots.end()) return known->second;
-    expatc::DOMDocument* doc = m_package.GetPart(part);
-    DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
-    m_roots.emplace(part, root);
-    return root;
-}
-
-void DeckContext::Warn(const std::wstring& text) {
-    if (m_warnings.size() >= kMaxWarnings || !m_warned.insert(text).second) return;
-    TSRO_LOG_WARNING("%s", ::common::toLogText(text.c_str()).c_str());
-    m_warnings.push_back(text);
 }
 
 // ---- One slide

@@ -630,7 +630,8 @@ void SlideBuilder::Background(DOMNode* slideRoot, const PartScope& slideScope, c
             kind = colors.FillElement(element, color, colors.Of(ref));
         }
         if (kind == ColorResolver::eFillColor) m_slide.background = color;
-        if (kind == ColorResolver::eFillPicture && element != nullptr && is(element, "blipFill") && source.first == slideRoot) {
+        // A picture comes through the relationships of the part that names it.
+        if (kind == ColorResolver::eFillPicture && element != nullptr && is(element, "blipFill")) {
             Placed whole;
             whole.rect.right = m_deck.slideWidth;
             whole.rect.bottom = m_deck.slideHeight;

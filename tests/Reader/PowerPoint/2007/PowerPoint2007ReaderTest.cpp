@@ -261,6 +261,31 @@ TEST(PowerPoint2007ReaderTest, ALayoutRepeatingItsMastersBoxShowsItOnce) {
     }
 }
 
+TEST(PowerPoint2007ReaderTest, BackgroundsComeFromSlideLayoutOrMaster) {
+    PptxBuilder b;
+    b.part("ppt/media/bg.png", "\x89PNG\r\n\x1a\nbg");
+    b.part("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+           B::rels(B::rel("rId1", "slideMaster", "../slideMasters/slideMaster1.xml") + B::rel("bg", "image", "../media/bg.png")));
+    // The layout's background is a picture named by the layout's own relationships.
+    b.part("ppt/slideLayouts/slideLayout1.xml",
+           std::string("<p:sldLayout ") + B::kNs + "><p:cSld><p:bg><p:bgPr><a:blipFill><a:blip r:embed=\"bg\"/></a:blipFill>"
+           "</p:bgPr></p:bg><p:spTree/></p:cSld></p:sldLayout>");
+    b.slide(TextShape("Own picture background"));
+    b.slide(TextShape("Own colour"));
+    b.part("ppt/slides/slide2.xml", std::string("<p:sld ") + B::kNs + "><p:cSld><p:bg><p:bgRef idx=\"1001\"><a:schemeClr val=\"accent2\"/>"
+           "</p:bgRef></p:bg><p:spTree>" + TextShape("Own colour") + "</p:spTree></p:cSld></p:sld>");
+    auto deck = ReadBytes(b.build());
+    ASSERT_TRUE(deck);
+    const ISlide& first = SlideAt(*deck, 0);
+    ASSERT_EQ(1u, first.getImageCount());
+    EXPECT_EQ(0, first.getImageAt(0)->GetRect().left);
+    EXPECT_EQ(12192000, first.getImageAt(0)->GetRect().right);
+    EXPECT_LT(first.getImageAt(0)->GetZIndex(), first.getTextBoxAt(0)->GetZIndex());
+    const ISlide& second = SlideAt(*deck, 1);
+    EXPECT_EQ(0u, second.getImageCount());
+    EXPECT_EQ(0xC0504D, second.getBackgroundColor());  // the theme's background fill with the slide's colour
+}
+
 // ---- Groups
 
 struct GroupCase {

@@ -281,6 +281,33 @@ TEST(PowerPointReaderTest, MasterStylesReachPlaceholdersByLevel) {
     }
 }
 
+// A slide following a title master takes its text styles from the main
+// master the title master follows; its colours from the schemes in order.
+TEST(PowerPointReaderTest, TitleMastersLeadToTheMainMaster) {
+    CF title;
+    title.mask = 0x20000 | 0x40000;
+    title.size = 44;
+    title.color = 0x03000000;  // scheme colour 3
+    const Bytes styles = textMasterStyle(0, 1, {{PF(), title}});
+    auto scheme = [](std::uint32_t third) { return atom(2032, u32s({0xFFFFFF, 0, 0, third, 0, 0, 0, 0}), 1); };
+    Deck d;
+    std::map<std::uint32_t, std::uint32_t> dir;
+    dir[1] = d.object(box(1016, {slideAtom(0, 0), scheme(0x0000FF), styles}));
+    dir[5] = d.object(box(1006, {slideAtom(0x80000000u, 0), scheme(0x00FF00)}));
+    for (unsigned flags : {0u, 2u}) {
+        // Without flag 2 the slide keeps its own colours.
+        dir[3] = d.object(box(1006, {slideAtom(0x80000001u, flags), scheme(0xFF0000), drawing({textBox(2, L"Big title", 0)})}));
+        dir[2] = d.object(box(1000, {documentAtom(), box(4080, {slidePersist(1, 0x80000000u), slidePersist(5, 0x80000001u)}, 1),
+                                     box(4080, {slidePersist(3, 256)}, 0)}));
+        Read r(Deck::compound(Deck::currentUser(d.edit(dir, 2, 0)), d.stream));
+        ASSERT_TRUE(r.deck) << r.message;
+        const auto rs = runs(r.box(0, 0));
+        ASSERT_EQ(1u, rs.size());
+        EXPECT_EQ(44.0, rs[0]->GetStyle()->fontSize);
+        EXPECT_EQ(flags ? 0x00FF00 : 0x0000FF, rs[0]->GetStyle()->color) << flags;
+    }
+}
+
 // Numbered paragraphs: the extension nibble of a paragraph's first
 // character run picks its entry of the shape's "___PPT9" tag.
 TEST(PowerPointReaderTest, NumberedBulletsFollowTheExtendedFormats) {

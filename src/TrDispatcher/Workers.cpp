@@ -6,6 +6,9 @@
 #include "Intermediate/src/odf/DocumentPackages.h"
 #include "Output/excel/ExcelHtmlWriter.h"
 #include "Output/html/src/TextHtmlWriter.h"
+#include "Output/powerpoint/PowerPointHtmlWriter.h"
+#include "Reader/PowerPoint/2007/PowerPoint2007Reader.h"
+#include "Reader/PowerPoint/97_2003/PowerPointReader.h"
 #include "Reader/Word/2007/Document.h"
 #include "Reader/Word/97_2003/ContentBuilder.h"
 #include "Reader/Excel/97_2003/Workbook.h"
@@ -22,21 +25,26 @@ const std::wstring& folderOf(const std::unique_ptr<CEngineOptions>& options) {
 typedef WorkerRecipe R;
 typedef WorkerRecipe::PipelineWorker Worker;
 
-// Stands where a format's reader is built until that reader exists, so the
-// host gets a clear failure rather than success without output.
-template <const char* Format>
-std::unique_ptr<WriterBase> readerMissing(Worker&) {
-    std::string message = "Conversion of ";
-    message += Format;
-    message += " documents is not available in this build.";
-    common::raise(eEx_Exception, message.c_str());
-    return nullptr;
-}
-const char kPowerPoint97[] = "PowerPoint 97-2003";
-const char kPowerPoint2007[] = "PowerPoint 2007";
-
 std::unique_ptr<WriterBase> spreadsheetWriter(Worker& worker, std::unique_ptr<intermediate::common::IDocumentPackages> package) {
     return std::unique_ptr<WriterBase>(new ExcelHtmlWriter(std::move(package), worker.newFileEvent(), worker.outputFolder()));
+}
+
+std::unique_ptr<WriterBase> presentationWriter(Worker& worker,
+                                               std::unique_ptr<intermediate::common::IPowerPointDocumentPackages> deck) {
+    // The worker hands its options to the writer just before writing.
+    return PowerPointHtmlWriterFor(std::move(deck), worker.newFileEvent(), worker.outputFolder(), nullptr);
+}
+
+std::unique_ptr<WriterBase> readPowerPoint97(Worker& worker) {
+    auto deck = reader::PowerPoint::ReadPresentation(worker.storage());
+    if (!deck || common::errorPending()) return nullptr;
+    return presentationWriter(worker, std::move(deck));
+}
+
+std::unique_ptr<WriterBase> readPowerPoint2007(Worker& worker) {
+    auto deck = reader::PowerPoint::ReadPresentation2007(worker.fileName());
+    if (!deck || common::errorPending()) return nullptr;
+    return presentationWriter(worker, std::move(deck));
 }
 
 std::unique_ptr<WriterBase> readExcel97(Worker& worker) {
@@ -132,12 +140,12 @@ const WorkerRecipe kExcel2007Recipe = {
      {R::eReport, STEP_CONVERTED, true}, {R::eReport, STEP_FINISHED, true}, {R::eReport, STEP_DOCUMENT_DONE, false}}};
 
 const WorkerRecipe kPowerPoint97Recipe = {
-    L"PowerPoint97_2003Html", eEx_PPT97Exception, "File can not be opened.", &readerMissing<kPowerPoint97>,
+    L"PowerPoint97_2003Html", eEx_PPT97Exception, "File can not be opened.", &readPowerPoint97,
     R::eUnknownError, eExUnknown, STEP_ERRORTEXT, true,
     {{R::eRead, STEP_ERRORTEXT, false}, {R::eWrite, STEP_ERRORTEXT, false}, {R::eReport, STEP_DOCUMENT_DONE, false}}};
 
 const WorkerRecipe kPowerPoint2007Recipe = {
-    L"PowerPoint2007Html", eExUnknown, nullptr, &readerMissing<kPowerPoint2007>,
+    L"PowerPoint2007Html", eExUnknown, nullptr, &readPowerPoint2007,
     R::eUnknownError, eExUnknown, STEP_ERRORTEXT, true,
     {{R::eRead, STEP_ERRORTEXT, false}, {R::eReportAnyway, STEP_PPTX_READ, false}, {R::eReport, STEP_PPTX_READ, false},
      {R::eWrite, STEP_ERRORTEXT, false}, {R::eReport, STEP_CONVERTED, true}, {R::eReport, STEP_DOCUMENT_DONE, false}}};

@@ -136,9 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         SingleCase{"notes.txt out/x.html", 65, "",
                    "tessaro: notes.txt: not a document of a supported kind (Not supported source file type.)\n"},
         SingleCase{"noextension out/x.html", 65, "", "tessaro: noextension: not a document of a supported kind (no file"},
-        SingleCase{"-q a.pptx out/x.html", 65, "",
-                   "tessaro: a.pptx: not a document of a supported kind: Conversion of PowerPoint 2007 documents is not "
-                   "available in this build.\n"},
+        SingleCase{"-q a.pptx out/x.html", 3, "",
+                   "tessaro: a.pptx: damaged document: The file is not a presentation package.\n"},
         SingleCase{"-q a.docx out/x.html", 3, "",
                    "tessaro: a.docx: damaged document: The file is not a word-processing package.\n"},
         SingleCase{"notapackage.xlsx out/x.html", 3, "",
@@ -146,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         SingleCase{"--doctype 52 notes.txt out/x.html", 3, "", "not a spreadsheet package"},
         SingleCase{"bad.xls out/x.html", 3, "", "tessaro: bad.xls: damaged document: Excel 97_2003: compound storage"},
         SingleCase{"enc.xls out/x.html", 2, "", "tessaro: enc.xls: encrypted document (Encrypted Spreadsheet)\n"},
-        SingleCase{"-v a.pptx out/x.html", 65, "", "MESSAGE_LOADING: "},
+        SingleCase{"-v a.pptx out/x.html", 3, "", "MESSAGE_LOADING: "},
         SingleCase{"-vv notes.txt out/x.html SPREADSHEETHEADINGS=Yes", 65, "", "szOptions=out/x.html#SPREADSHEETHEADINGS=Yes"},
         SingleCase{"budget.xls notes.txt/x.html", 1, "", "tessaro: budget.xls: cannot create folder notes.txt: Not a directory\n"}));
 
@@ -269,7 +268,7 @@ TEST(BatchTest, CrashAndHangCostOnlyTheirDocuments) {
                          TESSARO_CLI_TEST_HOOKS);
     EXPECT_EQ(1, r.status) << r.out << r.err;
     EXPECT_NE(std::string::npos,
-              r.err.find(": 2 converted, 1 encrypted, 1 damaged, 1 unsupported, 1 failed, 1 timed out\n"))
+              r.err.find(": 2 converted, 1 encrypted, 2 damaged, 0 unsupported, 1 failed, 1 timed out\n"))
         << r.err;
     EXPECT_NE(std::string::npos, r.err.find("tessaro: 7 documents in ")) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("  failed in/crash.xls: crashed (signal 6, ")) << r.err;

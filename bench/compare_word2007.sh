@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Times our converter against mammoth (npm, run with node), pandoc and, when
 # present, LibreOffice headless, on 2007 word-processing documents:
-#   1. every .docx of the shared corpus: total seconds and the ratios;
+#   1. every .docx of the shared corpus: total CPU seconds and the ratios;
 #   2. generated documents of 20k, 100k and 300k paragraphs (mixed runs, a
 #      heading every 50, a list item every 7, a 4x5 table every 100):
-#      seconds and peak memory, ours (median of three runs) and the peers.
+#      CPU seconds and peak memory, ours (median of three runs) and the peers.
 # usage: bench/compare_word2007.sh [path/to/tessaro]   (run from the repo)
 # Installs node/npm/pandoc with apt-get and mammoth with npm into build/peers
 # when they are missing; LibreOffice is used only if `soffice` is already
@@ -33,10 +33,11 @@ if [ ! -d "$peers/node_modules/mammoth" ]; then
 fi
 export PEERS="$peers"
 
-# seconds and peak KB of one command: "S KB"; a failed run still counts.
+# CPU seconds (user + system, so that a loaded machine does not count) and
+# peak KB of one command: "S KB"; a failed run still counts.
 measure() {
-  /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>&1
-  tail -n 1 "$work/t"
+  /usr/bin/time -f "%U %S %M" -o "$work/t" "$@" >/dev/null 2>&1
+  tail -n 1 "$work/t" | awk '{ printf "%.2f %d\n", $1 + $2, $3 }'
 }
 ratio() { echo "scale=1; $2 / $1" | bc -l 2>/dev/null || echo "-"; }
 
@@ -48,7 +49,7 @@ for f in "$corpus"/*.docx; do
   read -r s _ < <(measure timeout 120 node "$here/mammoth_convert.js" "$f" "$work/m/$name.html"); mam=$(echo "$mam + $s" | bc -l)
   read -r s _ < <(measure timeout 120 pandoc -s -o "$work/p-$name.html" "$f"); pan=$(echo "$pan + $s" | bc -l)
   if soffice_on; then
-    read -r s _ < <(measure timeout 120 soffice --headless --convert-to html --outdir "$work/l/$name" "$f"); lo=$(echo "$lo + $s" | bc -l)
+    read -r s _ < <(measure timeout 120 soffice -env:UserInstallation=file://$work/lo-profile --headless --convert-to html --outdir "$work/l/$name" "$f"); lo=$(echo "$lo + $s" | bc -l)
   fi
 done
 printf "files %d\nours %.2f s\nmammoth %.2f s (ours is 1/%s)\npandoc %.2f s (1/%s)\n" \
@@ -67,7 +68,7 @@ for size in ${SIZES:-20000 100000 300000}; do
   read -r ms mkb < <(measure node --max-old-space-size=16000 "$here/mammoth_convert.js" "$doc" "$work/big/m-$size.html")
   lcol="-"
   if soffice_on; then
-    read -r ls lkb < <(measure soffice --headless --convert-to html --outdir "$work/big/l-$size" "$doc")
+    read -r ls lkb < <(measure soffice -env:UserInstallation=file://$work/lo-profile --headless --convert-to html --outdir "$work/big/l-$size" "$doc")
     lcol="$ls / $((lkb / 1024))"
   fi
   printf "%-10s %-22s %-22s %-22s\n" "$size" "$os / $((okb / 1024))" "$ms / $((mkb / 1024))" "$lcol"

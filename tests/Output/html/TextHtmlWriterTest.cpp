@@ -247,8 +247,36 @@ TEST(TextHtmlWriterTest, RunsSayOnlyWhatDiffersFromTheirParagraphStyle) {
     EXPECT_NE(std::string::npos, c.page.find("<span style=\"background-color:#FFFF00;\">marked</span>"));
     EXPECT_EQ(std::string::npos, c.page.find("secret"));
     EXPECT_NE(std::string::npos, c.page.find("<span class=\"cstlCode\">code</span>"));
-    // Tabs stay tabs (the page sets tab stops); the break ends the line.
-    EXPECT_NE(std::string::npos, c.page.find("a\tb<br></p>"));
+    // Tabs stay tabs, each its own element for the page's tab stops; the
+    // break ends the line.
+    EXPECT_NE(std::string::npos, c.page.find("a<span class=\"tsro-tab\">\t</span>b<br></p>"));
+}
+
+TEST(TextHtmlWriterTest, TabStopsOfTheStyleAndTheParagraphGoToThePage) {
+    using Stop = tc::TextTabStop;
+    TextModelBuilder b;
+    b.style(L"Toc", L"toc", tc::eStyleParagraph, L"", [](odf::TextStyle& s) {
+        s.paragraph().tabs = {Stop{720, Stop::eLeft, Stop::eNone}, Stop{9360, Stop::eRight, Stop::eDots}};
+    });
+    b.paragraph(L"Toc").run(L"1\tIntroduction\t3");
+    // The paragraph clears the style's first stop and adds a centred one.
+    b.paragraph([](odf::TextParagraphProperties& p) {
+         p.styleId = L"Toc";
+         p.tabs = {Stop{720, Stop::eClear, 0}, Stop{4320, Stop::eCenter, 0}};
+     }).run(L"x\ty");
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("data-tabs=\"36 l 0,468 r 1\">1<span class=\"tsro-tab\">")) << c.page;
+    EXPECT_NE(std::string::npos, c.page.find("data-tabs=\"216 c 0,468 r 1\">x<span")) << c.page;
+    EXPECT_NE(std::string::npos, c.page.find("function layoutTabs()"));
+
+    const std::vector<Stop> merged = tc::MergeTabs({Stop{720, Stop::eLeft, 0}, Stop{9360, Stop::eRight, Stop::eDots}},
+                                                   {Stop{720, Stop::eClear, 0}, Stop{4320, Stop::eCenter, 0},
+                                                    Stop{9360, Stop::eLeft, Stop::eLine}});
+    ASSERT_EQ(2u, merged.size());
+    EXPECT_EQ(4320, merged[0].position);
+    EXPECT_EQ(Stop::eCenter, merged[0].align);
+    EXPECT_EQ(9360, merged[1].position);
+    EXPECT_EQ(Stop::eLine, merged[1].leader);
 }
 
 // ---------------------------------------------------------------- lists

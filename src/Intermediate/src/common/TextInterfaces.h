@@ -27,6 +27,23 @@ namespace common {
 
 enum TextFlag { eFlagNotSet = 0, eFlagOn = 1, eFlagOff = 2 };
 enum LineSpacingRule { eLineMultiple = 0, eLineExact = 1, eLineAtLeast = 2 };
+
+// A tab stop: where (twips from the text's left edge), how text aligns on
+// it, what fills the gap before it. A clearing stop removes an inherited
+// stop at its position.
+struct TextTabStop {
+    enum Align { eLeft = 0, eCenter = 1, eRight = 2, eDecimal = 3, eClear = 4 };
+    enum Leader { eNone = 0, eDots = 1, eHyphens = 2, eLine = 3 };
+    int position = 0;
+    int align = eLeft;
+    int leader = eNone;
+    bool operator==(const TextTabStop& o) const {
+        return position == o.position && align == o.align && leader == o.leader;
+    }
+};
+// Tab stops of base with own laid over them: own stops replace base's at
+// their position, clearing stops remove them. Sorted, clearing ones gone.
+std::vector<TextTabStop> MergeTabs(const std::vector<TextTabStop>& base, const std::vector<TextTabStop>& own);
 enum TextAlignment {
     eAlignLeft = 0, eAlignCenter = 1, eAlignRight = 2, eAlignBoth = 3, eAlignDistribute = 4,
     eAlignMediumKashida = 5, eAlignNumTab = 6, eAlignHighKashida = 7, eAlignLowKashida = 8,
@@ -191,6 +208,8 @@ public:
     virtual bool isKeepNext() const = 0;
     // No space between this paragraph and a neighbour of the same style.
     virtual bool isContextualSpacing() const { return false; }
+    // Its own tab stops, clearing ones included, by position.
+    virtual std::vector<TextTabStop> getTabStops() const { return {}; }
     virtual int getOutlineLevel() const = 0;
     virtual int getSpacingBefore() const = 0;
     virtual int getSpacingAfter() const = 0;
@@ -226,6 +245,8 @@ public:
     virtual bool isKeepNext() const = 0;
     // No space between this paragraph and a neighbour of the same style.
     virtual bool isContextualSpacing() const { return false; }
+    // Its own tab stops, clearing ones included, by position.
+    virtual std::vector<TextTabStop> getTabStops() const { return {}; }
     virtual int getOutlineLevel() const = 0;
     virtual int getSpacingBefore() const = 0;
     virtual int getSpacingAfter() const = 0;

@@ -93,8 +93,10 @@ std::size_t TextParagraphProperties::hash() const {
                   lineSpacing, lineRule, bgColor, indentLeft, indentLeftChars, indentHanging, indentFirstLine, indentRight,
                   numberingId, numberingLevel, alignment})
         h = Mix(h, static_cast<std::size_t>(v));
+    for (const common::TextTabStop& t : tabs) h = Mix(h, static_cast<std::size_t>(t.position * 8 + t.align));
     return h;
 }
+
 
 namespace {
 
@@ -147,6 +149,7 @@ void TextParagraphProperties::Merge(const TextParagraphProperties& base) {
     }
     if (keepNext == eFlagNotSet) keepNext = base.keepNext;
     if (contextual == eFlagNotSet) contextual = base.contextual;
+    tabs = common::MergeTabs(base.tabs, tabs);
     if (alignment == common::eAlignNotSet) alignment = base.alignment;
     if (borders.empty()) borders = base.borders;
 }
@@ -154,7 +157,7 @@ void TextParagraphProperties::Merge(const TextParagraphProperties& base) {
 bool TextParagraphProperties::operator==(const TextParagraphProperties& o) const {
     if (!borders.empty() || !o.borders.empty()) return false;  // not worth comparing; rarely shared
     return styleId == o.styleId && locked == o.locked && hidden == o.hidden && semiHidden == o.semiHidden &&
-           keepNext == o.keepNext && contextual == o.contextual && outlineLevel == o.outlineLevel && spacingBefore == o.spacingBefore &&
+           keepNext == o.keepNext && contextual == o.contextual && tabs == o.tabs && outlineLevel == o.outlineLevel && spacingBefore == o.spacingBefore &&
            spacingAfter == o.spacingAfter && lineSpacing == o.lineSpacing && lineRule == o.lineRule && bgColor == o.bgColor &&
            indentLeft == o.indentLeft && indentLeftChars == o.indentLeftChars && indentHanging == o.indentHanging &&
            indentFirstLine == o.indentFirstLine && indentRight == o.indentRight && numberingId == o.numberingId &&
@@ -248,4 +251,30 @@ void TextDocumentStyles::resolveInheritance() {
 }
 
 }  // namespace odf
+}  // namespace intermediate
+
+namespace intermediate {
+namespace common {
+
+std::vector<TextTabStop> MergeTabs(const std::vector<TextTabStop>& base,
+                                           const std::vector<TextTabStop>& own) {
+    std::vector<TextTabStop> out;
+    out.reserve(base.size() + own.size());
+    for (const TextTabStop& b : base) {
+        bool replaced = false;
+        for (const TextTabStop& o : own) replaced = replaced || o.position == b.position;
+        if (!replaced && b.align != TextTabStop::eClear) out.push_back(b);
+    }
+    for (const TextTabStop& o : own)
+        if (o.align != TextTabStop::eClear) out.push_back(o);
+    std::stable_sort(out.begin(), out.end(), [](const TextTabStop& a, const TextTabStop& b) {
+        return a.position < b.position;
+    });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const TextTabStop& a, const TextTabStop& b) { return a.position == b.position; }),
+              out.end());
+    return out;
+}
+
+}  // namespace common
 }  // namespace intermediate

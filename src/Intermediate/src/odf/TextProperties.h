@@ -97,6 +97,7 @@ public:
     bool isSemiHidden() const override { return semiHidden; }
     bool isKeepNext() const override { return keepNext == 1; }
     bool isContextualSpacing() const override { return contextual == 1; }
+    std::vector<common::TextTabStop> getTabStops() const override { return tabs; }
     int getOutlineLevel() const override { return outlineLevel; }
     int getSpacingBefore() const override { return spacingBefore; }
     int getSpacingAfter() const override { return spacingAfter; }
@@ -130,6 +131,7 @@ public:
     int numberingId = -1, numberingLevel = -1;
     int alignment = common::eAlignNotSet;
     BorderList borders;
+    std::vector<common::TextTabStop> tabs;
 };
 
 // Runs and paragraphs that look alike share one properties object: a
@@ -172,6 +174,9 @@ public:
     bool isSemiHidden() const override { return m_paragraph && m_paragraph->semiHidden; }
     bool isKeepNext() const override { return m_paragraph && m_paragraph->isKeepNext(); }
     bool isContextualSpacing() const override { return m_paragraph && m_paragraph->isContextualSpacing(); }
+    std::vector<common::TextTabStop> getTabStops() const override {
+        return m_paragraph ? m_paragraph->tabs : std::vector<common::TextTabStop>();
+    }
     int getOutlineLevel() const override { return paragraphValue(&TextParagraphProperties::outlineLevel, 0); }
     int getSpacingBefore() const override { return paragraphValue(&TextParagraphProperties::spacingBefore, 0); }
     int getSpacingAfter() const override { return paragraphValue(&TextParagraphProperties::spacingAfter, 0); }

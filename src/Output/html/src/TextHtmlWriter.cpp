@@ -66,7 +66,9 @@ std::string textHtml(const std::wstring& text) {
         const std::size_t tab = text.find(L'\t', start);
         out += output::EscapeText(text.substr(start, tab == std::wstring::npos ? std::wstring::npos : tab - start));
         if (tab == std::wstring::npos) break;
-        out += '\t';
+        // A tab of its own, so that the page script can stretch it to the
+        // paragraph's next stop.
+        out += "<span class=\"tsro-tab\">\t</span>";
         start = tab + 1;
     }
     return out;
@@ -469,8 +471,18 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
         marker = "<span class=\"tsro-num\"" + width + ">" + output::EscapeText(label) +
                  (level->getFollowingChar() == 1 ? " " : "") + "</span>";
     }
+    // Tab stops as "position(pt) alignment leader", for the page script.
+    std::string tabs;
+    const std::vector<TextTabStop> stops =
+        MergeTabs(style != nullptr ? style->getTabStops() : std::vector<TextTabStop>(),
+                                     p != nullptr ? p->getTabStops() : std::vector<TextTabStop>());
+    for (const TextTabStop& t : stops) {
+        if (t.position < 0) continue;
+        if (!tabs.empty()) tabs += ',';
+        tabs += Points(t.position) + " " + "lcrd"[std::min(t.align, 3)] + " " + std::to_string(t.leader);
+    }
     const std::string open = "<" + tag + (style != nullptr ? " class=\"" + className(style) + "\"" : std::string()) +
-                             output::texthtml::StyleAttribute(css) + ">";
+                             output::texthtml::StyleAttribute(css) + (tabs.empty() ? "" : " data-tabs=\"" + tabs + "\"") + ">";
     const std::string close = "</" + tag + ">\n";
 
     // A page break starts the page before the paragraph when the paragraph

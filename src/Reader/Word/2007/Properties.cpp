@@ -112,7 +112,26 @@ bool ReadRunProperty(const char* name, const char** atts, intermediate::odf::Tex
 }
 
 bool ReadParagraphProperty(const char* name, const char** atts, intermediate::odf::TextParagraphProperties& p) {
-    if (Is(name, "pStyle")) {
+    if (Is(name, "tab")) {
+        // A stop of "w:tabs"; a paragraph's stops lie over its style's.
+        const char* val = XmlAttribute(atts, "val");
+        const char* leader = XmlAttribute(atts, "leader");
+        tc::TextTabStop stop;
+        stop.position = IntAttribute(atts, "pos", 0);
+        if (!val || Is(val, "bar") || Is(val, "num")) return true;
+        stop.align = Is(val, "clear")                       ? tc::TextTabStop::eClear
+                     : Is(val, "center")                    ? tc::TextTabStop::eCenter
+                     : Is(val, "right") || Is(val, "end")   ? tc::TextTabStop::eRight
+                     : Is(val, "decimal")                   ? tc::TextTabStop::eDecimal
+                                                            : tc::TextTabStop::eLeft;
+        stop.leader = !leader                                          ? tc::TextTabStop::eNone
+                      : Is(leader, "dot") || Is(leader, "middleDot")   ? tc::TextTabStop::eDots
+                      : Is(leader, "hyphen")                           ? tc::TextTabStop::eHyphens
+                      : Is(leader, "underscore") || Is(leader, "heavy") ? tc::TextTabStop::eLine
+                                                                       : tc::TextTabStop::eNone;
+        // A paragraph names few stops; more than a line can hold is noise.
+        if (p.tabs.size() < 64 && stop.position > -31680 && stop.position < 31680) p.tabs.push_back(stop);
+    } else if (Is(name, "pStyle")) {
         p.styleId = reader::common::Utf8Text(XmlAttribute(atts, "val"));
     } else if (Is(name, "jc")) {
         const char* v = XmlAttribute(atts, "val");

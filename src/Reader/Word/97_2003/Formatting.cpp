@@ -282,6 +282,43 @@ void Formatting::applyCharacter(const unsigned char* sprms, std::size_t size, Te
     }
 }
 
+// Tab stops deleted (cleared over what the style gives) and added: counts,
+// positions, then one descriptor byte per added stop; the style's variant
+// also gives a tolerance per deleted stop.
+static void TabChanges(const unsigned char* op, std::size_t size, bool withTolerance, std::vector<tc::TextTabStop>& tabs) {
+    ByteReader r(op, size);
+    try {
+        const unsigned deleted = r.u8();
+        for (unsigned i = 0; i < deleted && tabs.size() < 64; ++i) {
+            tc::TextTabStop stop;
+            stop.position = r.i16();
+            stop.align = tc::TextTabStop::eClear;
+            tabs.push_back(stop);
+        }
+        if (withTolerance) r.skip(2 * deleted);
+        const unsigned added = r.u8();
+        std::vector<int> positions(added);
+        for (int& position : positions) position = r.i16();
+        for (unsigned i = 0; i < added && tabs.size() < 64; ++i) {
+            const unsigned tbd = r.u8();
+            const unsigned jc = tbd & 7, tlc = (tbd >> 3) & 7;
+            if (jc == 4) continue;  // a bar, not a stop
+            tc::TextTabStop stop;
+            stop.position = positions[i];
+            stop.align = jc == 1 ? tc::TextTabStop::eCenter : jc == 2 ? tc::TextTabStop::eRight
+                         : jc == 3 ? tc::TextTabStop::eDecimal : tc::TextTabStop::eLeft;
+            stop.leader = tlc == 1 || tlc == 5 ? tc::TextTabStop::eDots : tlc == 2 ? tc::TextTabStop::eHyphens
+                          : tlc == 3 || tlc == 4 ? tc::TextTabStop::eLine : tc::TextTabStop::eNone;
+            // A stop added where one was deleted replaces it.
+            tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [&](const tc::TextTabStop& t) {
+                           return t.position == stop.position;
+                       }), tabs.end());
+            tabs.push_back(stop);
+        }
+    } catch (const common::ShortRead&) {
+    }
+}
+
 void Formatting::applyParagraph(const unsigned char* sprms, std::size_t size, TextParagraphProperties& p) const {
     for (SprmIterator it(sprms, size); !it.done(); it.advance()) {
         switch (it.sprm()) {
@@ -324,6 +361,8 @@ void Formatting::applyParagraph(const unsigned char* sprms, std::size_t size, Te
         case 0x2640: p.outlineLevel = it.u8() < 9 ? it.u8() : -1; break;
         case 0x2406: p.keepNext = it.u8() ? tc::eFlagOn : tc::eFlagOff; break;
         case 0x246D: p.contextual = it.u8() ? tc::eFlagOn : tc::eFlagOff; break;
+        case 0xC60D:
+        case 0xC615: TabChanges(it.operand(), it.operandSize(), it.sprm() == 0xC615, p.tabs); break;
         case 0x442D: {
             const unsigned back = (it.u16() >> 5) & 0x1F;
             const int colour = IcoColour(back);

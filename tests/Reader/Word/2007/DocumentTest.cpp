@@ -216,3 +216,18 @@ TEST(Word2007DocumentTest, PageNumbersAreLeftToThePage) {
                                            "<span class=\"tsro-page-count\">9</span> end")) << html;
     EXPECT_NE(std::string::npos, html.find("querySelectorAll('.tsro-page-number')"));
 }
+
+TEST(Word2007DocumentTest, TabStopsOfStylesAndParagraphs) {
+    testsupport::TempDir dir;
+    auto doc = Read(WritePackage(
+        dir,
+        "<w:p><w:pPr><w:pStyle w:val=\"Toc\"/><w:tabs><w:tab w:val=\"clear\" w:pos=\"720\"/>"
+        "<w:tab w:val=\"center\" w:pos=\"4320\"/><w:tab w:val=\"bar\" w:pos=\"100\"/></w:tabs></w:pPr>"
+        "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r></w:p>",
+        "<w:style w:type=\"paragraph\" w:styleId=\"Toc\"><w:name w:val=\"toc\"/><w:pPr><w:tabs>"
+        "<w:tab w:val=\"left\" w:pos=\"720\"/><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"9360\"/>"
+        "</w:tabs></w:pPr></w:style>"));
+    ASSERT_TRUE(doc);
+    const std::string html = Html(dir, std::move(doc));
+    EXPECT_NE(std::string::npos, html.find("data-tabs=\"216 c 0,468 r 1\">a<span class=\"tsro-tab\">\t</span>b")) << html;
+}

@@ -107,6 +107,13 @@ TEST(WordFormattingTest, ParagraphSprmsByFamily) {
          [](const TextParagraphProperties& p) { return p.lineSpacing == 240 && p.lineRule == 1; }},
         {"line at least 14pt", Sprm(0x6412, {0x18, 0x01, 0x00, 0x00}),
          [](const TextParagraphProperties& p) { return p.lineSpacing == 280 && p.lineRule == 2; }},
+        // Tabs: one deleted at 1 inch, two added: right with dots at 6.5
+        // inches, a bar (not a stop) at 3 inches.
+        {"tab changes", Sprm(0xC60D, {10, 1, 0xA0, 0x05, 2, 0x90, 0x24, 0xE0, 0x10, 0x0A, 0x04}),
+         [](const TextParagraphProperties& p) {
+             return p.tabs.size() == 2 && p.tabs[0].position == 1440 && p.tabs[0].align == 4 &&
+                    p.tabs[1].position == 9360 && p.tabs[1].align == 2 && p.tabs[1].leader == 1;
+         }},
         {"contextual spacing", Sprm(0x246D, {1}), [](const TextParagraphProperties& p) { return p.contextual == 1; }},
         {"list level", Sprm(0x260A, {2}), [](const TextParagraphProperties& p) { return p.numberingLevel == 2; }},
         {"list level out of range", Sprm(0x260A, {12}), [](const TextParagraphProperties& p) { return p.numberingLevel == 0; }},

@@ -42,7 +42,8 @@ DecryptedPackage DecryptPackage(const unsigned char* info, std::size_t infoSize,
                                 std::size_t packageSize, const std::string& password = kDefaultPassword,
                                 const Limits& limits = Limits());
 
-// The same over a compound file holding those two streams.
+// The same over a compound file holding those two streams, read from where
+// they stand (a storage's streams are read once).
 DecryptedPackage DecryptPackage(CCompoundStorage& storage, const std::string& password = kDefaultPassword,
                                 const Limits& limits = Limits());
 

@@ -133,7 +133,8 @@ TEST(OfficeCryptoTest, HostileAgileDescriptors) {
         {"salt not base64", edited(good, goodSalt, "!!notbase64!!"), PackageStatus::Damaged},
         {"salt empty", edited(good, goodSalt, ""), PackageStatus::Damaged},
         {"key value cut", edited(good, "encryptedKeyValue=\"", "encryptedKeyValue=\"AAAA"), PackageStatus::Damaged},
-        {"no password encryptor", edited(good, "keyEncryptor/password\">", "keyEncryptor/certificate\">", false),
+        {"no password encryptor", edited(good, "uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\"",
+                                          "uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/certificate\"", false),
          PackageStatus::Unsupported},
         {"not XML", edited(good, "<encryption ", "<encryption <<", false), PackageStatus::Damaged},
         {"other root", edited(good, "<encryption ", "<decryption ", false), PackageStatus::Damaged},
@@ -231,22 +232,25 @@ TEST(OfficeCryptoTest, FromACompoundFile) {
     EXPECT_EQ(PackageStatus::Damaged, DecryptPackage(other).status);
 }
 
-// Two real files of the shared corpus, their passwords in their names.
+// Real files of the shared corpus, written by the applications.
 TEST(OfficeCryptoTest, CorpusFilesOpenWithTheirPasswords) {
     struct Case {
         const char* file;
         const char* password;
     } cases[] = {
-        {"docx/document__bug53475-password-is-pass.docx", "pass"},
+        {"docx/document__bug53475-password-is-pass.docx", "pass"},  // agile, SHA-1, AES-256
+        {"xlsx/poifs__60320-protected.xlsx", "Test001!!"},          // agile, SHA-1, AES-128
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(TESSARO_SHARED_DIR) + "/corpus/" + c.file, std::ios::binary);
         if (!in) GTEST_SKIP() << "shared corpus absent";
         const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        CCompoundStorage storage;
+        // A storage's streams are read once: one storage per attempt.
+        CCompoundStorage storage, again;
         ASSERT_TRUE(storage.OpenStorage(file.data(), file.size())) << c.file;
+        ASSERT_TRUE(again.OpenStorage(file.data(), file.size())) << c.file;
         EXPECT_EQ(PackageStatus::WrongPassword, DecryptPackage(storage).status) << c.file;
-        const common::crypto::DecryptedPackage d = DecryptPackage(storage, c.password);
+        const common::crypto::DecryptedPackage d = DecryptPackage(again, c.password);
         ASSERT_EQ(PackageStatus::Decrypted, d.status) << c.file << ": " << d.reason;
         ASSERT_GE(d.bytes.size(), 4u);
         EXPECT_EQ('P', d.bytes[0]);

@@ -105,7 +105,7 @@ public:
         const Bytes input = aes(blockKey({0xfe, 0xa7, 0xd2, 0x76, 0x3b, 0x4b, 0x9e, 0x79}), passSalt, verifier);
         const Bytes value =
             aes(blockKey({0xd7, 0xaa, 0x0f, 0x6d, 0x30, 0x61, 0x34, 0x4e}), passSalt, padded(hash(md, verifier)));
-        const Bytes keyValue = aes(blockKey({0x14, 0x6e, 0x0b, 0xe7, 0xab, 0xac, 0xd0, 0xd6}), passSalt, secret);
+        const Bytes keyValue = aes(blockKey({0x14, 0x6e, 0x0b, 0xe7, 0xab, 0xac, 0xd0, 0xd6}), passSalt, padded(secret));
 
         const std::string params = "saltSize=\"16\" blockSize=\"16\" keyBits=\"" + std::to_string(how.keyBits) +
                                    "\" hashSize=\"" + std::to_string(hashSize) +

@@ -98,6 +98,40 @@ TEST(Word2007DocumentTest, TheFirstSectionGivesThePage) {
     }
 }
 
+// A document under the default password opens; under any other it is refused.
+TEST(Word2007DocumentTest, DefaultPasswordDocumentsOpen) {
+    testsupport::TempDir dir;
+    std::ifstream in(WritePackage(dir, "<w:p><w:r><w:t>kept under a password</w:t></w:r></w:p>"), std::ios::binary);
+    const std::vector<unsigned char> zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    testsupport::OfficeEncryptor::Agile quick;
+    quick.spinCount = 1000;
+    struct Case {
+        const char* name;
+        testsupport::OfficeEncryptor::Encrypted e;
+        bool opens;
+    } cases[] = {
+        {"standard", testsupport::OfficeEncryptor::standard(zip, u"VelvetSweatshop"), true},
+        {"agile", testsupport::OfficeEncryptor::agile(zip, u"VelvetSweatshop", quick), true},
+        {"another password", testsupport::OfficeEncryptor::agile(zip, u"VelvetSweatshop!", quick), false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> file = c.e.compoundFile();
+        const std::string path = dir.file("locked.docx");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+        ::testing::internal::CaptureStdout();
+        auto doc = Read(path);
+        ::testing::internal::GetCapturedStdout();
+        if (c.opens) {
+            ASSERT_TRUE(doc) << c.name << ": " << g_my_ex.message();
+            EXPECT_NE(std::wstring::npos, testsupport::ModelText(*doc).find(L"kept under a password")) << c.name;
+        } else {
+            EXPECT_FALSE(doc) << c.name;
+            EXPECT_EQ(eEx_ReaderEncrypted, g_my_ex.type()) << c.name;
+        }
+        common::clearError();
+    }
+}
+
 TEST(Word2007DocumentTest, AChartInTheTextIsDrawn) {
     testsupport::TempDir dir;
     auto doc = Read(WritePackage(dir, "<w:p><w:r><w:t>before</w:t></w:r><w:r><w:drawing><wp:inline>"
@@ -152,36 +186,3 @@ TEST(Word2007DocumentTest, FontsNamedByTheThemeAreItsFaces) {
     EXPECT_EQ(L"Courier New", face(L"Code"));
 }
 
-// A document under the default password opens; under any other it is refused.
-TEST(Word2007DocumentTest, DefaultPasswordDocumentsOpen) {
-    testsupport::TempDir dir;
-    std::ifstream in(WritePackage(dir, "<w:p><w:r><w:t>kept under a password</w:t></w:r></w:p>"), std::ios::binary);
-    const std::vector<unsigned char> zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    testsupport::OfficeEncryptor::Agile quick;
-    quick.spinCount = 1000;
-    struct Case {
-        const char* name;
-        testsupport::OfficeEncryptor::Encrypted e;
-        bool opens;
-    } cases[] = {
-        {"standard", testsupport::OfficeEncryptor::standard(zip, u"VelvetSweatshop"), true},
-        {"agile", testsupport::OfficeEncryptor::agile(zip, u"VelvetSweatshop", quick), true},
-        {"another password", testsupport::OfficeEncryptor::agile(zip, u"VelvetSweatshop!", quick), false},
-    };
-    for (const Case& c : cases) {
-        const std::vector<unsigned char> file = c.e.compoundFile();
-        const std::string path = dir.file("locked.docx");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
-        ::testing::internal::CaptureStdout();
-        auto doc = Read(path);
-        ::testing::internal::GetCapturedStdout();
-        if (c.opens) {
-            ASSERT_TRUE(doc) << c.name << ": " << g_my_ex.message();
-            EXPECT_NE(std::wstring::npos, testsupport::ModelText(*doc).find(L"kept under a password")) << c.name;
-        } else {
-            EXPECT_FALSE(doc) << c.name;
-            EXPECT_EQ(eEx_ReaderEncrypted, g_my_ex.type()) << c.name;
-        }
-        common::clearError();
-    }
-}

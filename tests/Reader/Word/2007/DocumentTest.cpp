@@ -185,4 +185,3 @@ TEST(Word2007DocumentTest, FontsNamedByTheThemeAreItsFaces) {
     // A face named outright wins over the theme's.
     EXPECT_EQ(L"Courier New", face(L"Code"));
 }
-

@@ -9,7 +9,9 @@
 #include "TrDispatcher/OfficeConverter.h"
 #include "TrDispatcher/Workers.h"
 #include "support/BiffBuilder.h"
+#include "Reader/Excel/2007/XlsxBuilder.h"
 #include "support/CfbBuilder.h"
+#include "support/OfficeEncryptor.h"
 #include "support/Recorder.h"
 #include "support/TempDir.h"
 
@@ -55,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChooseCase{L"B/FILE", false, 0, D::eNoWorker},
         ChooseCase{L"xls", false, 0, D::eNoWorker}));  // expects the upper-cased extension
 
-enum Content { kMissing, kZip, kCompound, kCompoundGarbage, kEncrypted, kEncryptedPackage, kText };
+enum Content { kMissing, kZip, kCompound, kCompoundGarbage, kEncrypted, kEncryptedPackage, kDefaultPasswordPackage, kPlainPackage, kText };
 
 struct AcceptCase {
     const char* name;  // inside the temporary folder; may contain "\\"
@@ -100,6 +102,13 @@ TEST_P(AcceptTest, DispatchesAndReports) {
         b.addStream(L"EncryptionInfo", testsupport::CfbBuilder::pattern(300, 1));
         b.addStream(L"EncryptedPackage", testsupport::CfbBuilder::pattern(5000, 2));
         dir.write(c.name, b.build());
+    } else if (c.content == kDefaultPasswordPackage || c.content == kPlainPackage) {
+        testsupport::XlsxBuilder book;
+        book.strings("<si><t>opened</t></si>").sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>");
+        testsupport::AgileOptions quick;
+        quick.spinCount = 1000;
+        if (c.content == kPlainPackage) dir.write(c.name, book.build());
+        else dir.write(c.name, testsupport::OfficeEncryptor::agile(book.build(), u"VelvetSweatshop", quick).compoundFile());
     } else if (c.content == kText) {
         dir.write(c.name, "plain text");
     }
@@ -133,6 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A password-protected 2007 workbook, whichever worker receives it.
         AcceptCase{"locked.xlsx", kEncryptedPackage, 0, -2, "EXCEPTION: eEx_ReaderEncrypted Encrypted Spreadsheet",
                    {MESSAGE_TEXT, MESSAGE_ERROR}},
+        // Under the default password it opens as the application opens it: as the package itself does.
+        AcceptCase{"plain.xlsx", kPlainPackage, 0, 0, "TSROV_ExportFromFile - END",
+                   {MESSAGE_LOADING, MESSAGE_LOADING, MESSAGE_END, MESSAGE_DONEDOCUMENT, MESSAGE_END, MESSAGE_DONEDOCUMENT}},
+        AcceptCase{"open.xlsx", kDefaultPasswordPackage, 0, 0, "TSROV_ExportFromFile - END",
+                   {MESSAGE_LOADING, MESSAGE_LOADING, MESSAGE_END, MESSAGE_DONEDOCUMENT, MESSAGE_END, MESSAGE_DONEDOCUMENT}},
         AcceptCase{"locked2.xls", kEncryptedPackage, 0, -2, "EXCEPTION: eEx_ReaderEncrypted Encrypted Spreadsheet",
                    {MESSAGE_ERROR}},
         AcceptCase{"data.bin", kEncryptedPackage, 52, -2, "EXCEPTION: eEx_ReaderEncrypted Encrypted Spreadsheet",

@@ -236,6 +236,16 @@ XMLScanner::XMLScanner(const void* data, std::size_t size) {
     if (m_storage.openMemory(data, size)) indexEntries();
 }
 
+bool XMLScanner::openMemory(const void* data, std::size_t size) {
+    m_keys.clear();
+    m_names.clear();
+    m_lowerNames.clear();
+    m_path.clear();
+    if (!m_storage.openMemory(data, size)) return false;
+    indexEntries();
+    return true;
+}
+
 void XMLScanner::__ScanDirectory() {
     if (!m_storage.openFile(m_path)) return;
     indexEntries();

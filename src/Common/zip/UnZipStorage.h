@@ -101,6 +101,9 @@ public:
     explicit XMLScanner(const std::wstring& zipPath);
     // A package held in memory (see UnZipStorage::openMemory).
     XMLScanner(const void* data, std::size_t size);
+    // Reads another package, held in memory, in place of this one (a
+    // package found encrypted and then decrypted).
+    bool openMemory(const void* data, std::size_t size);
 
     std::wstring operator[](const std::wstring& key) const;
     // The first entry (in key order) whose lower-cased name contains the key.

@@ -24,6 +24,11 @@ DomDocFactory::~DomDocFactory() {
     m_documents.clear();
 }
 
+bool DomDocFactory::reopenMemory(const void* data, std::size_t size) {
+    m_documents.clear();
+    return m_scanner.openMemory(data, size);
+}
+
 expatc::DOMDocument* DomDocFactory::parse(std::unique_ptr<::common::tools::MemoryData> data) {
     if (!data) return nullptr;
     std::shared_ptr<expatc::DOMDocument> doc = std::make_shared<expatc::DOMDocument>(m_strings, m_nodes);

@@ -20,6 +20,9 @@ public:
     // A package held in memory; the bytes are copied (see UnZipStorage::openMemory).
     DomDocFactory(const void* data, std::size_t size);
     virtual ~DomDocFactory();
+    // Reads the package held in memory instead of the one opened: parts
+    // parsed so far are dropped. The bytes are copied.
+    bool reopenMemory(const void* data, std::size_t size);
 
     expatc::DOMDocument* GetDOMDocument(const std::wstring& key);
     expatc::DOMDocument* GetDOMDocumentByPName(const std::wstring& partName);

@@ -10,7 +10,6 @@
 
 #include "Common/chart/Chart.h"
 #include "Common/ColorPalette.h"
-#include "Common/CompoundStorage.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/FileSystem.h"
 #include "Common/NumberParse.h"
@@ -21,6 +20,7 @@
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
 #include "Reader/common/DrawingML.h"
+#include "Reader/common/EncryptedPackage.h"
 #include "Reader/Excel/2007/XmlShorthands.h"
 #include "Reader/common/XmlValues.h"
 #include "Reader/common/PackageProperties.h"
@@ -86,21 +86,22 @@ void Workbook::read(const std::wstring& path) {
 
     // The package's main part, by its relationship; the usual name only
     // when the package has no relationships of its own.
-    const Relations rootRels = Relationships(L"");
-    const std::wstring workbookPath = rootRels.found() ? rootRels.FirstPartOfType(L"officeDocument") : std::wstring(L"xl/workbook.xml");
-    const bool havePackage = rootRels.found() ? !workbookPath.empty() : HasPart(L"[Content_Types].xml") || HasPart(workbookPath);
-    if (!havePackage) {
-        // An encrypted 2007 workbook is a compound file holding the package.
-        CCompoundStorage storage;
-        if (!path.empty() && storage.OpenStorage(::common::narrowBytes(path).c_str())) {
-            std::unique_ptr<CCompoundStream> encrypted(storage.OpenStream(L"EncryptedPackage"));
-            if (encrypted) {
-                ::common::raise(eEx_ReaderEncrypted, "Encrypted Spreadsheet");
-                return;
-            }
+    std::wstring workbookPath;
+    auto findMainPart = [&]() {
+        const Relations rootRels = Relationships(L"");
+        workbookPath = rootRels.found() ? rootRels.FirstPartOfType(L"officeDocument") : std::wstring(L"xl/workbook.xml");
+        return rootRels.found() ? !workbookPath.empty() : HasPart(L"[Content_Types].xml") || HasPart(workbookPath);
+    };
+    if (!findMainPart()) {
+        const reader::common::EncryptedPackage encrypted = reader::common::OpenEncryptedPackage(*this, path);
+        if (encrypted == reader::common::EncryptedPackage::Refused) {
+            ::common::raise(eEx_ReaderEncrypted, "Encrypted Spreadsheet");
+            return;
         }
-        ::common::raise(eEx_ExcelReaderException, "Excel 2007: the file is not a spreadsheet package.");
-        return;
+        if (encrypted == reader::common::EncryptedPackage::None || !findMainPart()) {
+            ::common::raise(eEx_ExcelReaderException, "Excel 2007: the file is not a spreadsheet package.");
+            return;
+        }
     }
 
     const Relations rels = Relationships(workbookPath);

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "Common/CompoundStorage.h"
 #include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
@@ -12,6 +11,7 @@
 #include "Reader/Word/2007/Styles.h"
 #include "Reader/common/DomDocFactory.h"
 #include "Reader/common/DrawingML.h"
+#include "Reader/common/EncryptedPackage.h"
 #include "Reader/common/PackageProperties.h"
 #include "Reader/common/PartRelationships.h"
 
@@ -36,21 +36,23 @@ void ReadStory(ReadContext& context, const std::wstring& part, intermediate::odf
 std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(const std::wstring& path) {
     try {
         reader::common::DomDocFactory package(path);
-        const reader::common::PartRelationships root(package, L"");
-        std::wstring main = root.found() ? root.FirstPartOfType(L"officeDocument") : std::wstring();
-        if (main.empty() && package.HasPart(L"word/document.xml")) main = L"word/document.xml";
-        if (main.empty() || !package.HasPart(main)) {
-            // A 2007 document under a password is a compound file holding the package.
-            CCompoundStorage storage;
-            if (storage.OpenStorage(::common::narrowBytes(path).c_str())) {
-                std::unique_ptr<CCompoundStream> encrypted(storage.OpenStream(L"EncryptedPackage"));
-                if (encrypted) {
-                    ::common::raise(eEx_ReaderEncrypted, "Encrypted Word document");
-                    return nullptr;
-                }
+        std::wstring main;
+        auto findMainPart = [&]() {
+            const reader::common::PartRelationships root(package, L"");
+            main = root.found() ? root.FirstPartOfType(L"officeDocument") : std::wstring();
+            if (main.empty() && package.HasPart(L"word/document.xml")) main = L"word/document.xml";
+            return !main.empty() && package.HasPart(main);
+        };
+        if (!findMainPart()) {
+            const reader::common::EncryptedPackage encrypted = reader::common::OpenEncryptedPackage(package, path);
+            if (encrypted == reader::common::EncryptedPackage::Refused) {
+                ::common::raise(eEx_ReaderEncrypted, "Encrypted Word document");
+                return nullptr;
             }
-            ::common::raise(eEx_ReaderExceptionCorrupt, "The file is not a word-processing package.");
-            return nullptr;
+            if (encrypted == reader::common::EncryptedPackage::None || !findMainPart()) {
+                ::common::raise(eEx_ReaderExceptionCorrupt, "The file is not a word-processing package.");
+                return nullptr;
+            }
         }
         auto out = std::make_unique<intermediate::odf::TextDocumentPackages>();
         out->setProperties(reader::common::ReadPackageProperties(package));

@@ -14,6 +14,7 @@
 #include "Reader/Excel/2007/XlsxBuilder.h"
 #include "support/CfbBuilder.h"
 #include "support/Locale.h"
+#include "support/OfficeEncryptor.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -357,6 +358,44 @@ TEST(Workbook2007Test, EncryptedPackageIsRefused) {
     Read r(cfb.build());
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(eEx_ReaderEncrypted, r.kind);
+}
+
+// The application opens packages under its default password without asking;
+// every other password still refuses the file.
+TEST(Workbook2007Test, DefaultPasswordPackagesOpen) {
+    XlsxBuilder b;
+    b.strings("<si><t>under a password</t></si>")
+        .sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>42</v></c></row></sheetData>");
+    const std::vector<unsigned char> zip = b.build();
+    const std::u16string kDefault = u"VelvetSweatshop";
+    testsupport::OfficeEncryptor::Agile sha1;
+    sha1.hash = "SHA1";
+    sha1.keyBits = 128;
+    struct Case {
+        const char* name;
+        testsupport::OfficeEncryptor::Encrypted e;
+        bool opens;
+    } cases[] = {
+        {"standard", testsupport::OfficeEncryptor::standard(zip, kDefault), true},
+        {"standard AES-256", testsupport::OfficeEncryptor::standard(zip, kDefault, 256), true},
+        {"agile", testsupport::OfficeEncryptor::agile(zip, kDefault), true},
+        {"agile SHA-1", testsupport::OfficeEncryptor::agile(zip, kDefault, sha1), true},
+        {"standard, another password", testsupport::OfficeEncryptor::standard(zip, u"secret"), false},
+        {"agile, another password", testsupport::OfficeEncryptor::agile(zip, u"secret", sha1), false},
+        {"agile, no package inside", testsupport::OfficeEncryptor::agile(testsupport::CfbBuilder::pattern(5000, 9), kDefault, sha1), false},
+    };
+    for (const Case& c : cases) {
+        Read r(c.e.compoundFile());
+        if (c.opens) {
+            EXPECT_FALSE(r.failed) << c.name << ": " << r.message;
+            EXPECT_EQ(L"under a password", r.value(0, 0)) << c.name;
+            EXPECT_EQ(L"42", r.value(0, 1)) << c.name;
+        } else {
+            EXPECT_TRUE(r.failed) << c.name;
+            EXPECT_EQ(eEx_ReaderEncrypted, r.kind) << c.name;
+            EXPECT_EQ("Encrypted Spreadsheet", r.message) << c.name;
+        }
+    }
 }
 
 TEST(Workbook2007Test, SummaryAndPrefixedElements) {

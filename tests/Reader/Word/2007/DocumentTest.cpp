@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "Output/html/src/TextHtmlWriter.h"
 #include "Reader/Word/2007/Document.h"
 #include "TrDispatcher/EngineOptions.h"
+#include "support/OfficeEncryptor.h"
 #include "support/TempDir.h"
+#include "support/TextModelText.h"
 #include "support/ZipBuilder.h"
 
 namespace {
@@ -111,6 +114,40 @@ TEST(Word2007DocumentTest, TheFirstSectionGivesThePage) {
         EXPECT_EQ(c.page.right, page.right) << c.name;
         EXPECT_EQ(c.page.bottom, page.bottom) << c.name;
         EXPECT_EQ(c.page.left, page.left) << c.name;
+    }
+}
+
+// A document under the default password opens; under any other it is refused.
+TEST(Word2007DocumentTest, DefaultPasswordDocumentsOpen) {
+    testsupport::TempDir dir;
+    std::ifstream in(WritePackage(dir, "<w:p><w:r><w:t>kept under a password</w:t></w:r></w:p>"), std::ios::binary);
+    const std::vector<unsigned char> zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    testsupport::OfficeEncryptor::Agile quick;
+    quick.spinCount = 1000;
+    struct Case {
+        const char* name;
+        testsupport::OfficeEncryptor::Encrypted e;
+        bool opens;
+    } cases[] = {
+        {"standard", testsupport::OfficeEncryptor::standard(zip, u"VelvetSweatshop"), true},
+        {"agile", testsupport::OfficeEncryptor::agile(zip, u"VelvetSweatshop", quick), true},
+        {"another password", testsupport::OfficeEncryptor::agile(zip, u"VelvetSweatshop!", quick), false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> file = c.e.compoundFile();
+        const std::string path = dir.file("locked.docx");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+        ::testing::internal::CaptureStdout();
+        auto doc = Read(path);
+        ::testing::internal::GetCapturedStdout();
+        if (c.opens) {
+            ASSERT_TRUE(doc) << c.name << ": " << g_my_ex.message();
+            EXPECT_NE(std::wstring::npos, testsupport::ModelText(*doc).find(L"kept under a password")) << c.name;
+        } else {
+            EXPECT_FALSE(doc) << c.name;
+            EXPECT_EQ(eEx_ReaderEncrypted, g_my_ex.type()) << c.name;
+        }
+        common::clearError();
     }
 }
 

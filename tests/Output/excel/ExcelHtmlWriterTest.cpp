@@ -986,3 +986,135 @@ TEST(ExcelHtmlWriterOutputTest, ACutPageSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string convert97(testsupport::TempDir& dir, const BiffBuilder& b, const std::string& name) {
+    CCompoundStorage storage;
+    EXPECT_TRUE(storage.OpenStorage(dir.write(name + ".xls", b.compound()).c_str()));
+    common::clearError();
+    ::testing::internal::CaptureStdout();
+    std::unique_ptr<reader::excel97_2003::Workbook> wb(new reader::excel97_2003::Workbook(&storage));
+    ExcelHtmlWriter writer(std::unique_ptr<intermediate::common::IDocumentPackages>(new intermediate::odf::DocumentPackages(std::move(wb))),
+                           std::unique_ptr<INewFileEvent>(new Recorded), L"");
+    const std::string out = dir.file("out.html");
+    const std::wstring source = L"/x/" + std::wstring(name.begin(), name.end()) + L".xls";
+    writer.m_options.reset(new CEngineOptions(source.c_str(), (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end())).c_str()));
+    writer.__convert();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(common::errorPending());
+    return slurp(dir.file(name + "_worksheet_1.html"));
+}
+
+// The class a run of text has in a page: the span just before the text.
+std::string spanClassBefore(const std::string& page, const std::string& text) {
+    const std::size_t at = page.find(text);
+    if (at == std::string::npos) return "<missing>";
+    const std::size_t open = page.rfind("<span class=\"", at);
+    if (open == std::string::npos || page.find('>', open) + 1 != at) return std::string();
+    return page.substr(open + 13, page.find('"', open + 13) - open - 13);
+}
+
+std::string ruleOf(const std::string& css, const std::string& cls) {
+    const std::size_t at = css.find("span." + cls + "{");
+    return at == std::string::npos ? std::string() : css.substr(at, css.find('}', at) - at);
+}
+
+struct RichBook {
+    const char* format;
+    std::function<std::string(testsupport::TempDir&, std::string& css)> convert;
+};
+
+// Rich text keeps its runs: each run in its own font, size, weight, slant and
+// colour, the text before the first run in the cell's own; in cells of both
+// formats and in text boxes, whose lines stay lines.
+TEST(ExcelHtmlWriterGridTest, RichTextKeepsItsRuns) {
+    const RichBook books[] = {
+        {"2007",
+         [](testsupport::TempDir& dir, std::string& css) {
+             testsupport::XlsxBuilder b;
+             b.styles("<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                      "<cellXfs count=\"1\"><xf/></cellXfs>")
+                 .strings("<si><r><t xml:space=\"preserve\">plain </t></r><r><rPr><b/><sz val=\"14\"/><color rgb=\"FFFF0000\"/>"
+                          "<rFont val=\"Arial\"/></rPr><t>bold red</t></r><r><rPr><i/><sz val=\"11\"/><rFont val=\"Calibri\"/></rPr>"
+                          "<t xml:space=\"preserve\"> italic</t></r></si><si><t>lone</t></si>")
+                 .sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B3\" t=\"s\"><v>1</v></c></row></sheetData>"
+                        "<drawing r:id=\"rId1\"/>")
+                 .part("xl/worksheets/_rels/sheet1.xml.rels",
+                       testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"d\" Target=\"../drawings/drawing1.xml\"/>"))
+                 .part("xl/drawings/drawing1.xml",
+                       "<xdr:wsDr xmlns:xdr=\"x\" xmlns:a=\"a\"><xdr:twoCellAnchor>"
+                       "<xdr:from><xdr:col>2</xdr:col><xdr:row>4</xdr:row></xdr:from><xdr:to><xdr:col>4</xdr:col><xdr:row>8</xdr:row></xdr:to>"
+                       "<xdr:sp><xdr:txBody><a:p><a:r><a:rPr sz=\"1400\" b=\"1\"><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill>"
+                       "</a:rPr><a:t>Boxed </a:t></a:r><a:r><a:rPr sz=\"1100\" i=\"1\"/><a:t>slanted</a:t></a:r></a:p>"
+                       "<a:p><a:r><a:rPr sz=\"1100\"/><a:t>second line</a:t></a:r></a:p></xdr:txBody></xdr:sp></xdr:twoCellAnchor></xdr:wsDr>");
+             const std::string page = convert2007(dir, b, "rich");
+             css = slurp(dir.file("rich_worksheet_1.css"));
+             return page;
+         }},
+        {"97-2003",
+         [](testsupport::TempDir& dir, std::string& css) {
+             BiffBuilder b;
+             b.bof(0x0005);
+             // Fonts 0-3 the default; 5 bold red 14 pt Arial, 6 italic 11 pt Calibri (4 does not exist).
+             auto font = [&b](unsigned twips, unsigned flags, unsigned colour, unsigned weight, const wchar_t* name) {
+                 b.record(0x0031, Body().u16(twips).u16(flags).u16(colour).u16(weight).u16(0).u8(0).u8(0).u8(0).u8(0).str8(name));
+             };
+             for (int i = 0; i < 4; ++i) font(220, 0, 8, 400, L"Calibri");
+             font(280, 0, 10, 700, L"Arial");
+             font(220, 0x02, 8, 400, L"Calibri");
+             for (int i = 0; i < 16; ++i) b.record(0x00E0, Body().u16(0).u16(0).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+             // One rich string: "plain " in the cell's font, then two runs.
+             const std::wstring text = L"plain bold red italic";
+             Body sst;
+             sst.u32(2).u32(2).u16(static_cast<unsigned>(text.size())).u8(0x08).u16(2);
+             for (wchar_t c : text) sst.u8(static_cast<unsigned>(c));
+             sst.u16(6).u16(5).u16(14).u16(6);
+             sst.str16(L"lone");
+             b.record(0x00FC, sst);
+             const std::size_t at = b.size() + 4;
+             b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Rich"));
+             b.eof();
+             b.patch32(at, static_cast<std::uint32_t>(b.size()));
+             b.bof(0x0010);
+             b.record(0x00FD, Body().u16(0).u16(0).u16(15).u32(0));
+             b.record(0x00FD, Body().u16(2).u16(1).u16(15).u32(1));
+             b.eof();
+             const std::string page = convert97(dir, b, "rich");
+             css = slurp(dir.file("rich_worksheet_1.css"));
+             return page;
+         }},
+    };
+    for (const RichBook& book : books) {
+        testsupport::TempDir dir;
+        std::string css;
+        const std::string page = book.convert(dir, css);
+        // The text before the first run keeps the cell's font: no span.
+        EXPECT_NE(std::string::npos, page.find(">plain <span")) << book.format;
+        const std::string bold = spanClassBefore(page, "bold red</span>"), italic = spanClassBefore(page, " italic</span>");
+        ASSERT_FALSE(bold.empty()) << book.format << ": " << page;
+        ASSERT_FALSE(italic.empty()) << book.format;
+        EXPECT_NE(bold, italic) << book.format;
+        const std::string boldRule = ruleOf(css, bold), italicRule = ruleOf(css, italic);
+        for (const char* d : {"font-family:'Arial',", "font-size:14pt;", "font-weight:700;", "font-style:normal;", "color:#FF0000;"})
+            EXPECT_NE(std::string::npos, boldRule.find(d)) << book.format << ": " << d << " in " << boldRule;
+        for (const char* d : {"font-family:'Calibri',", "font-size:11pt;", "font-weight:400;", "font-style:italic;"})
+            EXPECT_NE(std::string::npos, italicRule.find(d)) << book.format << ": " << d << " in " << italicRule;
+        // A plain shared string is plain text.
+        EXPECT_NE(std::string::npos, page.find(">lone</td>")) << book.format;
+    }
+    // A text box: each run in its font, each paragraph a line.
+    testsupport::TempDir dir;
+    std::string css;
+    const std::string page = books[0].convert(dir, css);
+    const std::string boxed = spanClassBefore(page, "Boxed </span>"), slanted = spanClassBefore(page, "slanted<br></span>");
+    const std::string second = spanClassBefore(page, "second line</span>");
+    ASSERT_FALSE(boxed.empty()) << page;
+    ASSERT_FALSE(second.empty()) << page;
+    EXPECT_NE(std::string::npos, ruleOf(css, boxed).find("color:#0000FF;"));
+    EXPECT_NE(std::string::npos, ruleOf(css, boxed).find("font-weight:700;"));
+    EXPECT_NE(std::string::npos, ruleOf(css, slanted).find("font-style:italic;"));
+    EXPECT_NE(std::string::npos, ruleOf(css, second).find("font-style:normal;"));
+}
+
+}  // namespace

@@ -36,6 +36,11 @@ bool RefCell::IsStoredValue() const {
     return !(storedValue().empty() && m_sheet != nullptr && m_sheet->GetWBook() != nullptr);
 }
 
+const common::data::TextRuns* RefCell::GetRuns() const {
+    if (IsStoredValue()) return nullptr;
+    return m_sheet->GetWBook()->GetRunsFromTable(m_index);
+}
+
 std::wstring RefCell::GetValue() const {
     if (IsStoredValue()) return storedValue();
     std::wstring text;
@@ -219,9 +224,20 @@ int Workbook::FindColorIndexInPalette(unsigned rgb) const {
 const BiffFormat* Workbook::GetFormatByIndex(unsigned id) const {
     // Looked up for every number cell: by index, not by a walk of the list.
     for (; m_formatsById < m_formats.size(); ++m_formatsById)
-        m_formatById.emplace(m_formats[m_formatsById]->GetId(), m_formats[m_formatsById].get());
+        m_formatById[m_formats[m_formatsById]->GetId()] = m_formats[m_formatsById].get();
     const std::map<unsigned, const BiffFormat*>::const_iterator f = m_formatById.find(id);
     return f != m_formatById.end() ? f->second : nullptr;
+}
+
+const common::data::TextRuns* Workbook::GetRunsFromTable(unsigned index) const {
+    for (const std::unique_ptr<BiffSST>& table : m_sst) {
+        if (index >= table->size()) {
+            index -= static_cast<unsigned>(table->size());
+            continue;
+        }
+        return table->GetRuns(index);
+    }
+    return nullptr;
 }
 
 bool Workbook::GetStringFromTable(unsigned index, std::wstring& out) const {
@@ -239,13 +255,14 @@ const reader::escher::BlipImage* Workbook::GetBlipImage(unsigned index1) const {
     return g->GetByStoreIndex(index1);
 }
 
-std::wstring Workbook::RenderNumber(unsigned xf, double value) const {
+std::wstring Workbook::RenderNumber(unsigned xf, double value, std::size_t* fillAt) const {
+    if (fillAt != nullptr) *fillAt = std::wstring::npos;
     if (std::isnan(value)) value = 0;
     const BiffFormatEx* x = GetXFormatByIndex(xf);
     if (x == nullptr) return std::wstring();
     const BiffFormat* f = GetFormatByIndex(x->formatId);
     if (f == nullptr) return std::wstring();
-    return f->ValueToString(value);
+    return fillAt != nullptr ? f->ValueToString(value, *fillAt) : f->ValueToString(value);
 }
 
 unsigned Workbook::NumberColor(unsigned xf, double value) const {

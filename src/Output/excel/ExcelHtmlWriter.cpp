@@ -435,7 +435,7 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     for (ITable::RowIterator r = table->BeginRow(); r != table->EndRow(); ++r)
         m_geometry.rowHeight[(*r)->GetIndex()] = (*r)->IsHidden() ? 0 : std::floor((*r)->GetHeight());
 
-    doc << StartDocumentText() << "<head>\r\n" << m_meta;
+    doc << StartDocumentText() << "<head>\r\n" << m_meta << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     doc << "<link href=\"" << output::EscapeAttribute(m_pathPrefix + narrow(styleName)) << "\" rel=\"stylesheet\" type=\"text/css\">\n";
     doc << "</head>\r\n";
     writeBody(doc, table, k);
@@ -520,7 +520,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         if (name.empty()) continue;
         doc << "<img style=\"position: absolute; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
             << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\""
-            << output::EscapeAttribute(chart->title.substr(0, kMaxAltText)) << "\">\n";
+            << output::EscapeAttribute(ChartAltText(*chart).substr(0, kMaxAltText)) << "\">\n";
     }
     auto textObjects = [&](ITable::TextObjectIterator begin, ITable::TextObjectIterator end, int kind) {
         for (ITable::TextObjectIterator it = begin; it != end; ++it) {
@@ -589,6 +589,17 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
             << std::to_string(h) << "\" width=\"" << std::to_string(w) << "\" style=\"white-space:normal; background-color:White\">"
             << html << "</td></tr></table></div>\n";
     }
+}
+
+std::wstring ExcelHtmlWriter::ChartAltText(const CHART_INFO& chart) {
+    static const wchar_t* const kKinds[] = {L"chart", L"bar chart", L"stacked bar chart", L"3-D bar chart", L"stacked 3-D bar chart",
+                                            L"area chart", L"3-D area chart", L"line chart", L"3-D line chart", L"pie chart",
+                                            L"3-D pie chart"};
+    std::wstring kind = chart.type < sizeof kKinds / sizeof kKinds[0] ? kKinds[chart.type] : kKinds[0];
+    const std::wstring title = common::TrimBlanks(chart.title);
+    if (!title.empty()) return title + L" (" + kind + L")";
+    if (kind[0] >= L'a' && kind[0] <= L'z') kind[0] = static_cast<wchar_t>(kind[0] - L'a' + L'A');
+    return kind;
 }
 
 std::wstring ExcelHtmlWriter::chartPicture(const std::shared_ptr<CHART_INFO>& chart, const std::wstring& name) {

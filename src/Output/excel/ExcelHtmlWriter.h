@@ -46,6 +46,8 @@ public:
     static bool SafeLink(const std::wstring& link, std::wstring& href);
     // A file-name part made of safe characters only.
     static std::wstring SafeFileName(const std::wstring& text);
+    // What a chart's picture says to those who cannot see it: its title and kind.
+    static std::wstring ChartAltText(const CHART_INFO& chart);
     // A font's name as a CSS family list, with faces to fall back on.
     static std::string FontFamily(const std::wstring& name);
 

@@ -686,7 +686,11 @@ std::string ExcelHtmlWriter::fontClass(unsigned font) {
     return name;
 }
 
-std::string ExcelHtmlWriter::runsHtml(const std::wstring& text, const std::vector<std::pair<unsigned, unsigned>>& runs, int mode) {
+std::string ExcelHtmlWriter::runsHtml(const std::wstring& text, const std::vector<std::pair<unsigned, unsigned>>& given, int mode) {
+    // Neighbours in the same font are one run.
+    std::vector<std::pair<unsigned, unsigned>> runs;
+    for (const auto& r : given)
+        if (runs.empty() || runs.back().second != r.second) runs.push_back(r);
     // One piece of text as markup: stacked (vertical text) puts each word on
     // a line of its own, lineBreaks keeps the text's line feeds.
     auto piece = [mode](const std::wstring& t) {

@@ -22,6 +22,7 @@
 #include "Reader/Excel/2007/Workbook.h"
 #include "Reader/Excel/2007/XlsxBuilder.h"
 #include "Reader/Excel/97_2003/Workbook.h"
+#include "Reader/common/DrawingML.h"
 #include "support/BiffBuilder.h"
 #include "support/CfbBuilder.h"
 #include "support/PropertySetBuilder.h"
@@ -1162,8 +1163,9 @@ std::vector<Placed> placedPictures(const std::string& page) {
 // size, a picture placed on the page goes on the cells under it.
 TEST(ExcelHtmlWriterPicturesTest, PicturesSitWhereTheirAnchorsSay) {
     // Column A is 10 characters (70 pixels in the spreadsheet, 100 on the
-    // page), column B 50 (350 and 500); rows are 15 pixels, as on the page.
-    const double pixel = 9525, aPixels = 70, row = 15 / 1.33 * 12700;
+    // page), column B 50 (350 and 500); rows are of the default height, 20
+    // pixels in the spreadsheet and 15 on the page.
+    const double pixel = 9525, aPixels = 70, row = reader::common::kEmuPerRow;
     auto emu = [](double v) { return std::to_string(static_cast<long long>(v)); };
     const std::string twoCell =
         "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>" + emu(100 * pixel) + "</xdr:colOff><xdr:row>1</xdr:row>"

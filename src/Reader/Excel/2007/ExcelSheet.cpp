@@ -258,7 +258,10 @@ private:
                 m_inSheetData = true;
             } else if (std::strcmp(name, "sheetFormatPr") == 0) {
                 double h = 0;
-                if (number(find(atts, "defaultRowHeight"), h) && h > 0 && h < 410) sheet->m_defRowHeight = h * 1.33;
+                if (number(find(atts, "defaultRowHeight"), h) && h > 0 && h < 410) {
+                    sheet->m_defRowHeight = h * 1.33;
+                    sheet->m_defRowHeightGiven = true;
+                }
             } else if (std::strcmp(name, "sheetView") == 0) {
                 sheetView(atts);
             } else if (std::strcmp(name, "drawing") == 0) {
@@ -555,16 +558,19 @@ void ExcelSheet::readDrawing(const std::wstring& path) {
     if (root == nullptr) return;
     const Relations rels = m_workbook->Relationships(path);
     // Offsets are EMU into the cell as the spreadsheet sizes it: a column of
-    // w characters is about 7w pixels, a row's height is in points.
+    // w characters is about 7w pixels, one of the default width 64; a row's
+    // height is in points, the default row 20 pixels high.
     reader::common::GridSizes sizes;
     sizes.column = [this](unsigned c) {
         const double w = columnWidth(c);
+        if (!(c < m_widths.size() && m_widths[c] >= 0)) return reader::common::kEmuPerColumn;
         return w > 0 ? std::floor(w * 7.0 + 0.5) * reader::common::kEmuPerPixel : 0.0;
     };
     sizes.row = [this](unsigned r) {
         const ::common::data::DataTable::RowIterator it = m_table.FindRow(r);
-        if (it == m_table.EndRow()) return m_defRowHeight / 1.33 * 12700.0;
-        return (*it)->IsHidden() ? 0.0 : (*it)->GetHeight() / 1.33 * 12700.0;
+        if (it != m_table.EndRow() && (*it)->IsHidden()) return 0.0;
+        const double h = it != m_table.EndRow() ? (*it)->GetHeight() : m_defRowHeight;
+        return !m_defRowHeightGiven && h == m_defRowHeight ? reader::common::kEmuPerRow : h / 1.33 * 12700.0;
     };
     for (DOMNode* anchor = root->getFirstChild(); anchor != nullptr; anchor = anchor->getNextSibling()) {
         if (is(anchor, "absoluteAnchor")) {

@@ -327,6 +327,7 @@ private:
     std::wstring m_name;
     ::common::data::DataTable m_table;
     double m_defRowHeight = 15.0;
+    bool m_defRowHeightGiven = false;
     bool m_gridLines = true;
     bool m_hidden = false;
     friend class Workbook;

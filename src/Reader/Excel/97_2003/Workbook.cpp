@@ -507,7 +507,8 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
                 const std::wstring code = ReadText(r, r.u8(), false);
                 std::unique_ptr<reader::excel_common::DynamicResolver> resolver(new reader::excel_common::DynamicResolver(code));
                 resolver->SetDate1904(m_date1904);
-                m_formats.emplace(m_formats.begin() + m_olderFormats, new BiffFormat(static_cast<std::uint16_t>(m_olderFormats), code, std::move(resolver)));
+                // After the built-in ones: the last format of a number wins.
+                m_formats.emplace_back(new BiffFormat(static_cast<std::uint16_t>(m_olderFormats), code, std::move(resolver)));
                 ++m_olderFormats;
                 break;
             }

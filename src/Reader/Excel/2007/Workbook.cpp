@@ -446,10 +446,12 @@ unsigned Workbook::AddFont(std::unique_ptr<FontFace> font) {
 
 const CellFormat* Workbook::FormatForStyle(unsigned xf) const {
     if (!m_formatsIndexed) {
-        // The last format of each id: the workbook's own definition of a
-        // built-in id comes after the built-in one and replaces it.
+        // The workbook's own definition of an id replaces the built-in one
+        // (the built-in ones come first); of two of its own, the first counts.
         std::map<unsigned, const CellFormat*> byId;
-        for (const std::unique_ptr<CellFormat>& f : m_formats) byId[f->GetId()] = f.get();
+        const std::size_t builtIn = std::min(m_formats.size(), reader::excel_common::BuiltInFormats().size());
+        for (std::size_t i = builtIn; i < m_formats.size(); ++i) byId.emplace(m_formats[i]->GetId(), m_formats[i].get());
+        for (std::size_t i = 0; i < builtIn; ++i) byId.emplace(m_formats[i]->GetId(), m_formats[i].get());
         m_formatOfStyle.assign(m_styles.size(), nullptr);
         for (std::size_t i = 0; i < m_styles.size(); ++i) {
             const std::map<unsigned, const CellFormat*>::const_iterator f = byId.find(m_styles[i]->format);

@@ -223,8 +223,17 @@ int Workbook::FindColorIndexInPalette(unsigned rgb) const {
 
 const BiffFormat* Workbook::GetFormatByIndex(unsigned id) const {
     // Looked up for every number cell: by index, not by a walk of the list.
-    for (; m_formatsById < m_formats.size(); ++m_formatsById)
-        m_formatById[m_formats[m_formatsById]->GetId()] = m_formats[m_formatsById].get();
+    // The workbook's own definition of an id replaces the built-in one (the
+    // built-in ones come first); of two of its own, the first counts.
+    const std::size_t builtIn = std::min(m_formats.size(), reader::excel_common::BuiltInFormats().size());
+    for (; m_formatsById < m_formats.size(); ++m_formatsById) {
+        const BiffFormat* f = m_formats[m_formatsById].get();
+        const auto known = m_formatById.emplace(f->GetId(), f);
+        if (known.second || m_formatsById < builtIn) continue;
+        bool replacesBuiltIn = false;
+        for (std::size_t k = 0; k < builtIn && !replacesBuiltIn; ++k) replacesBuiltIn = m_formats[k].get() == known.first->second;
+        if (replacesBuiltIn) known.first->second = f;
+    }
     const std::map<unsigned, const BiffFormat*>::const_iterator f = m_formatById.find(id);
     return f != m_formatById.end() ? f->second : nullptr;
 }

@@ -115,21 +115,18 @@ TEST(EntryPageTest, TheSourceNameNeverBecomesMarkup) {
     EXPECT_GE(pages, 3);
 }
 
-// The entry page's script opens only the page names it was given, as plain
-// relative names: no scheme, however disguised, and no network path. Run
-// in node over a stand-in for the page's elements.
-TEST(EntryPageTest, ScriptLoadsOnlyPlainPageNames) {
-    if (std::system("node -e 0 >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+// Runs the entry page's script in node over a stand-in for the page's
+// elements, the list holding the given page names (a JavaScript array),
+// then the given statements; what they print.
+std::string runEntryScript(const std::string& values, const std::string& after) {
     const std::string page = slurp(TESSARO_RESOURCES "/excel_master_slide.html");
     const std::size_t open = page.find("<script>"), close = page.find("</script>");
-    ASSERT_NE(std::string::npos, open);
-    ASSERT_NE(std::string::npos, close);
+    if (open == std::string::npos || close == std::string::npos) return "<no script>";
     const std::string script = page.substr(open + 8, close - open - 8);
-    const std::string harness = R"(
-var values = ['java\tscript:alert(1)', ' javascript:alert(1)', '//evil.example/x.html', 'data:text/html,x.html',
-              'vbscript:x.html', 'b_worksheet_2.html\n', '../up.html', 'a_worksheet_1.html', 'sub/a_worksheet_3.html'];
+    const std::string harness = "var values = " + values + ";\n" + R"(
 var loaded = [];
-function element() { return { style: {}, children: [], appendChild: function (c) { this.children.push(c); },
+function element() { return { style: {}, children: [], attributes: {}, appendChild: function (c) { this.children.push(c); },
+                              setAttribute: function (k, v) { this.attributes[k] = String(v); },
                               getElementsByTagName: function () { return this.children; } }; }
 var list = element(); list.options = values.map(function (v) { return { value: v, text: v }; });
 var tabs = element(), frame = element(), body = element();
@@ -139,15 +136,38 @@ var document = { body: body, getElementById: function (id) { return id === 'list
                  id === 'showframe' ? frame : element(); }, createElement: element,
                  createTextNode: function (t) { return { text: t }; } };
 var window = {};
-)" + script + R"(
-for (var i = 0; i < tabs.children.length; i++) tabs.children[i].onclick();
-console.log(JSON.stringify(loaded));
-)";
+)" + script + "\n" + after + "\n";
     testsupport::TempDir dir;
     dir.write("entry.js", harness);
     const std::string cmd = "node '" + dir.file("entry.js") + "' >'" + dir.file("out") + "' 2>&1";
-    ASSERT_EQ(0, std::system(cmd.c_str())) << slurp(dir.file("out"));
-    EXPECT_EQ("[\"a_worksheet_1.html\",\"sub/a_worksheet_3.html\"]\n", slurp(dir.file("out")));
+    const int status = std::system(cmd.c_str());
+    return status == 0 ? slurp(dir.file("out")) : "<failed> " + slurp(dir.file("out"));
+}
+
+// The entry page's script opens only the page names it was given, as plain
+// relative names: no scheme, however disguised, and no network path.
+TEST(EntryPageTest, ScriptLoadsOnlyPlainPageNames) {
+    if (std::system("node -e 0 >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    const std::string out = runEntryScript(
+        "['java\\tscript:alert(1)', ' javascript:alert(1)', '//evil.example/x.html', 'data:text/html,x.html', "
+        "'vbscript:x.html', 'b_worksheet_2.html\\n', '../up.html', 'a_worksheet_1.html', 'sub/a_worksheet_3.html']",
+        "for (var i = 0; i < tabs.children.length; i++) tabs.children[i].onclick();\n"
+        "console.log(JSON.stringify(loaded));");
+    EXPECT_EQ("[\"a_worksheet_1.html\",\"sub/a_worksheet_3.html\"]\n", out);
+}
+
+// The tabs are a tab list for every reader: each a tab of the sheet frame,
+// the current one selected and the one the keyboard reaches.
+TEST(EntryPageTest, TabsAreATabList) {
+    if (std::system("node -e 0 >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    const std::string out = runEntryScript(
+        "['a_worksheet_1.html', 'a_worksheet_2.html', 'a_worksheet_3.html']",
+        "tabs.children[1].onclick();\n"
+        "console.log(tabs.children.map(function (t) { return t.attributes.role + ' ' + t.attributes['aria-controls'] + ' ' +"
+        " t.attributes['aria-selected'] + ' ' + t.tabIndex; }).join('|'));");
+    EXPECT_EQ("tab showframe false -1|tab showframe true 0|tab showframe false -1\n", out);
+    const std::string page = slurp(TESSARO_RESOURCES "/excel_master_slide.html");
+    EXPECT_NE(std::string::npos, page.find("id=\"tabs\" role=\"tablist\""));
 }
 
 }  // namespace

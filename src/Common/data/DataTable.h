@@ -13,6 +13,15 @@ class DataCell;
 class DataRow;
 class DataTable;
 
+// A stretch of a cell's text in a font of its own, from character
+// firstChar to the next run's; font is an index in the workbook's fonts.
+struct TextRun {
+    static constexpr unsigned int kCellFont = 0xFFFFFFFFu;  // the cell's own
+    unsigned int firstChar;
+    unsigned int font;
+};
+typedef std::vector<TextRun> TextRuns;
+
 class ICellDataChanged {
 public:
     virtual ~ICellDataChanged() {}
@@ -67,6 +76,16 @@ public:
     // What the value is: the spreadsheet aligns each kind its own way.
     enum ValueKind { eText, eNumber, eLogical, eError };
     virtual ValueKind GetValueKind() const { return eText; }
+    // Rich text: the runs of the value's text, each in its own font; null
+    // when the whole text is in the cell's font.
+    virtual const TextRuns* GetRuns() const { return nullptr; }
+    // The value and where its number format fills the cell with spaces
+    // (accounting formats: the sign at the left, the number at the right);
+    // npos for none.
+    virtual std::wstring GetValueFilled(std::size_t& fillAt) const {
+        fillAt = std::wstring::npos;
+        return GetValue();
+    }
 
     unsigned int GetIndexXFormat() const { return m_indexXFormat; }
     void SetIndexXFormat(unsigned int index) { m_indexXFormat = index; }

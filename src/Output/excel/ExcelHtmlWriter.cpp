@@ -315,6 +315,7 @@ void ExcelHtmlWriter::writeStyles() {
     css += "table.TSRO_WORKSHEET_TABLE td.n { text-align: right; }\n";
     css += "table.TSRO_WORKSHEET_TABLE td.b { text-align: center; }\n";
     css += "table.TSRO_WORKSHEET_TABLE td div.fix { overflow: hidden; }\n";
+    css += "table.TSRO_WORKSHEET_TABLE td span.fl { float: left; white-space: pre; }\n";
     css += "table.GRIDLINES td { border: solid 1px #DADCDD; }\n";
     css += "table.TSRO_WORKSHEET_TABLE tr.x, table.TSRO_WORKSHEET_TABLE td.x { display: none; }\n";
     css += "p.cut { font: 13px sans-serif; color: #333333; background-color: #FFF8DC; padding: 4px 8px; margin: 8px 0; }\n";
@@ -327,6 +328,12 @@ void ExcelHtmlWriter::writeStyles() {
     const std::size_t limit = common::ConversionContext::current().pageSizeLimit();
     for (const auto& rule : m_rules) {
         const std::string text = "table.TSRO_WORKSHEET_TABLE td." + rule.first + "{ " + rule.second + " }\n";
+        if (css.size() + text.size() + tail.size() > limit) break;
+        css += text;
+    }
+    // Fonts of runs of rich text, in cells and text boxes.
+    for (const auto& rule : m_fontRules) {
+        const std::string text = "div.TSRO_WORKSHEET span." + rule.first + "{ " + rule.second + " }\n";
         if (css.size() + text.size() + tail.size() > limit) break;
         css += text;
     }
@@ -417,6 +424,7 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     // Rules are collected per sheet, for that sheet's style sheet.
     m_styleCache.clear();
     m_rules.clear();
+    m_fontRules.clear();
     // The geometry every position on the page is measured with.
     m_geometry = Geometry();
     m_geometry.defaultColumn = std::floor(m_fontHeight * table->GetDefColumnWidth());
@@ -427,7 +435,7 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     for (ITable::RowIterator r = table->BeginRow(); r != table->EndRow(); ++r)
         m_geometry.rowHeight[(*r)->GetIndex()] = (*r)->IsHidden() ? 0 : std::floor((*r)->GetHeight());
 
-    doc << StartDocumentText() << "<head>\r\n" << m_meta;
+    doc << StartDocumentText() << "<head>\r\n" << m_meta << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     doc << "<link href=\"" << output::EscapeAttribute(m_pathPrefix + narrow(styleName)) << "\" rel=\"stylesheet\" type=\"text/css\">\n";
     doc << "</head>\r\n";
     writeBody(doc, table, k);
@@ -512,7 +520,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         if (name.empty()) continue;
         doc << "<img style=\"position: absolute; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
             << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\""
-            << output::EscapeAttribute(chart->title.substr(0, kMaxAltText)) << "\">\n";
+            << output::EscapeAttribute(ChartAltText(*chart).substr(0, kMaxAltText)) << "\">\n";
     }
     auto textObjects = [&](ITable::TextObjectIterator begin, ITable::TextObjectIterator end, int kind) {
         for (ITable::TextObjectIterator it = begin; it != end; ++it) {
@@ -558,17 +566,40 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
     listObjects(table->BeginListBox(), table->EndListBox(), false);
     for (ITable::TextBoxIterator it = table->BeginTextBox(); it != table->EndTextBox(); ++it) {
         const ::common::ITextBox* tb = *it;
-        const long x = static_cast<long>(m_geometry.columns(0, tb->GetRowLeft()));
-        const long y = static_cast<long>(m_geometry.rows(0, tb->GetColTop()));
-        const long w = static_cast<long>(m_geometry.columns(tb->GetRowLeft(), tb->GetRowRight() + 1));
-        const long h = static_cast<long>(m_geometry.rows(tb->GetColTop(), tb->GetColBottom() + 1));
-        std::wstring text = tb->GetText();
-        std::string html = output::EscapeText(text);
+        // Where its anchor says, offsets into the cells included.
+        const unsigned c1 = tb->GetRowLeft(), r1 = tb->GetColTop(), c2 = std::max(tb->GetRowRight(), c1), r2 = std::max(tb->GetColBottom(), r1);
+        const double dx1 = std::floor(m_geometry.column(c1) * tb->GetRowLeftDx()), dy1 = std::floor(m_geometry.row(r1) * tb->GetColTopDy());
+        const bool offsets = tb->GetRowRightDx() > 0 || tb->GetColBottomDy() > 0;
+        const long x = static_cast<long>(m_geometry.columns(0, c1) + dx1);
+        const long y = static_cast<long>(m_geometry.rows(0, r1) + dy1);
+        // Without offsets the box takes its last cells whole.
+        const long w = std::max(1L, static_cast<long>(offsets ? m_geometry.columns(c1, c2) - dx1 + std::floor(m_geometry.column(c2) * tb->GetRowRightDx())
+                                                              : m_geometry.columns(c1, c2 + 1) - dx1));
+        const long h = std::max(1L, static_cast<long>(offsets ? m_geometry.rows(r1, r2) - dy1 + std::floor(m_geometry.row(r2) * tb->GetColBottomDy())
+                                                              : m_geometry.rows(r1, r2 + 1) - dy1));
+        // The box's text in its runs' fonts, its lines kept.
+        std::vector<std::pair<unsigned, unsigned>> runs;
+        for (unsigned i = 0; i < tb->GetFormatCount() && i < 0x10000u; ++i) {
+            const ::common::TextBoxRun run = (*tb)[i];
+            if (runs.empty() || run.firstChar > runs.back().first) runs.emplace_back(run.firstChar, run.fontIndex);
+        }
+        const std::string html = runsHtml(tb->GetText(), runs, 2);
         doc << "<div style=\"position:absolute; z-index: 10; background-color: white; top:" << std::to_string(y) << "px; left:"
             << std::to_string(x) << "px\"><table border=\"1\" cellpadding=\"0\" cellspacing=\"0\"><tr><td height=\""
             << std::to_string(h) << "\" width=\"" << std::to_string(w) << "\" style=\"white-space:normal; background-color:White\">"
             << html << "</td></tr></table></div>\n";
     }
+}
+
+std::wstring ExcelHtmlWriter::ChartAltText(const CHART_INFO& chart) {
+    static const wchar_t* const kKinds[] = {L"chart", L"bar chart", L"stacked bar chart", L"3-D bar chart", L"stacked 3-D bar chart",
+                                            L"area chart", L"3-D area chart", L"line chart", L"3-D line chart", L"pie chart",
+                                            L"3-D pie chart"};
+    std::wstring kind = chart.type < sizeof kKinds / sizeof kKinds[0] ? kKinds[chart.type] : kKinds[0];
+    const std::wstring title = common::TrimBlanks(chart.title);
+    if (!title.empty()) return title + L" (" + kind + L")";
+    if (kind[0] >= L'a' && kind[0] <= L'z') kind[0] = static_cast<wchar_t>(kind[0] - L'a' + L'A');
+    return kind;
 }
 
 std::wstring ExcelHtmlWriter::chartPicture(const std::shared_ptr<CHART_INFO>& chart, const std::wstring& name) {
@@ -639,15 +670,80 @@ bool blankCell(const common::data::DataCell* cell) {
 
 }  // namespace
 
-std::string ExcelHtmlWriter::cellContent(const common::data::DataCell* cell, const std::wstring& value, const IStyle* style) {
-    std::string text = output::EscapeText(value);
-    std::string open, close;
+std::string ExcelHtmlWriter::fontClass(unsigned font) {
+    const IFontFace* face = m_document->GetFontFaceAt(font);
+    if (face == nullptr) return std::string();
+    const std::string name = "f" + std::to_string(font);
+    if (m_fontRules.find(name) == m_fontRules.end()) {
+        std::wstring css = ProcessFontDefinition(face);
+        if (face->GetColor() != 0xFFFFFFFFu) css += L"color:#" + common::widenBytes(hexColour(face->GetColor())) + L";";
+        if (face->GetSubScriptStatus() == intermediate::common::eScriptSuper) css += L"vertical-align:super;font-size:smaller;";
+        else if (face->GetSubScriptStatus() == intermediate::common::eScriptSub) css += L"vertical-align:sub;font-size:smaller;";
+        std::string ascii;
+        for (wchar_t c : css) ascii.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+        m_fontRules[name] = ascii;
+    }
+    return name;
+}
+
+std::string ExcelHtmlWriter::runsHtml(const std::wstring& text, const std::vector<std::pair<unsigned, unsigned>>& given, int mode) {
+    // Neighbours in the same font are one run.
+    std::vector<std::pair<unsigned, unsigned>> runs;
+    for (const auto& r : given)
+        if (runs.empty() || runs.back().second != r.second) runs.push_back(r);
+    // One piece of text as markup: stacked (vertical text) puts each word on
+    // a line of its own, lineBreaks keeps the text's line feeds.
+    auto piece = [mode](const std::wstring& t) {
+        std::string out;
+        std::size_t from = 0;
+        while (from <= t.size()) {
+            std::size_t to = mode == 2 ? t.find(L'\n', from) : std::wstring::npos;
+            if (to == std::wstring::npos) to = t.size();
+            std::string part = output::EscapeText(t.substr(from, to - from));
+            if (mode == 1) {
+                std::string stacked;
+                for (char c : part) stacked += c == ' ' ? std::string("<br><br>") : std::string(1, c);
+                part.swap(stacked);
+            }
+            out += part;
+            if (to == t.size()) break;
+            out += "<br>";
+            from = to + 1;
+        }
+        return out;
+    };
+    if (runs.empty()) return piece(text);
+    std::string out = piece(text.substr(0, std::min<std::size_t>(runs[0].first, text.size())));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::size_t from = runs[i].first;
+        if (from >= text.size()) break;
+        const std::size_t to = i + 1 < runs.size() ? std::min<std::size_t>(std::max<std::size_t>(runs[i + 1].first, from), text.size()) : text.size();
+        const std::string html = piece(text.substr(from, to - from));
+        const std::string cls = runs[i].second == common::data::TextRun::kCellFont ? std::string() : fontClass(runs[i].second);
+        out += cls.empty() ? html : "<span class=\"" + cls + "\">" + html + "</span>";
+    }
+    return out;
+}
+
+std::string ExcelHtmlWriter::cellContent(const common::data::DataCell* cell, const std::wstring& value, const IStyle* style,
+                                         std::size_t fillAt) {
     const unsigned rotation = style != nullptr ? style->GetTextRotation() : 0;
+    std::vector<std::pair<unsigned, unsigned>> runs;
+    if (const common::data::TextRuns* own = cell != nullptr ? cell->GetRuns() : nullptr)
+        for (const common::data::TextRun& r : *own) runs.emplace_back(r.firstChar, r.font);
+    std::string text;
+    if (fillAt > 0 && fillAt < value.size() && rotation == 0) {
+        // A fill pushes what comes before it to the cell's left edge and the
+        // rest to its right: "$" at the left, the amount at the right.
+        std::wstring left = value.substr(0, fillAt);
+        while (!left.empty() && left.back() == L' ') left.pop_back();
+        text = "<span class=\"fl\">" + output::EscapeText(left) + "</span>" + output::EscapeText(value.substr(fillAt));
+    } else {
+        text = runsHtml(value, runs, rotation == 255 ? 1 : 0);
+    }
+    std::string open, close;
     const bool right = style != nullptr && style->GetHAlignment() == 3;
     if (rotation == 255) {
-        std::string stacked;
-        for (char c : text) stacked += c == ' ' ? std::string("<br><br>") : std::string(1, c);
-        text = stacked;
         open = std::string("<div class=\"vertical_text") + (right ? " vertical_text_right" : "") + "\">";
         close = "</div>";
     } else if (rotation >= 1 && rotation <= 180) {
@@ -863,7 +959,8 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
                 }
                 continue;
             }
-            value = cell != nullptr ? cell->GetValue() : std::wstring();
+            std::size_t fillAt = std::wstring::npos;
+            value = cell != nullptr ? cell->GetValueFilled(fillAt) : std::wstring();
             const common::data::DataCell::ValueKind kind = cell != nullptr ? cell->GetValueKind() : common::data::DataCell::eText;
             const unsigned h = style != nullptr ? style->GetHAlignment() : 0;
             // General alignment: text left, numbers right, logical values and errors centred.
@@ -924,7 +1021,7 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
                 std::snprintf(css, sizeof css, " style=\"color:#%06X\"", color & 0xFFFFFFu);
                 attributes += css;
             }
-            std::string content = value.empty() ? std::string() : cellContent(cell, value, style);
+            std::string content = value.empty() ? std::string() : cellContent(cell, value, style, fillAt);
             // Wrapped text in a row of fixed height is cut at the row's foot.
             if (row->IsCustomHeight() && style != nullptr && style->IsWrapText() && !first && !content.empty())
                 content = "<div class=\"fix\" style=\"max-height:" + std::to_string(rowHeight) + "px\">" + content + "</div>";

@@ -46,6 +46,8 @@ public:
     static bool SafeLink(const std::wstring& link, std::wstring& href);
     // A file-name part made of safe characters only.
     static std::wstring SafeFileName(const std::wstring& text);
+    // What a chart's picture says to those who cannot see it: its title and kind.
+    static std::wstring ChartAltText(const CHART_INFO& chart);
     // A font's name as a CSS family list, with faces to fall back on.
     static std::string FontFamily(const std::wstring& name);
 
@@ -73,7 +75,13 @@ private:
     void writeTable(output::HtmlDocument& doc, intermediate::common::ITable* table);
     // The href of a cell's link, unescaped; empty when it gets none.
     std::wstring linkTarget(const std::wstring& link, bool* external = nullptr) const;
-    std::string cellContent(const common::data::DataCell* cell, const std::wstring& value, const intermediate::common::IStyle* style);
+    // The class of a run's font, its rule made on first use; empty when there is no such font.
+    std::string fontClass(unsigned font);
+    // Text in runs (first character, font) as markup; mode 1 stacks words
+    // (vertical text), mode 2 keeps line feeds as line breaks.
+    std::string runsHtml(const std::wstring& text, const std::vector<std::pair<unsigned, unsigned>>& runs, int mode);
+    std::string cellContent(const common::data::DataCell* cell, const std::wstring& value, const intermediate::common::IStyle* style,
+                            std::size_t fillAt = std::wstring::npos);
     // The file name of the chart's picture, drawn unless an equal one was; empty when it cannot be drawn.
     std::wstring chartPicture(const std::shared_ptr<CHART_INFO>& chart, const std::wstring& name);
 
@@ -102,6 +110,7 @@ private:
     unsigned m_fontHeight = 10;
     std::map<unsigned, std::string> m_styleCache;
     std::map<std::string, std::string> m_rules;
+    std::map<std::string, std::string> m_fontRules;  // span class -> declarations
     std::string m_styleText;
     std::string m_meta;
     std::string m_optionList;

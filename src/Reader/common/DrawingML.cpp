@@ -21,27 +21,58 @@ inline expatc::DOMNode* child(expatc::DOMNode* node, const char* local) { return
 
 }  // namespace
 
-CellAnchor ReadCellAnchor(expatc::DOMNode* anchor, unsigned maxColumn, unsigned maxRow) {
+namespace {
+
+// From an offset into cell first, extent EMU further: the cell reached and
+// the offset into it as a fraction (a thousand cells at most).
+void reach(double from, double extent, unsigned first, unsigned last, const std::function<double(unsigned)>& size, unsigned& end,
+           double& d) {
+    double left = std::max(0.0, from) + std::max(0.0, extent);
+    end = first;
+    for (unsigned steps = 0; steps < 1000 && end < last && left >= size(end); ++steps) left -= size(end++);
+    const double here = size(end);
+    d = here > 0 ? std::min(1.0, std::max(0.0, left / here)) : 0.0;
+}
+
+}  // namespace
+
+CellAnchor ReadCellAnchor(expatc::DOMNode* anchor, unsigned maxColumn, unsigned maxRow, const GridSizes* sizes) {
     CellAnchor a;
+    const std::function<double(unsigned)> columnEmu = sizes != nullptr && sizes->column ? sizes->column
+                                                                                         : [](unsigned) { return kEmuPerColumn; };
+    const std::function<double(unsigned)> rowEmu = sizes != nullptr && sizes->row ? sizes->row : [](unsigned) { return kEmuPerRow; };
+    // An offset is a fraction of the cell it is in.
+    auto fraction = [](double off, double size) { return size > 0 ? std::min(1.0, std::max(0.0, off / size)) : 0.0; };
+    if (hasLocalName(anchor, "absoluteAnchor")) {
+        // A place on the page: the cells under it, counted from the first.
+        expatc::DOMNode* pos = child(anchor, "pos");
+        expatc::DOMNode* ext = child(anchor, "ext");
+        reach(0, AttrDouble(pos, "x", 0), 0, maxColumn, columnEmu, a.c1, a.dx1);
+        reach(0, AttrDouble(pos, "y", 0), 0, maxRow, rowEmu, a.r1, a.dy1);
+        reach(a.dx1 * columnEmu(a.c1), AttrDouble(ext, "cx", 0), a.c1, maxColumn, columnEmu, a.c2, a.dx2);
+        reach(a.dy1 * rowEmu(a.r1), AttrDouble(ext, "cy", 0), a.r1, maxRow, rowEmu, a.r2, a.dy2);
+        return a;
+    }
+    double colOff = 0, rowOff = 0;
     auto corner = [&](expatc::DOMNode* at, unsigned& col, unsigned& row, double& dx, double& dy) {
         col = static_cast<unsigned>(
             std::min<unsigned long>(std::wcstoul(NodeText(child(at, "col")).c_str(), nullptr, 10), maxColumn));
         row = static_cast<unsigned>(
             std::min<unsigned long>(std::wcstoul(NodeText(child(at, "row")).c_str(), nullptr, 10), maxRow));
-        double off = 0;
-        ::common::ParseDouble(NodeText(child(at, "colOff")).c_str(), off);
-        dx = std::min(1.0, std::max(0.0, off / kEmuPerColumn));
-        ::common::ParseDouble(NodeText(child(at, "rowOff")).c_str(), off);
-        dy = std::min(1.0, std::max(0.0, off / kEmuPerRow));
+        colOff = rowOff = 0;
+        ::common::ParseDouble(NodeText(child(at, "colOff")).c_str(), colOff);
+        dx = fraction(colOff, columnEmu(col));
+        ::common::ParseDouble(NodeText(child(at, "rowOff")).c_str(), rowOff);
+        dy = fraction(rowOff, rowEmu(row));
     };
     corner(child(anchor, "from"), a.c1, a.r1, a.dx1, a.dy1);
     if (expatc::DOMNode* to = child(anchor, "to")) {
         corner(to, a.c2, a.r2, a.dx2, a.dy2);
     } else {
+        // One cell and a size: the cells the size reaches.
         expatc::DOMNode* ext = child(anchor, "ext");
-        const double cx = AttrDouble(ext, "cx", 0) / kEmuPerPixel, cy = AttrDouble(ext, "cy", 0) / kEmuPerPixel;
-        a.c2 = a.c1 + static_cast<unsigned>(std::max(0.0, std::min(cx / 64.0, 1000.0)));
-        a.r2 = a.r1 + static_cast<unsigned>(std::max(0.0, std::min(cy / 20.0, 1000.0)));
+        reach(std::min(colOff, columnEmu(a.c1)), AttrDouble(ext, "cx", 0), a.c1, maxColumn, columnEmu, a.c2, a.dx2);
+        reach(std::min(rowOff, rowEmu(a.r1)), AttrDouble(ext, "cy", 0), a.r1, maxRow, rowEmu, a.r2, a.dy2);
     }
     if (a.c2 < a.c1) a.c2 = a.c1;
     if (a.r2 < a.r1) a.r2 = a.r1;

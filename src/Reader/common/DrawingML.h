@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,16 @@ const double kEmuPerColumn = 609600.0;
 const double kEmuPerRow = 190400.0;
 const double kEmuPerPixel = 9525.0;
 
+// The sizes of a grid's columns and rows in EMU (0 for a hidden one), for
+// offsets as fractions of the cells they are in.
+struct GridSizes {
+    std::function<double(unsigned)> column, row;
+};
+
 // A two-cell or one-cell anchor ("from", "to" or "ext" children), its cells
-// capped at the grid's last column and row; a one-cell anchor's size counts
-// about a column per 64 pixels and a row per 20.
-CellAnchor ReadCellAnchor(expatc::DOMNode* anchor, unsigned maxColumn, unsigned maxRow);
+// capped at the grid's last column and row. Without the grid's sizes every
+// column counts 64 pixels and every row 20.
+CellAnchor ReadCellAnchor(expatc::DOMNode* anchor, unsigned maxColumn, unsigned maxRow, const GridSizes* sizes = nullptr);
 // EMU as whole pixels, within 0 to 32767.
 std::int16_t EmuToPixels(double emu);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -16,10 +17,12 @@
 #include "Common/ExceptionContainer.h"
 #include "Common/FileSystem.h"
 #include "Intermediate/src/odf/DocumentPackages.h"
+#include "Common/chart/Chart.h"
 #include "Output/excel/ExcelHtmlWriter.h"
 #include "Reader/Excel/2007/Workbook.h"
 #include "Reader/Excel/2007/XlsxBuilder.h"
 #include "Reader/Excel/97_2003/Workbook.h"
+#include "Reader/common/DrawingML.h"
 #include "support/BiffBuilder.h"
 #include "support/CfbBuilder.h"
 #include "support/PropertySetBuilder.h"
@@ -242,6 +245,21 @@ TEST(ExcelHtmlWriter2007Test, NumberFormatColours) {
 
 // Charts: a sheet with only a chart is listed; a chart that cannot be drawn
 // is left out; the title never becomes markup.
+TEST(ExcelHtmlWriterNamesTest, ChartAltTextSaysTitleAndKind) {
+    CHART_INFO chart;
+    const struct {
+        const wchar_t* title;
+        std::uint32_t type;
+        const wchar_t* alt;
+    } cases[] = {{L"Sales", CHART_INFO::ePie, L"Sales (pie chart)"}, {L"  ", CHART_INFO::eLine, L"Line chart"},
+                 {L"", CHART_INFO::eBar3D, L"3-D bar chart"}, {L"Odd", 99, L"Odd (chart)"}};
+    for (const auto& c : cases) {
+        chart.title = c.title;
+        chart.type = c.type;
+        EXPECT_EQ(c.alt, ExcelHtmlWriter::ChartAltText(chart));
+    }
+}
+
 TEST(ExcelHtmlWriter2007Test, ChartsArePicturesBesideTheGrid) {
     testsupport::TempDir dir;
     const std::string series =
@@ -268,7 +286,8 @@ TEST(ExcelHtmlWriter2007Test, ChartsArePicturesBesideTheGrid) {
         .part("xl/charts/chart2.xml", chart("<c:lineChart/>", "Nothing to draw"));
     std::vector<std::wstring> files;
     const std::string page = convert2007(dir, b, "charts", &files);
-    EXPECT_NE(std::string::npos, page.find("src=\"charts_worksheet_1-CHART-0.png\" alt=\"&lt;b&gt;Sales&quot; &amp; more\""));
+    // The alternative text names the chart and says what kind it is.
+    EXPECT_NE(std::string::npos, page.find("src=\"charts_worksheet_1-CHART-0.png\" alt=\"&lt;b&gt;Sales&quot; &amp; more (bar chart)\""));
     EXPECT_EQ(std::string::npos, page.find("CHART-1"));
     // 80-pixel default columns and 15-pixel rows: one column and one row in, ten rows high.
     EXPECT_NE(std::string::npos, page.find("top:15px; left:80px; height:150px;"));
@@ -295,6 +314,8 @@ TEST_F(ExcelHtmlWriterTest, NoPropertiesNoPlaceholdersAndTheFileNameAsTitle) {
     for (const char* name : {"\"Creator\"", "\"InitialCreator\"", "\"CreationDate\"", "\"ModifiedDate\"", "\"Title\""})
         EXPECT_EQ(std::string::npos, head.find(name)) << name;
     EXPECT_NE(std::string::npos, head.find("<meta name=\"Generator\" content=\"TSRO\">"));
+    // Small screens show the sheet at its own scale.
+    EXPECT_NE(std::string::npos, head.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
 }
 
 TEST(ExcelHtmlWriterMetaTest, PropertiesOfA97Workbook) {
@@ -983,6 +1004,261 @@ TEST(ExcelHtmlWriterOutputTest, ACutPageSaysSo) {
     testsupport::TempDir small;
     EXPECT_FALSE(convertWithin(dir, manyCells(10), "short", small.path() + "/", 1ull << 32).failed);
     EXPECT_EQ(std::string::npos, slurp(small.file("short_worksheet_1.html")).find("class=\"cut\""));
+}
+
+}  // namespace
+
+namespace {
+
+std::string convert97(testsupport::TempDir& dir, const BiffBuilder& b, const std::string& name) {
+    CCompoundStorage storage;
+    EXPECT_TRUE(storage.OpenStorage(dir.write(name + ".xls", b.compound()).c_str()));
+    common::clearError();
+    ::testing::internal::CaptureStdout();
+    std::unique_ptr<reader::excel97_2003::Workbook> wb(new reader::excel97_2003::Workbook(&storage));
+    ExcelHtmlWriter writer(std::unique_ptr<intermediate::common::IDocumentPackages>(new intermediate::odf::DocumentPackages(std::move(wb))),
+                           std::unique_ptr<INewFileEvent>(new Recorded), L"");
+    const std::string out = dir.file("out.html");
+    const std::wstring source = L"/x/" + std::wstring(name.begin(), name.end()) + L".xls";
+    writer.m_options.reset(new CEngineOptions(source.c_str(), (L"OUTPUTFILE=" + std::wstring(out.begin(), out.end())).c_str()));
+    writer.__convert();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(common::errorPending());
+    return slurp(dir.file(name + "_worksheet_1.html"));
+}
+
+// The class a run of text has in a page: the span just before the text.
+std::string spanClassBefore(const std::string& page, const std::string& text) {
+    const std::size_t at = page.find(text);
+    if (at == std::string::npos) return "<missing>";
+    const std::size_t open = page.rfind("<span class=\"", at);
+    if (open == std::string::npos || page.find('>', open) + 1 != at) return std::string();
+    return page.substr(open + 13, page.find('"', open + 13) - open - 13);
+}
+
+std::string ruleOf(const std::string& css, const std::string& cls) {
+    const std::size_t at = css.find("span." + cls + "{");
+    return at == std::string::npos ? std::string() : css.substr(at, css.find('}', at) - at);
+}
+
+struct RichBook {
+    const char* format;
+    std::function<std::string(testsupport::TempDir&, std::string& css)> convert;
+};
+
+// Rich text keeps its runs: each run in its own font, size, weight, slant and
+// colour, the text before the first run in the cell's own; in cells of both
+// formats and in text boxes, whose lines stay lines.
+TEST(ExcelHtmlWriterGridTest, RichTextKeepsItsRuns) {
+    const RichBook books[] = {
+        {"2007",
+         [](testsupport::TempDir& dir, std::string& css) {
+             testsupport::XlsxBuilder b;
+             b.styles("<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                      "<cellXfs count=\"1\"><xf/></cellXfs>")
+                 .strings("<si><r><t xml:space=\"preserve\">plain </t></r><r><rPr><b/><sz val=\"14\"/><color rgb=\"FFFF0000\"/>"
+                          "<rFont val=\"Arial\"/></rPr><t>bold red</t></r><r><rPr><i/><sz val=\"11\"/><rFont val=\"Calibri\"/></rPr>"
+                          "<t xml:space=\"preserve\"> italic</t></r></si><si><t>lone</t></si>")
+                 .sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B3\" t=\"s\"><v>1</v></c></row></sheetData>"
+                        "<drawing r:id=\"rId1\"/>")
+                 .part("xl/worksheets/_rels/sheet1.xml.rels",
+                       testsupport::XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"d\" Target=\"../drawings/drawing1.xml\"/>"))
+                 .part("xl/drawings/drawing1.xml",
+                       "<xdr:wsDr xmlns:xdr=\"x\" xmlns:a=\"a\"><xdr:twoCellAnchor>"
+                       "<xdr:from><xdr:col>2</xdr:col><xdr:row>4</xdr:row></xdr:from><xdr:to><xdr:col>4</xdr:col><xdr:row>8</xdr:row></xdr:to>"
+                       "<xdr:sp><xdr:txBody><a:p><a:r><a:rPr sz=\"1400\" b=\"1\"><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill>"
+                       "</a:rPr><a:t>Boxed </a:t></a:r><a:r><a:rPr sz=\"1100\" i=\"1\"/><a:t>slanted</a:t></a:r></a:p>"
+                       "<a:p><a:r><a:rPr sz=\"1100\"/><a:t>second line</a:t></a:r></a:p></xdr:txBody></xdr:sp></xdr:twoCellAnchor></xdr:wsDr>");
+             const std::string page = convert2007(dir, b, "rich");
+             css = slurp(dir.file("rich_worksheet_1.css"));
+             return page;
+         }},
+        {"97-2003",
+         [](testsupport::TempDir& dir, std::string& css) {
+             BiffBuilder b;
+             b.bof(0x0005);
+             // Fonts 0-3 the default; 5 bold red 14 pt Arial, 6 italic 11 pt Calibri (4 does not exist).
+             auto font = [&b](unsigned twips, unsigned flags, unsigned colour, unsigned weight, const wchar_t* name) {
+                 b.record(0x0031, Body().u16(twips).u16(flags).u16(colour).u16(weight).u16(0).u8(0).u8(0).u8(0).u8(0).str8(name));
+             };
+             for (int i = 0; i < 4; ++i) font(220, 0, 8, 400, L"Calibri");
+             font(280, 0, 10, 700, L"Arial");
+             font(220, 0x02, 8, 400, L"Calibri");
+             for (int i = 0; i < 16; ++i) b.record(0x00E0, Body().u16(0).u16(0).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+             // One rich string: "plain " in the cell's font, then two runs.
+             const std::wstring text = L"plain bold red italic";
+             Body sst;
+             sst.u32(2).u32(2).u16(static_cast<unsigned>(text.size())).u8(0x08).u16(2);
+             for (wchar_t c : text) sst.u8(static_cast<unsigned>(c));
+             sst.u16(6).u16(5).u16(14).u16(6);
+             sst.str16(L"lone");
+             b.record(0x00FC, sst);
+             const std::size_t at = b.size() + 4;
+             b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Rich"));
+             b.eof();
+             b.patch32(at, static_cast<std::uint32_t>(b.size()));
+             b.bof(0x0010);
+             b.record(0x00FD, Body().u16(0).u16(0).u16(15).u32(0));
+             b.record(0x00FD, Body().u16(2).u16(1).u16(15).u32(1));
+             b.eof();
+             const std::string page = convert97(dir, b, "rich");
+             css = slurp(dir.file("rich_worksheet_1.css"));
+             return page;
+         }},
+    };
+    for (const RichBook& book : books) {
+        testsupport::TempDir dir;
+        std::string css;
+        const std::string page = book.convert(dir, css);
+        // The text before the first run keeps the cell's font: no span.
+        EXPECT_NE(std::string::npos, page.find(">plain <span")) << book.format;
+        const std::string bold = spanClassBefore(page, "bold red</span>"), italic = spanClassBefore(page, " italic</span>");
+        ASSERT_FALSE(bold.empty()) << book.format << ": " << page;
+        ASSERT_FALSE(italic.empty()) << book.format;
+        EXPECT_NE(bold, italic) << book.format;
+        const std::string boldRule = ruleOf(css, bold), italicRule = ruleOf(css, italic);
+        for (const char* d : {"font-family:'Arial',", "font-size:14pt;", "font-weight:700;", "font-style:normal;", "color:#FF0000;"})
+            EXPECT_NE(std::string::npos, boldRule.find(d)) << book.format << ": " << d << " in " << boldRule;
+        for (const char* d : {"font-family:'Calibri',", "font-size:11pt;", "font-weight:400;", "font-style:italic;"})
+            EXPECT_NE(std::string::npos, italicRule.find(d)) << book.format << ": " << d << " in " << italicRule;
+        // A plain shared string is plain text.
+        EXPECT_NE(std::string::npos, page.find(">lone</td>")) << book.format;
+    }
+    // A text box: each run in its font, each paragraph a line.
+    testsupport::TempDir dir;
+    std::string css;
+    const std::string page = books[0].convert(dir, css);
+    const std::string boxed = spanClassBefore(page, "Boxed </span>"), slanted = spanClassBefore(page, "slanted<br></span>");
+    const std::string second = spanClassBefore(page, "second line</span>");
+    ASSERT_FALSE(boxed.empty()) << page;
+    ASSERT_FALSE(second.empty()) << page;
+    EXPECT_NE(std::string::npos, ruleOf(css, boxed).find("color:#0000FF;"));
+    EXPECT_NE(std::string::npos, ruleOf(css, boxed).find("font-weight:700;"));
+    EXPECT_NE(std::string::npos, ruleOf(css, slanted).find("font-style:italic;"));
+    EXPECT_NE(std::string::npos, ruleOf(css, second).find("font-style:normal;"));
+}
+
+}  // namespace
+
+namespace {
+
+struct Placed {
+    long top, left, height;
+};
+
+std::vector<Placed> placedPictures(const std::string& page) {
+    std::vector<Placed> out;
+    for (std::size_t p = page.find("<img style=\""); p != std::string::npos; p = page.find("<img style=\"", p + 1)) {
+        auto number = [&](const char* key) {
+            const std::size_t at = page.find(key, p);
+            return at == std::string::npos ? -1L : std::stol(page.substr(at + std::strlen(key)));
+        };
+        out.push_back(Placed{number("top:"), number("left:"), number("height:")});
+    }
+    return out;
+}
+
+// Pictures sit where their anchors say: an offset is a part of the cell it
+// is in however wide that cell is, a one-cell anchor reaches as far as its
+// size, a picture placed on the page goes on the cells under it.
+TEST(ExcelHtmlWriterPicturesTest, PicturesSitWhereTheirAnchorsSay) {
+    // Column A is 10 characters (70 pixels in the spreadsheet, 100 on the
+    // page), column B 50 (350 and 500); rows are of the default height, 20
+    // pixels in the spreadsheet and 15 on the page.
+    const double pixel = 9525, aPixels = 70, row = reader::common::kEmuPerRow;
+    auto emu = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    const std::string twoCell =
+        "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>" + emu(100 * pixel) + "</xdr:colOff><xdr:row>1</xdr:row>"
+        "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>1</xdr:col><xdr:colOff>" + emu(200 * pixel) +
+        "</xdr:colOff><xdr:row>3</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>" + pictureXml("rId1") + "<xdr:clientData/></xdr:twoCellAnchor>";
+    const std::string oneCell =
+        "<xdr:oneCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>5</xdr:row><xdr:rowOff>0</xdr:rowOff>"
+        "</xdr:from><xdr:ext cx=\"" + emu(140 * pixel) + "\" cy=\"" + emu(3 * row) + "\"/>" + pictureXml("rId1") +
+        "<xdr:clientData/></xdr:oneCellAnchor>";
+    const std::string absolute = "<xdr:absoluteAnchor><xdr:pos x=\"" + emu((aPixels + 50) * pixel) + "\" y=\"" + emu(2 * row) +
+                                 "\"/><xdr:ext cx=\"" + emu(100 * pixel) + "\" cy=\"" + emu(2 * row) + "\"/>" + pictureXml("rId1") +
+                                 "<xdr:clientData/></xdr:absoluteAnchor>";
+    testsupport::XlsxBuilder b = drawingBook(twoCell + oneCell + absolute, "<Relationship Id=\"rId1\" Type=\"" +
+                                                                                 testsupport::XlsxBuilder::type("image") +
+                                                                                 "\" Target=\"../media/image1.png\"/>");
+    b.part("xl/media/image1.png", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(100, 'p'))
+        .sheet("<cols><col min=\"1\" max=\"1\" width=\"10\" customWidth=\"1\"/><col min=\"2\" max=\"2\" width=\"50\" customWidth=\"1\"/></cols>"
+               "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><drawing r:id=\"rId1\"/>");
+    testsupport::TempDir dir;
+    const std::string page = convert2007(dir, b, "anchors");
+    const std::vector<Placed> placed = placedPictures(page);
+    ASSERT_EQ(3u, placed.size()) << page;
+    const struct {
+        const char* what;
+        long top, left, height;
+    } expected[] = {
+        {"two cells, offsets in a wide column", 15, 100 + 500 * 100 / 350, 30},
+        {"one cell and a size", 75, 0, 45},
+        {"a place on the page", 30, 100 + 500 * 50 / 350, 30},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(expected[i].top, placed[i].top, 1) << expected[i].what;
+        EXPECT_NEAR(expected[i].left, placed[i].left, 1) << expected[i].what;
+        EXPECT_NEAR(expected[i].height, placed[i].height, 1) << expected[i].what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct FormatBook {
+    const char* format;
+    std::function<std::string(testsupport::TempDir&)> convert;
+};
+
+// Accounting formats keep the sign at the cell's left and the amount at its
+// right; a workbook's own definition of a built-in format id is the one its
+// cells show.
+TEST(ExcelHtmlWriterGridTest, AccountingAndRedefinedFormats) {
+    const FormatBook books[] = {
+        {"2007",
+         [](testsupport::TempDir& dir) {
+             testsupport::XlsxBuilder b;
+             b.styles("<numFmts count=\"1\"><numFmt numFmtId=\"7\" formatCode=\"&quot;EUR&quot; #,##0.00\"/></numFmts>"
+                      "<fonts count=\"1\"><font/></fonts><fills count=\"1\"><fill/></fills><borders count=\"1\"><border/></borders>"
+                      "<cellXfs count=\"3\"><xf/><xf numFmtId=\"44\"/><xf numFmtId=\"7\"/></cellXfs>")
+                 .sheet("<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>198</v></c><c r=\"B1\" s=\"2\"><v>100</v></c>"
+                        "<c r=\"C1\"><v>5</v></c></row></sheetData>");
+             return convert2007(dir, b, "money");
+         }},
+        {"97-2003",
+         [](testsupport::TempDir& dir) {
+             BiffBuilder b;
+             b.bof(0x0005);
+             for (int i = 0; i < 5; ++i)
+                 b.record(0x0031, Body().u16(200).u16(0).u16(8).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).str8(L"Arial"));
+             b.record(0x041E, Body().u16(7).str16(L"\"EUR\" #,##0.00"));
+             const unsigned formats[3] = {0, 44, 7};
+             for (int i = 0; i < 18; ++i)
+                 b.record(0x00E0, Body().u16(0).u16(i >= 15 ? formats[i - 15] : 0).u16(0).u8(0x20).u8(0).u8(0).u8(0).u16(0).u16(0).u32(0).u16(0x20C0));
+             const std::size_t at = b.size() + 4;
+             b.record(0x0085, Body().u32(0).u8(0).u8(0).str8(L"Money"));
+             b.eof();
+             b.patch32(at, static_cast<std::uint32_t>(b.size()));
+             b.bof(0x0010);
+             b.record(0x0203, Body().u16(0).u16(0).u16(16).f64(198));
+             b.record(0x0203, Body().u16(0).u16(1).u16(17).f64(100));
+             b.record(0x0203, Body().u16(0).u16(2).u16(15).f64(5));
+             b.eof();
+             return convert97(dir, b, "money");
+         }},
+    };
+    for (const FormatBook& book : books) {
+        testsupport::TempDir dir;
+        const std::string page = book.convert(dir);
+        const std::vector<std::string> cells = rowCells(page, "EUR");
+        ASSERT_EQ(3u, cells.size()) << book.format << ": " << page;
+        EXPECT_NE(std::string::npos, cells[0].find("><span class=\"fl\"> $</span>198.00 </td>")) << book.format << ": " << cells[0];
+        EXPECT_NE(std::string::npos, cells[1].find(">EUR 100.00</td>")) << book.format << ": " << cells[1];
+        EXPECT_NE(std::string::npos, cells[2].find(">5</td>")) << book.format;
+        EXPECT_EQ(std::string::npos, page.find("$100")) << book.format;
+    }
 }
 
 }  // namespace

@@ -74,14 +74,45 @@ TEST(DrawingMLTest, CellAnchors) {
          {1, 2, 3, 5, 0.5, 0.5, 0.0, 1.0}},
         // "to" before "from" is turned round to an empty extent.
         {"<a><from><col>7</col><row>9</row></from><to><col>2</col><row>1</row></to></a>", {7, 9, 7, 9, 0, 0, 0, 0}},
-        // One cell and a size: 640 by 100 pixels.
-        {"<a><from><col>1</col><row>1</row></from><ext cx='6096000' cy='952500'/></a>", {1, 1, 11, 6, 0, 0, 0, 0}},
+        // One cell and a size: 640 by 100 pixels, ending a little way into row 6.
+        {"<a><from><col>1</col><row>1</row></from><ext cx='6096000' cy='952500'/></a>", {1, 1, 11, 6, 0, 0, 0, 500.0 / 190400}},
         // Cells beyond the grid are capped.
         {"<a><from><col>99999999</col><row>99999999999</row><colOff>-5</colOff></from></a>", {100, 200, 100, 200, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         Parsed p(c.xml);
         const reader::common::CellAnchor a = reader::common::ReadCellAnchor(p.root(), 100, 200);
+        EXPECT_EQ(c.want.c1, a.c1) << c.xml;
+        EXPECT_EQ(c.want.r1, a.r1) << c.xml;
+        EXPECT_EQ(c.want.c2, a.c2) << c.xml;
+        EXPECT_EQ(c.want.r2, a.r2) << c.xml;
+        EXPECT_DOUBLE_EQ(c.want.dx1, a.dx1) << c.xml;
+        EXPECT_DOUBLE_EQ(c.want.dy1, a.dy1) << c.xml;
+        EXPECT_DOUBLE_EQ(c.want.dx2, a.dx2) << c.xml;
+        EXPECT_DOUBLE_EQ(c.want.dy2, a.dy2) << c.xml;
+    }
+    // With the grid's own sizes (columns of 100 pixels, rows of 10, row 3
+    // hidden), offsets are parts of the cells they are in; a place on the
+    // page goes on the cells under it.
+    reader::common::GridSizes sizes;
+    sizes.column = [](unsigned) { return 100 * 9525.0; };
+    sizes.row = [](unsigned r) { return r == 3 ? 0.0 : 10 * 9525.0; };
+    const struct {
+        const char* xml;
+        reader::common::CellAnchor want;
+    } sized[] = {
+        {"<a><from><col>1</col><colOff>476250</colOff><row>1</row><rowOff>47625</rowOff></from>"
+         "<to><col>2</col><colOff>238125</colOff><row>2</row><rowOff>0</rowOff></to></a>",
+         {1, 1, 2, 2, 0.5, 0.5, 0.25, 0}},
+        // 150 by 25 pixels from the middle of B2: over the hidden row 4 to the top of row 6.
+        {"<a><from><col>1</col><colOff>476250</colOff><row>1</row><rowOff>47625</rowOff></from><ext cx='1428750' cy='238125'/></a>",
+         {1, 1, 3, 5, 0.5, 0.5, 0.0, 0.0}},
+        {"<xdr:absoluteAnchor xmlns:xdr='x'><xdr:pos x='1428750' y='142875'/><xdr:ext cx='952500' cy='95250'/></xdr:absoluteAnchor>",
+         {1, 1, 2, 2, 0.5, 0.5, 0.5, 0.5}},
+    };
+    for (const auto& c : sized) {
+        Parsed p(c.xml);
+        const reader::common::CellAnchor a = reader::common::ReadCellAnchor(p.root(), 100, 200, &sizes);
         EXPECT_EQ(c.want.c1, a.c1) << c.xml;
         EXPECT_EQ(c.want.r1, a.r1) << c.xml;
         EXPECT_EQ(c.want.c2, a.c2) << c.xml;

@@ -258,7 +258,10 @@ private:
                 m_inSheetData = true;
             } else if (std::strcmp(name, "sheetFormatPr") == 0) {
                 double h = 0;
-                if (number(find(atts, "defaultRowHeight"), h) && h > 0 && h < 410) sheet->m_defRowHeight = h * 1.33;
+                if (number(find(atts, "defaultRowHeight"), h) && h > 0 && h < 410) {
+                    sheet->m_defRowHeight = h * 1.33;
+                    sheet->m_defRowHeightGiven = true;
+                }
             } else if (std::strcmp(name, "sheetView") == 0) {
                 sheetView(atts);
             } else if (std::strcmp(name, "drawing") == 0) {
@@ -554,17 +557,35 @@ void ExcelSheet::readDrawing(const std::wstring& path) {
     DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
     if (root == nullptr) return;
     const Relations rels = m_workbook->Relationships(path);
+    // Offsets are EMU into the cell as the spreadsheet sizes it: a column of
+    // w characters is about 7w pixels, one of the default width 64; a row's
+    // height is in points, the default row 20 pixels high.
+    reader::common::GridSizes sizes;
+    sizes.column = [this](unsigned c) {
+        const double w = columnWidth(c);
+        if (!(c < m_widths.size() && m_widths[c] >= 0)) return reader::common::kEmuPerColumn;
+        return w > 0 ? std::floor(w * 7.0 + 0.5) * reader::common::kEmuPerPixel : 0.0;
+    };
+    sizes.row = [this](unsigned r) {
+        const ::common::data::DataTable::RowIterator it = m_table.FindRow(r);
+        if (it != m_table.EndRow() && (*it)->IsHidden()) return 0.0;
+        const double h = it != m_table.EndRow() ? (*it)->GetHeight() : m_defRowHeight;
+        return !m_defRowHeightGiven && h == m_defRowHeight ? reader::common::kEmuPerRow : h / 1.33 * 12700.0;
+    };
     for (DOMNode* anchor = root->getFirstChild(); anchor != nullptr; anchor = anchor->getNextSibling()) {
         if (is(anchor, "absoluteAnchor")) {
-            // Chart sheets place their chart at a position of the page.
+            // Chart sheets place their chart at a position of the page;
+            // pictures and shapes go on the cells under theirs.
             if (DOMNode* frame = child(anchor, "graphicFrame")) readChart(anchor, frame, rels, Anchor());
+            if (child(anchor, "pic") == nullptr && child(anchor, "sp") == nullptr) continue;
+        } else if (!is(anchor, "twoCellAnchor") && !is(anchor, "oneCellAnchor")) {
             continue;
         }
-        if (!is(anchor, "twoCellAnchor") && !is(anchor, "oneCellAnchor")) continue;
-        const Anchor a = reader::common::ReadCellAnchor(anchor, kMaxColumns - 1, kMaxRows - 1);
+        const Anchor a = reader::common::ReadCellAnchor(anchor, kMaxColumns - 1, kMaxRows - 1, &sizes);
         if (DOMNode* pic = child(anchor, "pic")) addPicture(rels, reader::common::BlipEmbedId(pic), a);
         if (DOMNode* sp = child(anchor, "sp")) readShape(sp, a);
-        if (DOMNode* frame = child(anchor, "graphicFrame")) readChart(anchor, frame, rels, a);
+        if (DOMNode* frame = child(anchor, "graphicFrame"))
+            if (!is(anchor, "absoluteAnchor")) readChart(anchor, frame, rels, a);
     }
 }
 
@@ -617,7 +638,7 @@ void ExcelSheet::readShape(DOMNode* shape, const Anchor& anchor) {
             if (t.empty()) continue;
             const reader::common::RunProperties pr = reader::common::ReadRunProperties(child(r, "rPr"));
             std::unique_ptr<FontFace> font(new FontFace);
-            font->weight = pr.bold ? 700 : 0;
+            font->weight = pr.bold ? 700 : 400;
             font->height = pr.height;
             if (pr.italic) font->style |= 1;
             font->underline = pr.underline;

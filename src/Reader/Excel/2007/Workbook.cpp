@@ -64,6 +64,11 @@ bool Image::Save(const std::wstring& path) {
     return ::common::images::SavePictureBytes(bytes->data(), bytes->size(), path);
 }
 
+const ::common::data::TextRuns* RefCell::GetRuns() const {
+    if (!storedValue().empty() || m_workbook == nullptr) return nullptr;
+    return m_workbook->SharedStringRuns(m_index);
+}
+
 std::wstring RefCell::GetValue() const {
     if (!storedValue().empty()) return storedValue();
     return m_workbook != nullptr ? m_workbook->GetSStringAt(m_index) : std::wstring();
@@ -115,6 +120,7 @@ void Workbook::read(const std::wstring& path) {
     if (::common::errorPending()) return;
     readStyles(byType(L"styles"));
     if (::common::errorPending()) return;
+    resolveRunFonts();
 
     expatc::DOMDocument* doc = part(workbookPath);
     DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
@@ -236,21 +242,19 @@ unsigned Workbook::colorOf(DOMNode* node) const {
         const std::size_t n = std::strlen(rgb);
         colour = hexValue(n > 6 ? rgb + n - 6 : rgb) & 0xFFFFFF;
     }
-    const char* tintText = attr(node, "tint");
-    if (tintText != nullptr) {
-        const double t = dattr(node, "tint", 0.0);
-        if (t != 0.0 && t >= -1.0 && t <= 1.0) {
-            ColorPalette::RGB rgb{static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
-                                  static_cast<unsigned char>(colour)};
-            ColorPalette::HSL hsl = ColorModelConverter::RGB2HSL(rgb);
-            double l = hsl.l * 255.0;
-            l = t < 0 ? std::floor(l * (1 + t)) : std::floor(l * (1 - t) + 255 - 255 * (1 - t));
-            hsl.l = std::min(1.0, std::max(0.0, l / 255.0));
-            const ColorPalette::RGB back = ColorModelConverter::HSL2RGB(hsl);
-            colour = ColorPalette::RGB2Long(back.r, back.g, back.b);
-        }
-    }
-    return colour;
+    return attr(node, "tint") != nullptr ? tinted(colour, dattr(node, "tint", 0.0)) : colour;
+}
+
+unsigned Workbook::tinted(unsigned colour, double t) {
+    if (t == 0.0 || t < -1.0 || t > 1.0) return colour;
+    ColorPalette::RGB rgb{static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
+                          static_cast<unsigned char>(colour)};
+    ColorPalette::HSL hsl = ColorModelConverter::RGB2HSL(rgb);
+    double l = hsl.l * 255.0;
+    l = t < 0 ? std::floor(l * (1 + t)) : std::floor(l * (1 - t) + 255 - 255 * (1 - t));
+    hsl.l = std::min(1.0, std::max(0.0, l / 255.0));
+    const ColorPalette::RGB back = ColorModelConverter::HSL2RGB(hsl);
+    return ColorPalette::RGB2Long(back.r, back.g, back.b);
 }
 
 void Workbook::readStyles(const std::wstring& path) {
@@ -397,6 +401,39 @@ FontKey keyOf(const FontFace& f) { return FontKey(f.height, f.style, f.weight, f
 
 }  // namespace
 
+void Workbook::resolveRunFonts() {
+    // Run fonts join the workbook's fonts after those of the cell formats.
+    const FontFace* base = m_fonts.empty() ? nullptr : m_fonts[0].get();
+    std::vector<unsigned> global;
+    for (const SharedStrings::RunFont& r : m_sst.runFonts()) {
+        std::unique_ptr<FontFace> font(new FontFace);
+        if (base != nullptr) *font = *base;
+        font->weight = r.bold ? 700 : 400;
+        font->style = (r.italic ? 1u : 0u) | (r.strike ? 2u : 0u);
+        font->underline = r.underline;
+        if (r.height != 0) font->height = r.height;
+        if (!r.name.empty()) font->name = r.name;
+        unsigned colour = base != nullptr ? base->color : 0;
+        if (r.colorKind == 1) colour = r.colorValue;
+        else if (r.colorKind == 2) colour = themeColor(r.colorValue);
+        else if (r.colorKind == 3) colour = GetColorFromPalette(r.colorValue);
+        font->color = r.colorKind != 0 ? tinted(colour, r.tint) : colour;
+        global.push_back(AddFont(std::move(font)));
+    }
+    m_richStrings.clear();
+    for (const auto& item : m_sst.richItems()) {
+        ::common::data::TextRuns& runs = m_richStrings[item.first];
+        for (const SharedStrings::Run& run : item.second)
+            runs.push_back(::common::data::TextRun{run.firstChar, run.font < global.size() ? global[run.font] : ::common::data::TextRun::kCellFont});
+    }
+}
+
+const ::common::data::TextRuns* Workbook::SharedStringRuns(unsigned index) const {
+    if (m_richStrings.empty()) return nullptr;
+    const auto it = m_richStrings.find(index);
+    return it != m_richStrings.end() ? &it->second : nullptr;
+}
+
 unsigned Workbook::AddFont(std::unique_ptr<FontFace> font) {
     // The fonts so far by their properties, the first of equal ones kept:
     // a shape of many runs must not compare each with every font.
@@ -410,10 +447,12 @@ unsigned Workbook::AddFont(std::unique_ptr<FontFace> font) {
 
 const CellFormat* Workbook::FormatForStyle(unsigned xf) const {
     if (!m_formatsIndexed) {
-        // The first format of each id, found once per id rather than once
-        // per style and format.
+        // The workbook's own definition of an id replaces the built-in one
+        // (the built-in ones come first); of two of its own, the first counts.
         std::map<unsigned, const CellFormat*> byId;
-        for (const std::unique_ptr<CellFormat>& f : m_formats) byId.emplace(f->GetId(), f.get());
+        const std::size_t builtIn = std::min(m_formats.size(), reader::excel_common::BuiltInFormats().size());
+        for (std::size_t i = builtIn; i < m_formats.size(); ++i) byId.emplace(m_formats[i]->GetId(), m_formats[i].get());
+        for (std::size_t i = 0; i < builtIn; ++i) byId.emplace(m_formats[i]->GetId(), m_formats[i].get());
         m_formatOfStyle.assign(m_styles.size(), nullptr);
         for (std::size_t i = 0; i < m_styles.size(); ++i) {
             const std::map<unsigned, const CellFormat*>::const_iterator f = byId.find(m_styles[i]->format);
@@ -437,6 +476,12 @@ std::wstring Workbook::ResolveValueByFormat(const std::wstring& value, unsigned 
 std::wstring NumberCell::GetValue() const {
     if (!storedValue().empty()) return storedValue();
     return m_format != nullptr ? m_format->ValueToString(m_number) : std::wstring();
+}
+
+std::wstring NumberCell::GetValueFilled(std::size_t& fillAt) const {
+    fillAt = std::wstring::npos;
+    if (!storedValue().empty()) return storedValue();
+    return m_format != nullptr ? m_format->ValueToString(m_number, fillAt) : std::wstring();
 }
 
 unsigned int NumberCell::GetTextColor() const {

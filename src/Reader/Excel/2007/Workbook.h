@@ -98,6 +98,7 @@ public:
         : DataCell(row, column), m_index(index), m_workbook(workbook) {}
     std::wstring GetValue() const override;
     bool IsStoredValue() const override { return !storedValue().empty(); }
+    const ::common::data::TextRuns* GetRuns() const override;
 
 private:
     unsigned m_index;
@@ -112,6 +113,7 @@ public:
     NumberCell(::common::data::DataRow* row, ::common::data::DataColumn* column, double number, const CellFormat* format)
         : DataCell(row, column), m_number(number), m_format(format) {}
     std::wstring GetValue() const override;
+    std::wstring GetValueFilled(std::size_t& fillAt) const override;
     unsigned int GetTextColor() const override;
     ValueKind GetValueKind() const override { return eNumber; }
 
@@ -218,10 +220,10 @@ public:
     unsigned GetColTop() const override { return m_anchor.r1; }
     unsigned GetRowRight() const override { return m_anchor.c2; }
     unsigned GetColBottom() const override { return m_anchor.r2; }
-    double GetRowLeftDx() const override { return 0; }
-    double GetColTopDy() const override { return 0; }
-    double GetRowRightDx() const override { return 0; }
-    double GetColBottomDy() const override { return 0; }
+    double GetRowLeftDx() const override { return m_anchor.dx1; }
+    double GetColTopDy() const override { return m_anchor.dy1; }
+    double GetRowRightDx() const override { return m_anchor.dx2; }
+    double GetColBottomDy() const override { return m_anchor.dy2; }
     int GetRotationStatus() const override { return 0; }
     unsigned GetFormatCount() const override { return static_cast<unsigned>(m_runs.size()); }
     ::common::TextBoxRun operator[](unsigned i) const override {
@@ -325,6 +327,7 @@ private:
     std::wstring m_name;
     ::common::data::DataTable m_table;
     double m_defRowHeight = 15.0;
+    bool m_defRowHeightGiven = false;
     bool m_gridLines = true;
     bool m_hidden = false;
     friend class Workbook;
@@ -378,6 +381,8 @@ public:
     std::wstring ResolveValueByFormat(const std::wstring& value, unsigned xf) const;
     std::wstring GetSStringAt(unsigned index) const { return m_sst.at(index); }
     std::size_t SharedStringCount() const { return m_sst.size(); }
+    // The runs of a shared string, each with its font; null when it has none.
+    const ::common::data::TextRuns* SharedStringRuns(unsigned index) const;
     Relations Relationships(const std::wstring& partPath) { return Relations(*this, partPath); }
     bool isDate1904() const { return m_date1904; }
     // The index of an equal font in the font list, added when there is none.
@@ -393,6 +398,8 @@ private:
     void readTheme(const std::wstring& path);
     void readStyles(const std::wstring& path);
     unsigned colorOf(expatc::DOMNode* node) const;
+    static unsigned tinted(unsigned colour, double tint);
+    void resolveRunFonts();
     unsigned themeColor(unsigned index) const;
     // The part's parsed DOM, by its exact part name; null when absent.
     expatc::DOMDocument* part(const std::wstring& path);
@@ -400,6 +407,7 @@ private:
     ::common::DocumentProperties m_documentProperties;
     std::list<std::pair<std::wstring, std::wstring>> m_properties;
     SharedStrings m_sst;
+    std::map<unsigned, ::common::data::TextRuns> m_richStrings;
     mutable std::map<unsigned, unsigned> m_palette;
     std::vector<unsigned> m_theme;  // scheme colours in document order
     std::vector<std::unique_ptr<FontFace>> m_fonts;

@@ -96,12 +96,26 @@ bool BiffSST::GetString(unsigned i, std::wstring& out) const {
     return true;
 }
 
+const common::data::TextRuns* BiffSST::GetRuns(unsigned i) const {
+    const auto it = m_runs.find(i);
+    return it != m_runs.end() ? &it->second : nullptr;
+}
+
 void BiffSST::__Resolve(std::stringstream& s) {
     // The pieces are read where they lie in the stream, not copied.
     ContinuedReader r(s, m_navigator.shots());
     m_strings.reserve(std::min<std::uint32_t>(m_unique, 1u << 20));
     try {
-        for (std::uint32_t i = 0; i < m_unique; ++i) m_strings.push_back(r.richString());
+        std::vector<std::pair<unsigned, unsigned>> runs;
+        for (std::uint32_t i = 0; i < m_unique; ++i) {
+            m_strings.push_back(r.richString(&runs));
+            // Runs must start inside the text, each after the one before.
+            common::data::TextRuns kept;
+            for (const auto& run : runs)
+                if (run.first < m_strings.back().size() && (kept.empty() || run.first > kept.back().firstChar))
+                    kept.push_back(common::data::TextRun{run.first, run.second});
+            if (!kept.empty()) m_runs.emplace(i, std::move(kept));
+        }
     } catch (const ShortRead&) {
         // A table shorter than it claims keeps the strings it has.
         TSRO_LOG_WARNING("Shared-string table ends after %zu strings", m_strings.size());

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Common/data/DataTable.h"
 #include "Reader/Excel/97_2003/BiffStream.h"
 
 namespace reader {
@@ -60,11 +62,16 @@ public:
     void __Resolve(std::stringstream& s) override;
 
     bool GetString(unsigned i, std::wstring& out) const;
+    // The formatting runs of string i (first character, font index), in
+    // order and inside its text; null when it has none.
+    const common::data::TextRuns* GetRuns(unsigned i) const;
     std::size_t size() const { return m_strings.size(); }
 
 private:
     std::uint32_t m_unique = 0;
     std::vector<std::wstring> m_strings;
+    // Only the strings that have runs: most have none.
+    std::map<unsigned, common::data::TextRuns> m_runs;
 };
 
 struct FtLbsData {

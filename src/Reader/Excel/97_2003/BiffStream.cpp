@@ -270,14 +270,24 @@ std::wstring ContinuedReader::flaggedCharacters(unsigned count) {
     return characters(count, wide);
 }
 
-std::wstring ContinuedReader::richString() {
+std::wstring ContinuedReader::richString(std::vector<std::pair<unsigned, unsigned>>* runs) {
     const unsigned count = u16();
     const std::uint8_t flags = u8();
-    const unsigned runs = (flags & 0x08) ? u16() : 0u;
+    const unsigned runCount = (flags & 0x08) ? u16() : 0u;
     const std::uint32_t extension = (flags & 0x04) ? u32() : 0u;
     std::wstring text = characters(count, (flags & 0x01) != 0);
     // Formatting runs and phonetic data: plain fields, crossing pieces freely.
-    skip(static_cast<std::uint64_t>(runs) * 4 + extension);
+    if (runs != nullptr) {
+        runs->clear();
+        for (unsigned i = 0; i < runCount; ++i) {
+            const unsigned first = u16();
+            const unsigned font = u16();
+            runs->emplace_back(first, font);
+        }
+    } else {
+        skip(static_cast<std::uint64_t>(runCount) * 4);
+    }
+    skip(extension);
     return text;
 }
 

@@ -119,8 +119,9 @@ public:
     // A flags byte, then count characters.
     std::wstring flaggedCharacters(unsigned count);
     // A count, a flags byte, the run and extension sizes the flags announce,
-    // the characters, then the runs and extension data (skipped).
-    std::wstring richString();
+    // the characters, then the runs (first character, font index; given
+    // to runs when asked for) and the extension data (skipped).
+    std::wstring richString(std::vector<std::pair<unsigned, unsigned>>* runs = nullptr);
 
 private:
     std::uint64_t leftInPiece() const { return m_piece < m_shots.size() ? m_shots[m_piece].second - m_pos : 0; }

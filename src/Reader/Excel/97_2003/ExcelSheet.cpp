@@ -126,6 +126,12 @@ std::wstring NumberCell::GetValue() const {
     return m_workbook != nullptr ? m_workbook->RenderNumber(GetIndexXFormat(), m_number) : std::wstring();
 }
 
+std::wstring NumberCell::GetValueFilled(std::size_t& fillAt) const {
+    fillAt = std::wstring::npos;
+    if (!storedValue().empty()) return storedValue();
+    return m_workbook != nullptr ? m_workbook->RenderNumber(GetIndexXFormat(), m_number, &fillAt) : std::wstring();
+}
+
 unsigned int NumberCell::GetTextColor() const {
     if (!storedValue().empty() || m_workbook == nullptr) return kNoColor;
     return m_workbook->NumberColor(GetIndexXFormat(), std::isnan(m_number) ? 0 : m_number);

@@ -36,6 +36,11 @@ bool RefCell::IsStoredValue() const {
     return !(storedValue().empty() && m_sheet != nullptr && m_sheet->GetWBook() != nullptr);
 }
 
+const common::data::TextRuns* RefCell::GetRuns() const {
+    if (IsStoredValue()) return nullptr;
+    return m_sheet->GetWBook()->GetRunsFromTable(m_index);
+}
+
 std::wstring RefCell::GetValue() const {
     if (IsStoredValue()) return storedValue();
     std::wstring text;
@@ -218,10 +223,30 @@ int Workbook::FindColorIndexInPalette(unsigned rgb) const {
 
 const BiffFormat* Workbook::GetFormatByIndex(unsigned id) const {
     // Looked up for every number cell: by index, not by a walk of the list.
-    for (; m_formatsById < m_formats.size(); ++m_formatsById)
-        m_formatById.emplace(m_formats[m_formatsById]->GetId(), m_formats[m_formatsById].get());
+    // The workbook's own definition of an id replaces the built-in one (the
+    // built-in ones come first); of two of its own, the first counts.
+    const std::size_t builtIn = std::min(m_formats.size(), reader::excel_common::BuiltInFormats().size());
+    for (; m_formatsById < m_formats.size(); ++m_formatsById) {
+        const BiffFormat* f = m_formats[m_formatsById].get();
+        const auto known = m_formatById.emplace(f->GetId(), f);
+        if (known.second || m_formatsById < builtIn) continue;
+        bool replacesBuiltIn = false;
+        for (std::size_t k = 0; k < builtIn && !replacesBuiltIn; ++k) replacesBuiltIn = m_formats[k].get() == known.first->second;
+        if (replacesBuiltIn) known.first->second = f;
+    }
     const std::map<unsigned, const BiffFormat*>::const_iterator f = m_formatById.find(id);
     return f != m_formatById.end() ? f->second : nullptr;
+}
+
+const common::data::TextRuns* Workbook::GetRunsFromTable(unsigned index) const {
+    for (const std::unique_ptr<BiffSST>& table : m_sst) {
+        if (index >= table->size()) {
+            index -= static_cast<unsigned>(table->size());
+            continue;
+        }
+        return table->GetRuns(index);
+    }
+    return nullptr;
 }
 
 bool Workbook::GetStringFromTable(unsigned index, std::wstring& out) const {
@@ -239,13 +264,14 @@ const reader::escher::BlipImage* Workbook::GetBlipImage(unsigned index1) const {
     return g->GetByStoreIndex(index1);
 }
 
-std::wstring Workbook::RenderNumber(unsigned xf, double value) const {
+std::wstring Workbook::RenderNumber(unsigned xf, double value, std::size_t* fillAt) const {
+    if (fillAt != nullptr) *fillAt = std::wstring::npos;
     if (std::isnan(value)) value = 0;
     const BiffFormatEx* x = GetXFormatByIndex(xf);
     if (x == nullptr) return std::wstring();
     const BiffFormat* f = GetFormatByIndex(x->formatId);
     if (f == nullptr) return std::wstring();
-    return f->ValueToString(value);
+    return fillAt != nullptr ? f->ValueToString(value, *fillAt) : f->ValueToString(value);
 }
 
 unsigned Workbook::NumberColor(unsigned xf, double value) const {
@@ -490,7 +516,8 @@ IBiffEngine* Workbook::handle(const RecordHeader& h, std::stringstream& s) {
                 const std::wstring code = ReadText(r, r.u8(), false);
                 std::unique_ptr<reader::excel_common::DynamicResolver> resolver(new reader::excel_common::DynamicResolver(code));
                 resolver->SetDate1904(m_date1904);
-                m_formats.emplace(m_formats.begin() + m_olderFormats, new BiffFormat(static_cast<std::uint16_t>(m_olderFormats), code, std::move(resolver)));
+                // After the built-in ones: the last format of a number wins.
+                m_formats.emplace_back(new BiffFormat(static_cast<std::uint16_t>(m_olderFormats), code, std::move(resolver)));
                 ++m_olderFormats;
                 break;
             }

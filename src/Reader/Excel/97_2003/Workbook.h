@@ -85,6 +85,7 @@ public:
     bool is_that_type(const char* type) const override;
     std::wstring GetValue() const override;
     bool IsStoredValue() const override;
+    const common::data::TextRuns* GetRuns() const override;
     unsigned GetSharedStringIndex() const { return m_index; }
     void SetExcelSheet(ExcelSheet* sheet) { m_sheet = sheet; }
 
@@ -100,6 +101,7 @@ public:
     NumberCell(common::data::DataRow* row, common::data::DataColumn* column, double value, const Workbook* workbook)
         : DataCell(row, column), m_number(value), m_workbook(workbook) {}
     std::wstring GetValue() const override;
+    std::wstring GetValueFilled(std::size_t& fillAt) const override;
     unsigned int GetTextColor() const override;
     ValueKind GetValueKind() const override { return eNumber; }
 
@@ -340,6 +342,8 @@ public:
     unsigned GetColorPaletteByIndex(unsigned index) const;
     int FindColorIndexInPalette(unsigned rgb) const;
     bool GetStringFromTable(unsigned index, std::wstring& out) const;
+    // The runs of a shared string, each with its font; null when it has none.
+    const common::data::TextRuns* GetRunsFromTable(unsigned index) const;
     std::wstring getExternalSheetCellValue(unsigned ixti, unsigned row, unsigned column) const;
     // The reference names a sheet of this workbook (not another file).
     bool isLocalSheetReference(unsigned ixti) const;
@@ -359,7 +363,7 @@ public:
     std::wstring DecodeBytes(const std::wstring& bytesAsChars) const;
     // The code page 8-bit text of older versions is decoded with.
     unsigned TextCodePage() const;
-    std::wstring RenderNumber(unsigned xf, double value) const;
+    std::wstring RenderNumber(unsigned xf, double value, std::size_t* fillAt = nullptr) const;
     // The colour the cell format's number format gives the value.
     unsigned NumberColor(unsigned xf, double value) const;
     bool HasNumberFormat(unsigned xf) const {

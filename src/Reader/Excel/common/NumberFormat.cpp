@@ -393,6 +393,15 @@ bool isDateKind(TokKind k) {
            k == tElapsedH || k == tElapsedM || k == tElapsedS || k == tSecFraction;
 }
 
+// Where a fill goes in a formatted text; the first one counts.
+const wchar_t kFillMark = L'\x01';
+
+std::wstring withoutFill(std::wstring text, std::size_t& fillAt) {
+    fillAt = text.find(kFillMark);
+    if (fillAt != std::wstring::npos) text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(fillAt), text.end(), kFillMark), text.end());
+    return text;
+}
+
 void literal(std::vector<Token>& t, const std::wstring& text) {
     if (!t.empty() && t.back().kind == tLiteral) t.back().text += text;
     else t.push_back(Token{tLiteral, text, 0, 0, false});
@@ -417,7 +426,9 @@ Section FormatCode::parse(const std::wstring& s) {
             literal(t, L" ");
             i += 2;
         } else if (c == L'*') {
-            i += 2;  // fill to the cell's width: nothing in HTML
+            // Fill to the cell's width: its place is marked for the page.
+            literal(t, std::wstring(1, kFillMark));
+            i += 2;
         } else if (c == L'[') {
             const std::size_t end = s.find(L']', i + 1);
             const std::wstring in = s.substr(i + 1, end == std::wstring::npos ? std::wstring::npos : end - i - 1);
@@ -1013,10 +1024,18 @@ DynamicResolver::~DynamicResolver() {}
 
 std::wstring DynamicResolver::Resolve(double value) {
     // The empty code and "General" read as General.
-    return m_compiled->format(value, m_date1904);
+    std::size_t fillAt;
+    return withoutFill(m_compiled->format(value, m_date1904), fillAt);
 }
 
-std::wstring DynamicResolver::ResolveText(const std::wstring& text) const { return m_compiled->formatText(text); }
+std::wstring DynamicResolver::ResolveFilled(double value, std::size_t& fillAt) {
+    return withoutFill(m_compiled->format(value, m_date1904), fillAt);
+}
+
+std::wstring DynamicResolver::ResolveText(const std::wstring& text) const {
+    std::size_t fillAt;
+    return withoutFill(m_compiled->formatText(text), fillAt);
+}
 
 unsigned DynamicResolver::ColorFor(double value) const { return m_compiled->colorFor(value); }
 
@@ -1025,7 +1044,8 @@ bool DynamicResolver::IsDate() const { return m_compiled->isDate(); }
 std::size_t DynamicResolver::TokenCount() const { return m_compiled->tokenCount(); }
 
 std::wstring DynamicResolver::DoubleToFormattedString(const std::wstring& code, double value) {
-    return FormatCode(code).format(value, m_date1904);
+    std::size_t fillAt;
+    return withoutFill(FormatCode(code).format(value, m_date1904), fillAt);
 }
 
 DateMDYYResolver::DateMDYYResolver() : m_withTime(false) {}

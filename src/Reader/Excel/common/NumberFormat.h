@@ -42,6 +42,12 @@ class IBiffFmtDataResolver {
 public:
     virtual ~IBiffFmtDataResolver() {}
     virtual std::wstring Resolve(double value) = 0;
+    // The text, and where a fill ("* ") repeats its character to the cell's
+    // width (npos: nowhere).
+    virtual std::wstring ResolveFilled(double value, std::size_t& fillAt) {
+        fillAt = std::wstring::npos;
+        return Resolve(value);
+    }
     // The colour the format gives the value (0xRRGGBB), or kNoColor.
     virtual unsigned ColorFor(double) const { return kNoColor; }
     // Dates count from 1904-01-01 (only date formats care).
@@ -73,6 +79,7 @@ public:
     explicit DynamicResolver(const std::wstring& code);
     ~DynamicResolver() override;
     std::wstring Resolve(double value) override;
+    std::wstring ResolveFilled(double value, std::size_t& fillAt) override;
     // Text cells under this format ("@" sections).
     std::wstring ResolveText(const std::wstring& text) const;
     unsigned ColorFor(double value) const override;
@@ -124,6 +131,12 @@ public:
     Id GetId() const { return m_id; }
     const std::wstring& GetCode() const { return m_code; }
     std::wstring ValueToString(double value) const { return m_prefix + m_resolver->Resolve(value) + m_suffix; }
+    // The text and where its fill is (npos: none).
+    std::wstring ValueToString(double value, std::size_t& fillAt) const {
+        const std::wstring text = m_resolver->ResolveFilled(value, fillAt);
+        if (fillAt != std::wstring::npos) fillAt += m_prefix.size();
+        return m_prefix + text + m_suffix;
+    }
     unsigned ColorFor(double value) const { return m_resolver->ColorFor(value); }
     IBiffFmtDataResolver* resolver() const { return m_resolver.get(); }
 

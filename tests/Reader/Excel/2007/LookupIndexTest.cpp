@@ -56,7 +56,8 @@ TEST(LookupIndex, ColumnEntriesLastOneWins) {
     }
 }
 
-// Of two formats with one id the first is the one cells show, as before.
+// Of two formats of the workbook's own with one id the first is the one cells
+// show, as before.
 TEST(LookupIndex, FirstFormatOfAnIdIsUsed) {
     testsupport::XlsxBuilder b;
     b.styles("<numFmts count=\"3\"><numFmt numFmtId=\"170\" formatCode=\"0.0\"/><numFmt numFmtId=\"170\" formatCode=\"0.000\"/>"

@@ -91,7 +91,7 @@ TEST(Workbook2007Test, CellValuesAsDisplayed) {
         const wchar_t* shown;
     } cases[] = {
         {0, L"plain"},      {1, L"rich text"}, {2, L"50%"},   {3, L"0.5"},      // unknown format id: as stored
-        {4, L"1/1/1900"},   {5, L"2.0"},       {6, L"TRUE"},  {7, L"FALSE"},    // numFmt 14 does not replace the built-in
+        {4, L"1.000"},      {5, L"2.0"},       {6, L"TRUE"},  {7, L"FALSE"},    // the workbook's numFmt 14 replaces the built-in
         {8, L"inline"},     {9, L"0.25x"},     {10, L"#DIV/0!"}, {11, L"plain"}, // a cell without r follows its left neighbour
         {12, L"  two  "},
     };

@@ -132,7 +132,7 @@ TEST_F(WorkbookTest, GlobalsFontsFormatsPalette) {
         Body pal;
         pal.u16(2).u8(1).u8(2).u8(3).u8(0).u8(0xAA).u8(0xBB).u8(0xCC).u8(0);
         b.record(0x0092, pal);
-        b.record(0x041E, Body().u16(14).str16(L"yyyy"));  // reuses a built-in id: never used
+        b.record(0x041E, Body().u16(14).str16(L"yyyy"));  // the workbook's own definition of a built-in id
     }, [](BiffBuilder& b) { b.record(0x0203, Body().u16(0).u16(0).u16(1).f64(1)); });
     std::unique_ptr<Workbook> wb = read(book.b);
     ASSERT_TRUE(wb && wb->IsValid()) << log;
@@ -146,7 +146,8 @@ TEST_F(WorkbookTest, GlobalsFontsFormatsPalette) {
     EXPECT_EQ(0xFF0000u, wb->GetColorPaletteByIndex(10));
     EXPECT_EQ(0xFFFFFFFFu, wb->GetColorPaletteByIndex(66));
     EXPECT_EQ(0, wb->FindColorIndexInPalette(0x000000));
-    EXPECT_EQ(L"m/d/yy", wb->GetFormatByIndex(14)->GetCode());
+    // The workbook's definition replaces the built-in one.
+    EXPECT_EQ(L"yyyy", wb->GetFormatByIndex(14)->GetCode());
     ASSERT_EQ(2u, wb->xfs().size());
     EXPECT_EQ(1u, wb->xfs()[1].borderStyle[0]);
     EXPECT_EQ(1u, wb->xfs()[1].borderStyle[3]);

@@ -187,6 +187,32 @@ TEST_F(NumberFormatTest, PrefixAndSuffixFrameTheResolver) {
     EXPECT_EQ(L"<7>", fmt.ValueToString(7));
 }
 
+// A fill ("* ") is no character of the text: the text says where it goes,
+// so the page can put what comes before it at the cell's left edge.
+TEST_F(NumberFormatTest, FillsAreMarkedNotWritten) {
+    const struct {
+        const wchar_t* code;
+        double value;
+        const wchar_t* text;
+        std::size_t fillAt;
+    } cases[] = {
+        {L"_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)", 198, L" $198.00 ", 2},
+        {L"_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)", -5, L" $(5.00)", 2},
+        {L"_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)", 0, L" $-   ", 2},
+        {L"0.00* ", 1.5, L"1.50", 4},
+        {L"#,##0.00", 1.5, L"1.50", std::wstring::npos},
+    };
+    for (const auto& c : cases) {
+        std::size_t at = 0;
+        EXPECT_EQ(c.text, DynamicResolver(c.code).ResolveFilled(c.value, at)) << c.code;
+        EXPECT_EQ(c.fillAt, at) << c.code;
+        EXPECT_EQ(c.text, DynamicResolver(c.code).Resolve(c.value)) << c.code;
+        NumberFormat<unsigned> framed(200, c.code, std::unique_ptr<IBiffFmtDataResolver>(new DynamicResolver(c.code)), L"<");
+        EXPECT_EQ(std::wstring(L"<") + c.text, framed.ValueToString(c.value, at));
+        EXPECT_EQ(c.fillAt == std::wstring::npos ? c.fillAt : c.fillAt + 1, at) << c.code;
+    }
+}
+
 TEST_F(NumberFormatTest, LocaleDecidesSeparatorsAndNames) {
     NumberLocale german = NumberLocale::english();
     german.decimalPoint = L',';

@@ -15,6 +15,7 @@ namespace reader {
 namespace PowerPoint {
 namespace pptx {
 
+using intermediate::common::PPCellBorder;
 using intermediate::common::PPRect;
 using intermediate::common::PPShapeStyle;
 using intermediate::presentation::PPImageData;
@@ -480,6 +481,48 @@ std::vector<DOMNode*> tableStyleParts(DOMNode* style, DOMNode* tblPr, std::size_
     return parts;
 }
 
+// A cell edge of an a:ln element (a:lnL... of a cell, a:ln of a table
+// style); phClr and themed carry a style's a:lnRef.
+PPCellBorder cellBorder(DOMNode* ln, const ColorResolver& colors, DOMNode* themed = nullptr, int phClr = -1) {
+    PPCellBorder b;
+    if (ln == nullptr && themed == nullptr) return b;
+    int color = -1;
+    ColorResolver::FillKind kind = colors.Fill(ln, color, phClr);
+    if (kind == ColorResolver::eFillUnset && themed != nullptr) kind = colors.Fill(themed, color, phClr);
+    // An edge that says nothing of its colour leaves it to the style.
+    if (kind == ColorResolver::eFillUnset) return b;
+    b.given = true;
+    b.color = kind == ColorResolver::eFillColor ? color : -1;
+    double w = dattr(ln, "w", -1);
+    if (w < 0) w = dattr(themed, "w", 12700);
+    b.width = std::max(0.0, std::min(20.0 * 12700, w)) / 12700.0;
+    const std::string dash = sattr(child(ln != nullptr && child(ln, "prstDash") != nullptr ? ln : themed, "prstDash"), "val");
+    b.dash = dash.empty() || dash == "solid" ? 0 : dash == "dot" || dash == "sysDot" ? 2 : 1;
+    return b;
+}
+
+// The edge a table style's tcBdr gives a cell side (left, top, right,
+// bottom, insideH or insideV).
+PPCellBorder styleBorder(DOMNode* tcBdr, const char* side, const ColorResolver& colors) {
+    DOMNode* edge = child(tcBdr, side);
+    if (edge == nullptr) return PPCellBorder();
+    DOMNode* themed = nullptr;
+    int phClr = -1;
+    if (DOMNode* ref = child(edge, "lnRef")) {
+        const Theme* theme = colors.theme();
+        const double idx = dattr(ref, "idx", 0);
+        if (theme != nullptr && idx >= 1 && idx <= theme->lineStyles.size()) themed = theme->lineStyles[static_cast<std::size_t>(idx) - 1];
+        phClr = colors.Of(ref);
+        if (themed == nullptr) {
+            PPCellBorder b;
+            b.given = phClr >= 0;
+            b.color = phClr, b.width = 1;
+            return b;
+        }
+    }
+    return cellBorder(child(edge, "ln"), colors, themed, phClr);
+}
+
 }  // namespace
 
 void SlideBuilder::Table(DOMNode* tbl, const Frame& frame, const Xfrm& x, const PartScope& scope, int& z) {
@@ -549,6 +592,26 @@ void SlideBuilder::Table(DOMNode* tbl, const Frame& frame, const Xfrm& x, const 
             int fill = -1;
             const ColorResolver::FillKind own = scope.colors->Fill(child(tc, "tcPr"), fill);
             cell->fillColor = own == ColorResolver::eFillColor ? fill : own == ColorResolver::eFillUnset ? styleFill : -1;
+            // Edges: the cell's own, else its table style's, most specific part first.
+            static const char* const kOwn[] = {"lnL", "lnT", "lnR", "lnB"};
+            const std::size_t column = columnIndex - 1, last = table->columnWidths.size();
+            const char* outer[] = {column == 0 ? "left" : "insideV", rowIndex == 0 ? "top" : "insideH",
+                                   column + cell->gridSpan >= last ? "right" : "insideV",
+                                   rowIndex + cell->rowSpan >= rowCount ? "bottom" : "insideH"};
+            static const char* const kRegion[] = {"left", "top", "right", "bottom"};
+            for (int side = 0; side < 4; ++side) {
+                PPCellBorder& border = cell->borders[side];
+                border = cellBorder(child(child(tc, "tcPr"), kOwn[side]), *scope.colors);
+                for (std::size_t i = 0; i < parts.size() && !border.given; ++i) {
+                    // A first or last row (column) has its own edges across
+                    // (along) it; inside it the table's inner edges apply.
+                    DOMNode* tcBdr = child(child(parts[i], "tcStyle"), "tcBdr");
+                    const bool across = side % 2 == 1;
+                    const bool region = across ? is(parts[i], "firstRow") || is(parts[i], "lastRow")
+                                               : is(parts[i], "firstCol") || is(parts[i], "lastCol");
+                    border = styleBorder(tcBdr, region ? kRegion[side] : outer[side], *scope.colors);
+                }
+            }
             ReadTextBody(child(tc, "txBody"), cellText, context, cell->text);
             row->cells.push_back(std::move(cell));
         }

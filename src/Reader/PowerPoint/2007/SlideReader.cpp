@@ -201,21 +201,33 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
         if (DOMNode* g = child(p, "prstGeom")) { geometry = sattr(g, "prst"); break; }
         if (child(p, "custGeom") != nullptr) { geometry = "custom"; break; }
     }
-    if (geometry.empty() || geometry == "rect" || geometry == "snip1Rect") s.geometry = PPShapeStyle::eRect;
-    else if (geometry == "ellipse" || geometry == "flowChartConnector") s.geometry = PPShapeStyle::eEllipse;
-    else if (geometry == "roundRect" || geometry == "flowChartAlternateProcess") s.geometry = PPShapeStyle::eRoundRect;
+    // Callouts and boxes with cut or rounded corners show their text in
+    // their box: drawn as the nearest plain shape, their fill keeps the
+    // text readable (white text on a coloured callout).
+    static const char* const kBoxes[] = {"rect", "snip1Rect", "snip2SameRect", "snip2DiagRect", "snipRoundRect", "wedgeRectCallout",
+                                         "flowChartProcess", "flowChartPredefinedProcess", "flowChartInternalStorage", "bevel",
+                                         "foldedCorner", "callout1", "callout2", "callout3", "borderCallout1", "borderCallout2",
+                                         "borderCallout3", "accentCallout1", "accentCallout2", "accentCallout3"};
+    static const char* const kRounded[] = {"roundRect", "flowChartAlternateProcess", "wedgeRoundRectCallout", "round1Rect",
+                                           "round2SameRect", "round2DiagRect", "plaque", "flowChartTerminator"};
+    auto among = [&geometry](const char* const* names, std::size_t n) {
+        return std::find_if(names, names + n, [&geometry](const char* name) { return geometry == name; }) != names + n;
+    };
+    if (geometry.empty() || among(kBoxes, sizeof kBoxes / sizeof *kBoxes)) s.geometry = PPShapeStyle::eRect;
+    else if (geometry == "ellipse" || geometry == "flowChartConnector" || geometry == "wedgeEllipseCallout" || geometry == "cloudCallout")
+        s.geometry = PPShapeStyle::eEllipse;
+    else if (among(kRounded, sizeof kRounded / sizeof *kRounded)) s.geometry = PPShapeStyle::eRoundRect;
     else if (geometry == "line" || geometry.compare(0, 13, "straightConne") == 0 || geometry.compare(0, 12, "bentConnecto") == 0 ||
              geometry.compare(0, 13, "curvedConnect") == 0)
         s.geometry = PPShapeStyle::eLine;
     else s.geometry = PPShapeStyle::eOther;
 
+    // The shape's own properties, then its own style's references, then
+    // what its placeholder inherits from layout and master.
     ColorResolver::FillKind fill = ColorResolver::eFillUnset;
     int color = -1;
     double alpha = 1;
-    for (DOMNode* p : props) {
-        fill = colors.Fill(p, color, -1, &alpha);
-        if (fill != ColorResolver::eFillUnset) break;
-    }
+    fill = colors.Fill(props[0], color, -1, &alpha);
     if (fill == ColorResolver::eFillUnset && style != nullptr && theme != nullptr) {
         DOMNode* ref = child(style, "fillRef");
         const double idx = dattr(ref, "idx", 0);
@@ -224,14 +236,13 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
         else if (idx >= 1001 && idx - 1000 <= theme->backgroundFills.size()) element = theme->backgroundFills[static_cast<std::size_t>(idx) - 1001];
         fill = colors.FillElement(element, color, colors.Of(ref), &alpha);
     }
+    for (std::size_t i = 1; i < props.size() && fill == ColorResolver::eFillUnset; ++i) fill = colors.Fill(props[i], color, -1, &alpha);
     if (fill == ColorResolver::eFillColor) {
         s.fillColor = color;
         s.fillOpacity = alpha;
     }
 
-    DOMNode* line = nullptr;
-    for (DOMNode* p : props)
-        if ((line = child(p, "ln")) != nullptr) break;
+    DOMNode* line = child(props[0], "ln");
     int lineColor = -1;
     ColorResolver::FillKind lineKind = colors.Fill(line, lineColor);
     double width = dattr(line, "w", -1);
@@ -245,6 +256,13 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
             if (width < 0) width = dattr(themed, "w", -1);
             if (dash == nullptr) dash = child(themed, "prstDash");
         }
+    }
+    for (std::size_t i = 1; i < props.size() && lineKind == ColorResolver::eFillUnset; ++i) {
+        DOMNode* inherited = child(props[i], "ln");
+        if (inherited == nullptr) continue;
+        lineKind = colors.Fill(inherited, lineColor);
+        if (width < 0) width = dattr(inherited, "w", -1);
+        if (dash == nullptr) dash = child(inherited, "prstDash");
     }
     if (lineKind == ColorResolver::eFillColor) {
         s.lineColor = lineColor;

@@ -421,6 +421,47 @@ TEST(PowerPoint2007ReaderTest, ShapeStyleReferencesTheThemesFillLineAndFont) {
 
 // ---- Markup compatibility
 
+TEST(PowerPoint2007ReaderTest, AShapesOwnStyleComesBeforeWhatItsPlaceholderInherits) {
+    using intermediate::common::PPShapeStyle;
+    const std::string style = "<p:style><a:lnRef idx=\"1\"><a:schemeClr val=\"accent2\"/></a:lnRef><a:fillRef idx=\"1\">"
+                              "<a:schemeClr val=\"accent1\"/></a:fillRef><a:effectRef idx=\"0\"/><a:fontRef idx=\"minor\"/></p:style>";
+    auto shape = [&](const std::string& name, const std::string& ph, const std::string& spPr, const std::string& withStyle) {
+        return "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr><p:spPr>" + spPr +
+               "</p:spPr>" + withStyle + "<p:txBody><a:bodyPr/>" + B::para(name) + "</p:txBody></p:sp>";
+    };
+    PptxBuilder b;
+    // The layout's title says no fill and no line, as most masters and layouts do.
+    b.part("ppt/slideLayouts/slideLayout1.xml",
+           std::string("<p:sldLayout ") + B::kNs + "><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/></p:nvGrpSpPr><p:grpSpPr/>" +
+               shape("Layout title", "<p:ph type=\"title\"/>", B::xfrm(0, 0, 100, 100) + "<a:noFill/><a:ln><a:noFill/></a:ln>", "") +
+               "</p:spTree></p:cSld></p:sldLayout>");
+    b.slide(shape("StyledTitle", "<p:ph type=\"title\"/>", "", style) +
+            shape("OwnNoFill", "<p:ph type=\"title\"/>", "<a:noFill/><a:ln><a:noFill/></a:ln>", style) +
+            shape("Callout", "", B::xfrm(0, 0, 100, 100) + "<a:prstGeom prst=\"wedgeRoundRectCallout\"/>", style) +
+            shape("Box", "", B::xfrm(0, 0, 100, 100) + "<a:prstGeom prst=\"snip2SameRect\"/>", style) +
+            shape("Star", "", B::xfrm(0, 0, 100, 100) + "<a:prstGeom prst=\"star5\"/>", style));
+    auto deck = ReadBytes(b.build());
+    ASSERT_TRUE(deck);
+    const struct {
+        const wchar_t* text;
+        int geometry, fill, line;
+    } cases[] = {
+        {L"StyledTitle", PPShapeStyle::eRect, 0x4F81BD, 0xC0504D},  // the layout's "no fill" gives way to the slide's style
+        {L"OwnNoFill", PPShapeStyle::eRect, -1, -1},               // the shape's own word wins over its style
+        {L"Callout", PPShapeStyle::eRoundRect, 0x4F81BD, 0xC0504D},
+        {L"Box", PPShapeStyle::eRect, 0x4F81BD, 0xC0504D},
+        {L"Star", PPShapeStyle::eOther, 0x4F81BD, 0xC0504D},       // read, but not drawn as a box
+    };
+    for (const auto& c : cases) {
+        const IPPTextBox* box = BoxWith(SlideAt(*deck, 0), c.text);
+        ASSERT_NE(nullptr, box) << c.text;
+        const PPShapeStyle s = box->GetShapeStyle();
+        EXPECT_EQ(c.geometry, s.geometry) << c.text;
+        EXPECT_EQ(c.fill, s.fillColor) << c.text;
+        EXPECT_EQ(c.line, s.lineColor) << c.text;
+    }
+}
+
 TEST(PowerPoint2007ReaderTest, AlternateContentReadsTheFallbackWhenTheChoiceIsNotUnderstood) {
     const std::string mc = "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
                            "xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\"";

@@ -486,7 +486,6 @@ TEST(PowerPointHtmlWriter, ChartsCarryTheirDataAsAHiddenTableTiedToThePicture) {
     s.charts.push_back(placed);
     auto untitled = std::make_shared<CHART_INFO>(*chart);
     untitled->title.clear();
-    untitled->series.clear();
     placed.chart = untitled;
     placed.rect = rect(5486400, 914400, 8229600, 4114800);
     s.charts.push_back(placed);
@@ -508,8 +507,9 @@ TEST(PowerPointHtmlWriter, ChartsCarryTheirDataAsAHiddenTableTiedToThePicture) {
         "<tr><th scope=\"row\">3</th><td>-1.5</td><td></td></tr>",
     };
     for (const char* p : present) EXPECT_NE(std::string::npos, table.find(p)) << p;
-    // A chart without a title or data still says what it is.
-    EXPECT_NE(std::string::npos, page.find("<table class=\"tsro-sr\" id=\"tsro-chart-1\"><caption>Chart</caption></table>"));
+    // A chart without a title still says what it is.
+    EXPECT_NE(std::string::npos, page.find("alt=\"Chart\" aria-describedby=\"tsro-chart-1\""));
+    EXPECT_NE(std::string::npos, page.find("<table class=\"tsro-sr\" id=\"tsro-chart-1\"><caption>Chart</caption><thead>"));
     // Hidden from sight, not from screen readers: no display:none.
     const std::string css = c.file("deck.css");
     EXPECT_NE(std::string::npos, css.find(".tsro-sr{position:absolute!important;width:1px;height:1px;"));

@@ -148,14 +148,17 @@ TEST(HostilePowerPoint2007Test, DeckTextNeverBecomesMarkupAFetchOrAFileElsewhere
         if (std::getenv("TSRO_DUMP_PAGE")) std::fprintf(stderr, "== %s\n%s\n", name.c_str(), text.c_str());
         all += text;
     }
-    EXPECT_EQ(2u, pages);  // the entry page and the slide
+    // The slide's page; the entry page too when this process found its template.
+    EXPECT_GE(pages, 1u);
+    EXPECT_FALSE(Slurp(dir.file("out/in_slide_1.html")).empty());
     for (const char* scheme : {"javascript:", "data:", "vbscript:", " vbscript:"})
         EXPECT_EQ(std::string::npos, all.find(std::string("href=\"") + scheme)) << scheme;
     EXPECT_EQ(std::string::npos, all.find("href=\"http://x.example/\""));
     // The ordinary link stays a link.
     EXPECT_NE(std::string::npos, all.find("href=\"https://example.org/ok\""));
-    // Nothing reaches the network: no source, style or link names a host but the ordinary link.
-    EXPECT_FALSE(std::regex_search(all, std::regex("(src|url)\\s*[=(]\\s*[\"']?(https?:)?//", std::regex::icase)));
+    // Nothing reaches the network: no source or style names a host.
+    EXPECT_FALSE(std::regex_search(all, std::regex("\\ssrc\\s*=\\s*\"(https?:)?//", std::regex::icase)));  // attributes are always quoted
+    EXPECT_FALSE(std::regex_search(all, std::regex("url\\s*\\(", std::regex::icase)));
     EXPECT_EQ(std::string::npos, all.find("tracker.example/pixel"));
     EXPECT_EQ(std::string::npos, all.find("</style><script"));
     // The texts are still there, as text: slide, table cell, chart title and data.

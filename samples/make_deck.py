@@ -187,7 +187,7 @@ slides.append(slide(
 slide_rels.append([("rId1", "slideLayout", "../slideLayouts/slideLayout2.xml")])
 
 numbered = '<a:buFont typeface="+mj-lt"/><a:buAutoNum type="arabicPeriod"/>'
-lettered = '<a:buFont typeface="+mj-lt"/><a:buAutoNum type="alphaLcParen" startAt="3"/>'
+lettered = '<a:buFont typeface="+mj-lt"/><a:buAutoNum type="alphaLcParenR" startAt="3"/>'
 slides.append(slide(
     title("A numbered list"),
     shape(3, "Content Placeholder 2", None, [

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -75,6 +76,30 @@ std::string transform(double rotation, bool flipH, bool flipV) {
 }
 
 bool near(double a, double b) { return std::fabs(a - b) <= 2.0; }
+
+// A chart's table is its text for screen readers and search; its size
+// stays within what a slide can sensibly hold.
+const std::size_t kMaxTableSeries = 64;
+const std::size_t kMaxTableRows = 1000;
+const std::size_t kMaxTableLabel = 256;
+
+// The shortest text that reads back as the value, "." whatever the locale.
+std::string valueText(float v) {
+    if (!std::isfinite(v)) return std::string();
+    char b[64];
+    // Plain digits for the numbers charts hold, exponents only beyond them.
+    const float a = std::fabs(v);
+    const std::to_chars_result r = a == 0 || (a >= 1e-4f && a < 1e15f) ? std::to_chars(b, b + sizeof b, v, std::chars_format::fixed)
+                                                                       : std::to_chars(b, b + sizeof b, v);
+    return r.ec == std::errc() ? std::string(b, r.ptr) : std::string();
+}
+
+std::wstring oneLine(std::wstring text, std::size_t limit) {
+    text = common::TrimBlanks(text).substr(0, limit);
+    for (wchar_t& c : text)
+        if (c == L'\r' || c == L'\n' || c == L'\t' || c == L'\v') c = L' ';
+    return text;
+}
 
 }  // namespace
 
@@ -184,7 +209,11 @@ void PowerPointHtmlWriter::writeStyles(const IPowerPointDocumentContent* content
     css += ".tsro-table{position:absolute;border-collapse:collapse;table-layout:fixed}\n";
     css += ".tsro-table td{border:1px solid #808080;padding:" + Px(0.05 * m_geometry.scale.pxPerInch) + " " +
            Px(0.1 * m_geometry.scale.pxPerInch) + ";vertical-align:top;overflow:hidden}\n";
+    css += ".tsro-table.tsro-ruled td{border:0 none}\n";
     css += ".tsro-pic{position:absolute;display:block}\n";
+    // Read aloud and found by search, never shown: the chart's picture shows it.
+    css += ".tsro-sr{position:absolute!important;width:1px;height:1px;padding:0;margin:-1px;overflow:hidden;"
+           "clip:rect(0,0,0,0);clip-path:inset(50%);white-space:nowrap;border:0}\n";
     css += ".tsro-crop{position:absolute;overflow:hidden}\n.tsro-crop img{position:absolute;display:block;max-width:none}\n";
     css += "@media print{html,body{background:none;overflow:visible}.tsro-stage{margin:0}.TSRO_SLIDE{transform:none!important}}\n";
     m_styleText = css;
@@ -387,11 +416,39 @@ std::string PowerPointHtmlWriter::cellHtml(const ITableCell* cell) const {
     return output::slides::TextStreamHtml(m_text).write(objects);
 }
 
+std::string PowerPointHtmlWriter::bordersCss(const ITableCell* cell) const {
+    static const char* const kSides[] = {"left", "top", "right", "bottom"};
+    std::string css;
+    for (int side = PPCellBorder::eLeft; side <= PPCellBorder::eBottom; ++side) {
+        const PPCellBorder border = cell->getBorder(side);
+        if (!border.given) continue;
+        css += std::string("border-") + kSides[side] + ":";
+        const double width = finiteOr(border.width, 0) * m_geometry.scale.pxPerPoint;
+        if (border.color < 0 || width <= 0) {
+            css += "none;";
+            continue;
+        }
+        // A hairline stays visible however small the slide is drawn.
+        css += Px(std::max(1.0, std::min(20.0, width))) +
+               (border.dash == 1 ? " dashed " : border.dash == 2 ? " dotted " : " solid ") + Colour(border.color) + ";";
+    }
+    return css;
+}
+
 std::string PowerPointHtmlWriter::tableHtml(const IPPTable* table) const {
     const unsigned rows = table->GetRowCount();
     if (rows == 0) return std::string();
     const Box b = place(table->GetRect());
-    std::string html = "<table class=\"tsro-table\" style=\"" + boxCss(b) + "z-index:" + std::to_string(clampZ(table->GetZIndex())) + ";\">";
+    // Where the document draws its own cell edges, the edges it leaves
+    // unsaid stay bare instead of taking the page's default rule.
+    bool ruled = false;
+    for (unsigned r = 0; r < rows && !ruled; ++r) {
+        const IPPTableRow* row = table->GetRowAt(r);
+        for (unsigned c = 0; row != nullptr && c < row->GetCellCount() && !ruled; ++c)
+            if (const ITableCell* cell = row->GetCellAt(c))
+                for (int side = PPCellBorder::eLeft; side <= PPCellBorder::eBottom && !ruled; ++side) ruled = cell->getBorder(side).given;
+    }
+    std::string html = std::string("<table class=\"tsro-table") + (ruled ? " tsro-ruled" : "") + "\" style=\"" + boxCss(b) + "z-index:" + std::to_string(clampZ(table->GetZIndex())) + ";\">";
     const unsigned columns = table->GetColumnCount();
     if (columns > 0) {
         html += "<colgroup>";
@@ -418,6 +475,7 @@ std::string PowerPointHtmlWriter::tableHtml(const IPPTable* table) const {
             if (cell->getFillColor() >= 0) css += "background-color:" + Colour(cell->getFillColor()) + ";";
             if (cell->getCellProperties() != nullptr)
                 css += output::TableCellPropertiesHtmlWriter::getCss(cell->getCellProperties(), nullptr, nullptr);
+            css += bordersCss(cell);
             html += output::texthtml::StyleAttribute(css) + ">" + cellHtml(cell) + "</td>";
         }
         html += "</tr>";
@@ -482,12 +540,41 @@ std::string PowerPointHtmlWriter::chartHtml(const PPChart& chart, unsigned k, un
     const std::wstring name = chartPicture(sized, m_names->name(output::OutputNames::eSlideChart, k, index));
     if (name.empty()) return std::string();
     drawn.push_back(b);
-    std::wstring alt = common::TrimBlanks(chart.chart->title).substr(0, kMaxAltText);
-    for (wchar_t& c : alt)
-        if (c == L'\r' || c == L'\n' || c == L'\t' || c == L'\v') c = L' ';
+    std::wstring alt = oneLine(chart.chart->title, kMaxAltText);
     if (alt.empty()) alt = L"Chart";
+    const std::string id = "tsro-chart-" + std::to_string(index);
     return "<img class=\"tsro-pic\" src=\"" + output::EscapeAttribute(m_pathPrefix + common::narrowBytes(name)) + "\" alt=\"" +
-           output::EscapeAttribute(alt) + "\" style=\"" + boxCss(b) + "z-index:" + std::to_string(clampZ(chart.zIndex)) + ";\">\n";
+           output::EscapeAttribute(alt) + "\" aria-describedby=\"" + id + "\" style=\"" + boxCss(b) +
+           "z-index:" + std::to_string(clampZ(chart.zIndex)) + ";\">\n" + ChartDataTable(*chart.chart, id);
+}
+
+std::string PowerPointHtmlWriter::ChartDataTable(const CHART_INFO& chart, const std::string& id) {
+    const std::size_t series = std::min(chart.series.size(), kMaxTableSeries);
+    std::size_t rows = chart.categories.size();
+    for (std::size_t s = 0; s < series; ++s) rows = std::max(rows, chart.series[s].values.size());
+    rows = std::min(rows, kMaxTableRows);
+    std::string html = "<table class=\"tsro-sr\" id=\"" + output::EscapeAttribute(id) + "\">";
+    const std::wstring title = oneLine(chart.title, kMaxAltText);
+    html += "<caption>" + output::EscapeText(title.empty() ? std::wstring(L"Chart") : title) + "</caption>";
+    if (series == 0 || rows == 0) return html + "</table>\n";
+    html += "<thead><tr><td></td>";
+    for (std::size_t s = 0; s < series; ++s) {
+        std::wstring name = oneLine(chart.series[s].name, kMaxTableLabel);
+        if (name.empty()) name = L"Series " + std::to_wstring(s + 1);
+        html += "<th scope=\"col\">" + output::EscapeText(name) + "</th>";
+    }
+    html += "</tr></thead><tbody>";
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::wstring category = r < chart.categories.size() ? oneLine(chart.categories[r], kMaxTableLabel) : std::wstring();
+        if (category.empty()) category = std::to_wstring(r + 1);
+        html += "<tr><th scope=\"row\">" + output::EscapeText(category) + "</th>";
+        for (std::size_t s = 0; s < series; ++s) {
+            const std::vector<float>& values = chart.series[s].values;
+            html += "<td>" + (r < values.size() ? valueText(values[r]) : std::string()) + "</td>";
+        }
+        html += "</tr>";
+    }
+    return html + "</tbody></table>\n";
 }
 
 // ---------------------------------------------------------------- entry page

@@ -38,6 +38,10 @@ public:
     };
     static Geometry GeometryOf(unsigned slideWidth, unsigned slideHeight, unsigned unitsPerInch);
 
+    // A chart's data (title, series, categories, values) as a table kept
+    // for screen readers and search, not shown; id ties it to the picture.
+    static std::string ChartDataTable(const CHART_INFO& chart, const std::string& id);
+
     // The entry page's line for a slide's page.
     static std::string SlideListEntry(const std::string& href);
 
@@ -66,6 +70,7 @@ private:
     // empty when it cannot be drawn.
     std::wstring chartPicture(const std::shared_ptr<CHART_INFO>& chart, const std::wstring& name);
     std::string cellHtml(const intermediate::common::ITableCell* cell) const;
+    std::string bordersCss(const intermediate::common::ITableCell* cell) const;
     void writeEntryPage();
 
     std::wstring m_outputFolder;

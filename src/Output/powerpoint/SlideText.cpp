@@ -175,6 +175,13 @@ std::wstring NumberLabel(long value, int scheme) {
         case eNumAlphaUcParen: return texthtml::FormatNumber(value, 3) + L")";
         case eNumRomanLcPeriod: return texthtml::FormatNumber(value, 2) + L".";
         case eNumRomanUcPeriod: return texthtml::FormatNumber(value, 1) + L".";
+        case eNumArabicParenBoth: return L"(" + std::to_wstring(value) + L")";
+        case eNumAlphaLcParenBoth: return L"(" + texthtml::FormatNumber(value, 4) + L")";
+        case eNumAlphaUcParenBoth: return L"(" + texthtml::FormatNumber(value, 3) + L")";
+        case eNumRomanLcParen: return texthtml::FormatNumber(value, 2) + L")";
+        case eNumRomanLcParenBoth: return L"(" + texthtml::FormatNumber(value, 2) + L")";
+        case eNumRomanUcParen: return texthtml::FormatNumber(value, 1) + L")";
+        case eNumRomanUcParenBoth: return L"(" + texthtml::FormatNumber(value, 1) + L")";
         default: return std::to_wstring(value) + L".";
     }
 }

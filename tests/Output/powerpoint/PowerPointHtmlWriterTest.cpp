@@ -258,6 +258,10 @@ TEST(PowerPointHtmlWriter, ListsNumberAndBulletAsTheirLooksSay) {
         {"a bullet without a character", {bullet(0, L"")}, {"&#x2022;"}, {}},
         {"a bullet that is markup", {bullet(0, L"<b>")}, {"&lt;b&gt;"}, {}},
         {"bullets then numbers", {bullet(0, L"*"), numbered(0, eNumArabicParen, 5)}, {"*", "5)"}, {"</ul><ol"}},
+        {"letters from c in parentheses", {numbered(0, eNumAlphaLcParen, 3), numbered(0, eNumAlphaLcParen, 3)}, {"c)", "d)"}, {}},
+        {"wrapped in parentheses", {numbered(0, eNumArabicParenBoth, 9), numbered(0, eNumAlphaUcParenBoth, 1), numbered(0, eNumRomanLcParenBoth, 4)},
+         {"(9)", "(A)", "(iv)"}, {}},
+        {"Roman closed by a parenthesis", {numbered(0, eNumRomanLcParen, 2), numbered(0, eNumRomanUcParen, 14)}, {"ii)", "XIV)"}, {}},
     };
     for (const ListCase& t : cases) {
         DeckBuilder b;
@@ -465,6 +469,84 @@ TEST(PowerPointHtmlWriter, ChartsAreDrawnAndReplaceTheirStandIns) {
     EXPECT_FALSE(c.exists("deck_slide_1_res_0.png"));
     // The model's record is left as the reader made it.
     EXPECT_EQ(0, chart->width);
+}
+
+TEST(PowerPointHtmlWriter, ChartsCarryTheirDataAsAHiddenTableTiedToThePicture) {
+    DeckBuilder b;
+    SlideData& s = b.slide();
+    auto chart = std::make_shared<CHART_INFO>();
+    chart->type = CHART_INFO::eLine;
+    chart->title = L"Sales <2024>";
+    chart->categories = {L"1st Qtr", L"<b>2nd</b>"};
+    chart->series.push_back({L"East & West", {8.2f, 3.25f, -1.5f}});
+    chart->series.push_back({L"", {1e6f, std::numeric_limits<float>::quiet_NaN()}});
+    PPChart placed;
+    placed.chart = chart;
+    placed.rect = rect(914400, 914400, 5486400, 4114800);
+    s.charts.push_back(placed);
+    auto untitled = std::make_shared<CHART_INFO>(*chart);
+    untitled->title.clear();
+    placed.chart = untitled;
+    placed.rect = rect(5486400, 914400, 8229600, 4114800);
+    s.charts.push_back(placed);
+    Converted c(std::move(b.deck));
+    const std::string page = c.slide(1);
+    // The picture names its table; the table is the only one of that id.
+    EXPECT_NE(std::string::npos, page.find("alt=\"Sales &lt;2024&gt;\" aria-describedby=\"tsro-chart-0\""));
+    EXPECT_EQ(1u, count(page, "id=\"tsro-chart-0\""));
+    EXPECT_EQ(1u, count(page, "id=\"tsro-chart-1\""));
+    const std::size_t at = page.find("<table class=\"tsro-sr\" id=\"tsro-chart-0\">");
+    ASSERT_NE(std::string::npos, at);
+    const std::string table = page.substr(at, page.find("</table>", at) - at);
+    const char* const present[] = {
+        "<caption>Sales &lt;2024&gt;</caption>",
+        "<th scope=\"col\">East &amp; West</th><th scope=\"col\">Series 2</th>",
+        "<tr><th scope=\"row\">1st Qtr</th><td>8.2</td><td>1000000</td></tr>",
+        "<tr><th scope=\"row\">&lt;b&gt;2nd&lt;/b&gt;</th><td>3.25</td><td></td></tr>",
+        // More values than categories: the row is numbered.
+        "<tr><th scope=\"row\">3</th><td>-1.5</td><td></td></tr>",
+    };
+    for (const char* p : present) EXPECT_NE(std::string::npos, table.find(p)) << p;
+    // A chart without a title still says what it is.
+    EXPECT_NE(std::string::npos, page.find("alt=\"Chart\" aria-describedby=\"tsro-chart-1\""));
+    EXPECT_NE(std::string::npos, page.find("<table class=\"tsro-sr\" id=\"tsro-chart-1\"><caption>Chart</caption><thead>"));
+    // Hidden from sight, not from screen readers: no display:none.
+    const std::string css = c.file("deck.css");
+    EXPECT_NE(std::string::npos, css.find(".tsro-sr{position:absolute!important;width:1px;height:1px;"));
+    EXPECT_EQ(std::string::npos, css.find("display:none"));
+}
+
+TEST(PowerPointHtmlWriter, CellEdgesAreDrawnAsTheDocumentGivesThem) {
+    DeckBuilder b;
+    SlideData& s = b.slide();
+    auto table = new PPTableData;
+    table->rect = rect(0, 0, 9144000, 914400);
+    table->columnWidths = {4572000, 4572000};
+    table->rows.emplace_back(new PPTableRowData);
+    for (int col = 0; col < 2; ++col) {
+        table->rows.back()->cells.emplace_back(new PPTableCellData);
+        table->rows.back()->cells.back()->text.appendText(L"c" + std::to_wstring(col), look(), 0);
+    }
+    PPTableCellData& first = *table->rows.back()->cells[0];
+    first.borders[PPCellBorder::eLeft] = PPCellBorder{true, 0xFF0000, 2.25, 0};
+    first.borders[PPCellBorder::eTop] = PPCellBorder{true, -1, 1, 0};        // a line of no colour: none
+    first.borders[PPCellBorder::eRight] = PPCellBorder{true, 0x00FF00, 0.1, 1};  // a hairline stays visible
+    first.borders[PPCellBorder::eBottom] = PPCellBorder{true, 0x0000FF, 1e9, 2};  // absurd widths are bounded
+    s.tables.emplace_back(table);
+    // A table that says nothing of its edges keeps the page's rule.
+    auto plain = new PPTableData;
+    plain->rect = rect(0, 914400, 9144000, 1828800);
+    plain->rows.emplace_back(new PPTableRowData);
+    plain->rows.back()->cells.emplace_back(new PPTableCellData);
+    s.tables.emplace_back(plain);
+    Converted c(std::move(b.deck));
+    const std::string page = c.slide(1);
+    EXPECT_NE(std::string::npos,
+              page.find("border-left:2px solid #FF0000;border-top:none;border-right:1px dashed #00FF00;border-bottom:20px dotted #0000FF;"));
+    // The second cell says nothing: it stays bare in a ruled table.
+    EXPECT_EQ(1u, count(page, "class=\"tsro-table tsro-ruled\""));
+    EXPECT_EQ(2u, count(page, "class=\"tsro-table"));
+    EXPECT_NE(std::string::npos, c.file("deck.css").find(".tsro-table.tsro-ruled td{border:0 none}"));
 }
 
 TEST(PowerPointHtmlWriter, TablesKeepSpansFillsAndColumnWidths) {

@@ -57,7 +57,14 @@ enum PPNumberScheme {
     eNumAlphaLcParen = 5,   // a)
     eNumAlphaUcParen = 6,   // A)
     eNumRomanLcPeriod = 7,  // i.
-    eNumRomanUcPeriod = 8   // I.
+    eNumRomanUcPeriod = 8,  // I.
+    eNumArabicParenBoth = 9,    // (1)
+    eNumAlphaLcParenBoth = 10,  // (a)
+    eNumAlphaUcParenBoth = 11,  // (A)
+    eNumRomanLcParen = 12,      // i)
+    eNumRomanLcParenBoth = 13,  // (i)
+    eNumRomanUcParen = 14,      // I)
+    eNumRomanUcParenBoth = 15   // (I)
 };
 
 enum PPAlign { eAlignNone = 0, eAlignLeftPP = 1, eAlignCenterPP = 2, eAlignRightPP = 3, eAlignJustifyPP = 4 };
@@ -210,6 +217,15 @@ private:
     }
 };
 
+// One edge of a table cell as the document draws it.
+struct PPCellBorder {
+    enum Side { eLeft = 0, eTop = 1, eRight = 2, eBottom = 3 };
+    bool given = false;  // false: the document says nothing, the page's default applies
+    int color = -1;      // 0xRRGGBB, -1: no line
+    double width = 0;    // points
+    int dash = 0;        // 0 solid, 1 dashed, 2 dotted
+};
+
 class ITableCell {
 public:
     virtual ~ITableCell() {}
@@ -223,6 +239,7 @@ public:
     // A cell covered by a neighbour's span: not drawn.
     virtual bool isMerged() const { return false; }
     virtual int getFillColor() const { return -1; }
+    virtual PPCellBorder getBorder(int side) const { (void)side; return PPCellBorder(); }
 };
 
 class IPPTableRow {

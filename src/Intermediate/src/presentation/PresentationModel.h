@@ -128,11 +128,13 @@ public:
     bool isMerged() const override { return merged; }
     int getFillColor() const override { return fillColor; }
     ITableCellProperties* getCellProperties() const override { return properties.get(); }
+    PPCellBorder getBorder(int side) const override { return side >= 0 && side < 4 ? borders[side] : PPCellBorder(); }
 
     PPTextStream text;
     unsigned gridSpan = 1, rowSpan = 1;
     bool merged = false;
     int fillColor = -1;
+    PPCellBorder borders[4];  // by PPCellBorder::Side
     // Borders, vertical alignment: the text model's cell properties.
     std::unique_ptr<ITableCellProperties> properties;
 };

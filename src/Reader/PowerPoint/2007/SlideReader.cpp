@@ -15,6 +15,7 @@ namespace reader {
 namespace PowerPoint {
 namespace pptx {
 
+using intermediate::common::PPCellBorder;
 using intermediate::common::PPRect;
 using intermediate::common::PPShapeStyle;
 using intermediate::presentation::PPImageData;
@@ -200,21 +201,33 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
         if (DOMNode* g = child(p, "prstGeom")) { geometry = sattr(g, "prst"); break; }
         if (child(p, "custGeom") != nullptr) { geometry = "custom"; break; }
     }
-    if (geometry.empty() || geometry == "rect" || geometry == "snip1Rect") s.geometry = PPShapeStyle::eRect;
-    else if (geometry == "ellipse" || geometry == "flowChartConnector") s.geometry = PPShapeStyle::eEllipse;
-    else if (geometry == "roundRect" || geometry == "flowChartAlternateProcess") s.geometry = PPShapeStyle::eRoundRect;
+    // Callouts and boxes with cut or rounded corners show their text in
+    // their box: drawn as the nearest plain shape, their fill keeps the
+    // text readable (white text on a coloured callout).
+    static const char* const kBoxes[] = {"rect", "snip1Rect", "snip2SameRect", "snip2DiagRect", "snipRoundRect", "wedgeRectCallout",
+                                         "flowChartProcess", "flowChartPredefinedProcess", "flowChartInternalStorage", "bevel",
+                                         "foldedCorner", "callout1", "callout2", "callout3", "borderCallout1", "borderCallout2",
+                                         "borderCallout3", "accentCallout1", "accentCallout2", "accentCallout3"};
+    static const char* const kRounded[] = {"roundRect", "flowChartAlternateProcess", "wedgeRoundRectCallout", "round1Rect",
+                                           "round2SameRect", "round2DiagRect", "plaque", "flowChartTerminator"};
+    auto among = [&geometry](const char* const* names, std::size_t n) {
+        return std::find_if(names, names + n, [&geometry](const char* name) { return geometry == name; }) != names + n;
+    };
+    if (geometry.empty() || among(kBoxes, sizeof kBoxes / sizeof *kBoxes)) s.geometry = PPShapeStyle::eRect;
+    else if (geometry == "ellipse" || geometry == "flowChartConnector" || geometry == "wedgeEllipseCallout" || geometry == "cloudCallout")
+        s.geometry = PPShapeStyle::eEllipse;
+    else if (among(kRounded, sizeof kRounded / sizeof *kRounded)) s.geometry = PPShapeStyle::eRoundRect;
     else if (geometry == "line" || geometry.compare(0, 13, "straightConne") == 0 || geometry.compare(0, 12, "bentConnecto") == 0 ||
              geometry.compare(0, 13, "curvedConnect") == 0)
         s.geometry = PPShapeStyle::eLine;
     else s.geometry = PPShapeStyle::eOther;
 
+    // The shape's own properties, then its own style's references, then
+    // what its placeholder inherits from layout and master.
     ColorResolver::FillKind fill = ColorResolver::eFillUnset;
     int color = -1;
     double alpha = 1;
-    for (DOMNode* p : props) {
-        fill = colors.Fill(p, color, -1, &alpha);
-        if (fill != ColorResolver::eFillUnset) break;
-    }
+    fill = colors.Fill(props[0], color, -1, &alpha);
     if (fill == ColorResolver::eFillUnset && style != nullptr && theme != nullptr) {
         DOMNode* ref = child(style, "fillRef");
         const double idx = dattr(ref, "idx", 0);
@@ -223,14 +236,13 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
         else if (idx >= 1001 && idx - 1000 <= theme->backgroundFills.size()) element = theme->backgroundFills[static_cast<std::size_t>(idx) - 1001];
         fill = colors.FillElement(element, color, colors.Of(ref), &alpha);
     }
+    for (std::size_t i = 1; i < props.size() && fill == ColorResolver::eFillUnset; ++i) fill = colors.Fill(props[i], color, -1, &alpha);
     if (fill == ColorResolver::eFillColor) {
         s.fillColor = color;
         s.fillOpacity = alpha;
     }
 
-    DOMNode* line = nullptr;
-    for (DOMNode* p : props)
-        if ((line = child(p, "ln")) != nullptr) break;
+    DOMNode* line = child(props[0], "ln");
     int lineColor = -1;
     ColorResolver::FillKind lineKind = colors.Fill(line, lineColor);
     double width = dattr(line, "w", -1);
@@ -244,6 +256,13 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
             if (width < 0) width = dattr(themed, "w", -1);
             if (dash == nullptr) dash = child(themed, "prstDash");
         }
+    }
+    for (std::size_t i = 1; i < props.size() && lineKind == ColorResolver::eFillUnset; ++i) {
+        DOMNode* inherited = child(props[i], "ln");
+        if (inherited == nullptr) continue;
+        lineKind = colors.Fill(inherited, lineColor);
+        if (width < 0) width = dattr(inherited, "w", -1);
+        if (dash == nullptr) dash = child(inherited, "prstDash");
     }
     if (lineKind == ColorResolver::eFillColor) {
         s.lineColor = lineColor;
@@ -480,6 +499,48 @@ std::vector<DOMNode*> tableStyleParts(DOMNode* style, DOMNode* tblPr, std::size_
     return parts;
 }
 
+// A cell edge of an a:ln element (a:lnL... of a cell, a:ln of a table
+// style); phClr and themed carry a style's a:lnRef.
+PPCellBorder cellBorder(DOMNode* ln, const ColorResolver& colors, DOMNode* themed = nullptr, int phClr = -1) {
+    PPCellBorder b;
+    if (ln == nullptr && themed == nullptr) return b;
+    int color = -1;
+    ColorResolver::FillKind kind = colors.Fill(ln, color, phClr);
+    if (kind == ColorResolver::eFillUnset && themed != nullptr) kind = colors.Fill(themed, color, phClr);
+    // An edge that says nothing of its colour leaves it to the style.
+    if (kind == ColorResolver::eFillUnset) return b;
+    b.given = true;
+    b.color = kind == ColorResolver::eFillColor ? color : -1;
+    double w = dattr(ln, "w", -1);
+    if (w < 0) w = dattr(themed, "w", 12700);
+    b.width = std::max(0.0, std::min(20.0 * 12700, w)) / 12700.0;
+    const std::string dash = sattr(child(ln != nullptr && child(ln, "prstDash") != nullptr ? ln : themed, "prstDash"), "val");
+    b.dash = dash.empty() || dash == "solid" ? 0 : dash == "dot" || dash == "sysDot" ? 2 : 1;
+    return b;
+}
+
+// The edge a table style's tcBdr gives a cell side (left, top, right,
+// bottom, insideH or insideV).
+PPCellBorder styleBorder(DOMNode* tcBdr, const char* side, const ColorResolver& colors) {
+    DOMNode* edge = child(tcBdr, side);
+    if (edge == nullptr) return PPCellBorder();
+    DOMNode* themed = nullptr;
+    int phClr = -1;
+    if (DOMNode* ref = child(edge, "lnRef")) {
+        const Theme* theme = colors.theme();
+        const double idx = dattr(ref, "idx", 0);
+        if (theme != nullptr && idx >= 1 && idx <= theme->lineStyles.size()) themed = theme->lineStyles[static_cast<std::size_t>(idx) - 1];
+        phClr = colors.Of(ref);
+        if (themed == nullptr) {
+            PPCellBorder b;
+            b.given = phClr >= 0;
+            b.color = phClr, b.width = 1;
+            return b;
+        }
+    }
+    return cellBorder(child(edge, "ln"), colors, themed, phClr);
+}
+
 }  // namespace
 
 void SlideBuilder::Table(DOMNode* tbl, const Frame& frame, const Xfrm& x, const PartScope& scope, int& z) {
@@ -549,6 +610,26 @@ void SlideBuilder::Table(DOMNode* tbl, const Frame& frame, const Xfrm& x, const 
             int fill = -1;
             const ColorResolver::FillKind own = scope.colors->Fill(child(tc, "tcPr"), fill);
             cell->fillColor = own == ColorResolver::eFillColor ? fill : own == ColorResolver::eFillUnset ? styleFill : -1;
+            // Edges: the cell's own, else its table style's, most specific part first.
+            static const char* const kOwn[] = {"lnL", "lnT", "lnR", "lnB"};
+            const std::size_t column = columnIndex - 1, last = table->columnWidths.size();
+            const char* outer[] = {column == 0 ? "left" : "insideV", rowIndex == 0 ? "top" : "insideH",
+                                   column + cell->gridSpan >= last ? "right" : "insideV",
+                                   rowIndex + cell->rowSpan >= rowCount ? "bottom" : "insideH"};
+            static const char* const kRegion[] = {"left", "top", "right", "bottom"};
+            for (int side = 0; side < 4; ++side) {
+                PPCellBorder& border = cell->borders[side];
+                border = cellBorder(child(child(tc, "tcPr"), kOwn[side]), *scope.colors);
+                for (std::size_t i = 0; i < parts.size() && !border.given; ++i) {
+                    // A first or last row (column) has its own edges across
+                    // (along) it; inside it the table's inner edges apply.
+                    DOMNode* tcBdr = child(child(parts[i], "tcStyle"), "tcBdr");
+                    const bool across = side % 2 == 1;
+                    const bool region = across ? is(parts[i], "firstRow") || is(parts[i], "lastRow")
+                                               : is(parts[i], "firstCol") || is(parts[i], "lastCol");
+                    border = styleBorder(tcBdr, region ? kRegion[side] : outer[side], *scope.colors);
+                }
+            }
             ReadTextBody(child(tc, "txBody"), cellText, context, cell->text);
             row->cells.push_back(std::move(cell));
         }

@@ -68,16 +68,19 @@ double number(const char* v, double fallback) {
 
 bool isTrue(const char* v) { return v != nullptr && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0); }
 
+// A scheme by its name; a name missing its "R" (as some writers put it)
+// still says how it counts.
 int numberScheme(const std::string& type) {
     using namespace intermediate::common;
-    if (type == "arabicParenR" || type == "arabicParenBoth") return eNumArabicParen;
+    auto starts = [&type](const char* prefix) { return type.compare(0, std::strlen(prefix), prefix) == 0; };
+    const bool both = type.size() > 8 && type.compare(type.size() - 9, 9, "ParenBoth") == 0;
+    const bool paren = both || type.find("Paren") != std::string::npos;
+    if (starts("alphaLc")) return both ? eNumAlphaLcParenBoth : paren ? eNumAlphaLcParen : eNumAlphaLcPeriod;
+    if (starts("alphaUc")) return both ? eNumAlphaUcParenBoth : paren ? eNumAlphaUcParen : eNumAlphaUcPeriod;
+    if (starts("romanLc")) return both ? eNumRomanLcParenBoth : paren ? eNumRomanLcParen : eNumRomanLcPeriod;
+    if (starts("romanUc")) return both ? eNumRomanUcParenBoth : paren ? eNumRomanUcParen : eNumRomanUcPeriod;
     if (type == "arabicPlain") return eNumArabicPlain;
-    if (type == "alphaLcPeriod") return eNumAlphaLcPeriod;
-    if (type == "alphaUcPeriod") return eNumAlphaUcPeriod;
-    if (type == "alphaLcParenR" || type == "alphaLcParenBoth") return eNumAlphaLcParen;
-    if (type == "alphaUcParenR" || type == "alphaUcParenBoth") return eNumAlphaUcParen;
-    if (type == "romanLcPeriod") return eNumRomanLcPeriod;
-    if (type == "romanUcPeriod") return eNumRomanUcPeriod;
+    if (starts("arabic")) return both ? eNumArabicParenBoth : paren ? eNumArabicParen : eNumArabicPeriod;
     return eNumArabicPeriod;
 }
 

@@ -421,6 +421,47 @@ TEST(PowerPoint2007ReaderTest, ShapeStyleReferencesTheThemesFillLineAndFont) {
 
 // ---- Markup compatibility
 
+TEST(PowerPoint2007ReaderTest, AShapesOwnStyleComesBeforeWhatItsPlaceholderInherits) {
+    using intermediate::common::PPShapeStyle;
+    const std::string style = "<p:style><a:lnRef idx=\"1\"><a:schemeClr val=\"accent2\"/></a:lnRef><a:fillRef idx=\"1\">"
+                              "<a:schemeClr val=\"accent1\"/></a:fillRef><a:effectRef idx=\"0\"/><a:fontRef idx=\"minor\"/></p:style>";
+    auto shape = [&](const std::string& name, const std::string& ph, const std::string& spPr, const std::string& withStyle) {
+        return "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr><p:spPr>" + spPr +
+               "</p:spPr>" + withStyle + "<p:txBody><a:bodyPr/>" + B::para(name) + "</p:txBody></p:sp>";
+    };
+    PptxBuilder b;
+    // The layout's title says no fill and no line, as most masters and layouts do.
+    b.part("ppt/slideLayouts/slideLayout1.xml",
+           std::string("<p:sldLayout ") + B::kNs + "><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/></p:nvGrpSpPr><p:grpSpPr/>" +
+               shape("Layout title", "<p:ph type=\"title\"/>", B::xfrm(0, 0, 100, 100) + "<a:noFill/><a:ln><a:noFill/></a:ln>", "") +
+               "</p:spTree></p:cSld></p:sldLayout>");
+    b.slide(shape("StyledTitle", "<p:ph type=\"title\"/>", "", style) +
+            shape("OwnNoFill", "<p:ph type=\"title\"/>", "<a:noFill/><a:ln><a:noFill/></a:ln>", style) +
+            shape("Callout", "", B::xfrm(0, 0, 100, 100) + "<a:prstGeom prst=\"wedgeRoundRectCallout\"/>", style) +
+            shape("Box", "", B::xfrm(0, 0, 100, 100) + "<a:prstGeom prst=\"snip2SameRect\"/>", style) +
+            shape("Star", "", B::xfrm(0, 0, 100, 100) + "<a:prstGeom prst=\"star5\"/>", style));
+    auto deck = ReadBytes(b.build());
+    ASSERT_TRUE(deck);
+    const struct {
+        const wchar_t* text;
+        int geometry, fill, line;
+    } cases[] = {
+        {L"StyledTitle", PPShapeStyle::eRect, 0x4F81BD, 0xC0504D},  // the layout's "no fill" gives way to the slide's style
+        {L"OwnNoFill", PPShapeStyle::eRect, -1, -1},               // the shape's own word wins over its style
+        {L"Callout", PPShapeStyle::eRoundRect, 0x4F81BD, 0xC0504D},
+        {L"Box", PPShapeStyle::eRect, 0x4F81BD, 0xC0504D},
+        {L"Star", PPShapeStyle::eOther, 0x4F81BD, 0xC0504D},       // read, but not drawn as a box
+    };
+    for (const auto& c : cases) {
+        const IPPTextBox* box = BoxWith(SlideAt(*deck, 0), c.text);
+        ASSERT_NE(nullptr, box) << c.text;
+        const PPShapeStyle s = box->GetShapeStyle();
+        EXPECT_EQ(c.geometry, s.geometry) << c.text;
+        EXPECT_EQ(c.fill, s.fillColor) << c.text;
+        EXPECT_EQ(c.line, s.lineColor) << c.text;
+    }
+}
+
 TEST(PowerPoint2007ReaderTest, AlternateContentReadsTheFallbackWhenTheChoiceIsNotUnderstood) {
     const std::string mc = "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
                            "xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\"";
@@ -573,6 +614,100 @@ TEST(PowerPoint2007ReaderTest, HyperlinksNumberingAndBreaks) {
     EXPECT_EQ(intermediate::common::eNumAlphaUcPeriod, counted->GetStyle()->numberScheme);
     EXPECT_EQ(3, counted->GetStyle()->numberStart);
     EXPECT_EQ("TTTTTTT<*TT>_", Kinds(*box));
+}
+
+TEST(PowerPoint2007ReaderTest, AutoNumberSchemesPassOnHowTheyCount) {
+    using namespace intermediate::common;
+    const struct {
+        const char* type;
+        int scheme;
+    } cases[] = {
+        {"arabicPeriod", eNumArabicPeriod},       {"arabicParenR", eNumArabicParen},
+        {"arabicParenBoth", eNumArabicParenBoth}, {"arabicPlain", eNumArabicPlain},
+        {"alphaLcPeriod", eNumAlphaLcPeriod},     {"alphaLcParenR", eNumAlphaLcParen},
+        {"alphaLcParen", eNumAlphaLcParen},       {"alphaLcParenBoth", eNumAlphaLcParenBoth},
+        {"alphaUcParenR", eNumAlphaUcParen},      {"alphaUcParenBoth", eNumAlphaUcParenBoth},
+        {"romanLcPeriod", eNumRomanLcPeriod},     {"romanLcParenR", eNumRomanLcParen},
+        {"romanLcParenBoth", eNumRomanLcParenBoth}, {"romanUcPeriod", eNumRomanUcPeriod},
+        {"romanUcParenR", eNumRomanUcParen},      {"romanUcParenBoth", eNumRomanUcParenBoth},
+        {"circleNumDbPlain", eNumArabicPeriod},   {"", eNumArabicPeriod},
+    };
+    std::string paragraphs;
+    for (const auto& c : cases)
+        paragraphs += B::para(std::string("n-") + c.type, "", "<a:pPr><a:buAutoNum type=\"" + std::string(c.type) + "\" startAt=\"3\"/></a:pPr>");
+    PptxBuilder b;
+    b.slide(B::shape("", B::xfrm(0, 0, 10, 10), paragraphs));
+    auto deck = ReadBytes(b.build());
+    ASSERT_TRUE(deck);
+    const IPPTextBox* box = BoxWith(SlideAt(*deck, 0), L"n-arabicPeriod");
+    ASSERT_NE(nullptr, box);
+    for (const auto& c : cases) {
+        const std::string name = std::string("n-") + c.type;
+        const IPPText* run = RunOf(box, std::wstring(name.begin(), name.end()));
+        ASSERT_NE(nullptr, run) << c.type;
+        EXPECT_EQ(eListNumbered, run->GetStyle()->listType) << c.type;
+        EXPECT_EQ(c.scheme, run->GetStyle()->numberScheme) << c.type;
+        EXPECT_EQ(3, run->GetStyle()->numberStart) << c.type;
+    }
+}
+
+TEST(PowerPoint2007ReaderTest, CellEdgesComeFromTheCellElseItsTableStyle) {
+    using intermediate::common::PPCellBorder;
+    PptxBuilder b;
+    b.part("ppt/_rels/presentation.xml.rels",
+           B::rels(B::rel("rM", "slideMaster", "slideMasters/slideMaster1.xml") + B::rel("rS1", "slide", "slides/slide1.xml") +
+                   B::rel("rT", "tableStyles", "tableStyles.xml")));
+    // Inner edges white, outer ones the theme's line in accent 1, the header row's bottom thick.
+    b.part("ppt/tableStyles.xml",
+           "<a:tblStyleLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" def=\"{S}\"><a:tblStyle styleId=\"{S}\">"
+           "<a:wholeTbl><a:tcStyle><a:tcBdr><a:left><a:lnRef idx=\"1\"><a:schemeClr val=\"accent1\"/></a:lnRef></a:left>"
+           "<a:insideH><a:ln w=\"25400\"><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill></a:ln></a:insideH>"
+           "<a:insideV><a:ln><a:noFill/></a:ln></a:insideV></a:tcBdr></a:tcStyle></a:wholeTbl>"
+           "<a:firstRow><a:tcStyle><a:tcBdr><a:bottom><a:ln w=\"38100\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"
+           "</a:ln></a:bottom></a:tcBdr></a:tcStyle></a:firstRow></a:tblStyle></a:tblStyleLst>");
+    auto cell = [](const std::string& text, const std::string& tcPr = "") {
+        return "<a:tc><a:txBody><a:bodyPr/><a:p><a:r><a:t>" + text + "</a:t></a:r></a:p></a:txBody><a:tcPr>" + tcPr + "</a:tcPr></a:tc>";
+    };
+    const std::string own = "<a:lnL w=\"6350\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill><a:prstDash val=\"dash\"/></a:lnL>"
+                            "<a:lnR><a:noFill/></a:lnR><a:lnT w=\"12700\"/><a:lnB w=\"12700\"><a:solidFill><a:schemeClr val=\"accent2\"/>"
+                            "</a:solidFill><a:prstDash val=\"sysDot\"/></a:lnB>";
+    b.slide("<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"t\"/><p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr>"
+            "<p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2000\" cy=\"900\"/></p:xfrm><a:graphic><a:graphicData><a:tbl>"
+            "<a:tblPr firstRow=\"1\"><a:tableStyleId>{S}</a:tableStyleId></a:tblPr><a:tblGrid><a:gridCol w=\"1000\"/>"
+            "<a:gridCol w=\"1000\"/></a:tblGrid><a:tr h=\"300\">" + cell("H1") + cell("H2") + "</a:tr><a:tr h=\"300\">" +
+            cell("B1") + cell("B2", own) + "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>");
+    auto deck = ReadBytes(b.build());
+    ASSERT_TRUE(deck);
+    const intermediate::common::IPPTable* t = SlideAt(*deck, 0).getTableAt(0);
+    ASSERT_NE(nullptr, t);
+    const struct {
+        unsigned row, column;
+        int side;
+        bool given;
+        int color;
+        double width;
+        int dash;
+    } cases[] = {
+        {0, 0, PPCellBorder::eLeft, true, 0x4F81BD, 1, 0},    // the style's outer edge, the theme's line
+        {0, 0, PPCellBorder::eTop, false, -1, 0, 0},          // the style says nothing of it
+        {0, 0, PPCellBorder::eRight, true, -1, 1, 0},         // between columns: no line
+        {0, 1, PPCellBorder::eBottom, true, 0x000000, 3, 0},  // the header row's own edge
+        {1, 0, PPCellBorder::eTop, true, 0xFFFFFF, 2, 0},     // between rows
+        {1, 0, PPCellBorder::eBottom, false, -1, 0, 0},       // the table's bottom, unsaid
+        {1, 1, PPCellBorder::eLeft, true, 0xFF0000, 0.5, 1},  // the cell's own edges win
+        {1, 1, PPCellBorder::eRight, true, -1, 1, 0},         // its own "no line"
+        {1, 1, PPCellBorder::eTop, true, 0xFFFFFF, 2, 0},     // an edge of no colour leaves it to the style
+        {1, 1, PPCellBorder::eBottom, true, 0xC0504D, 1, 2},
+    };
+    for (const auto& e : cases) {
+        const PPCellBorder border = t->GetRowAt(e.row)->GetCellAt(e.column)->getBorder(e.side);
+        const std::string where = std::to_string(e.row) + "," + std::to_string(e.column) + " side " + std::to_string(e.side);
+        EXPECT_EQ(e.given, border.given) << where;
+        if (!e.given) continue;
+        EXPECT_EQ(e.color, border.color) << where;
+        if (e.color >= 0) EXPECT_DOUBLE_EQ(e.width, border.width) << where;
+        EXPECT_EQ(e.dash, border.dash) << where;
+    }
 }
 
 // ---- Pictures, charts, diagrams

@@ -705,7 +705,9 @@ TEST(PowerPoint2007ReaderTest, CellEdgesComeFromTheCellElseItsTableStyle) {
         EXPECT_EQ(e.given, border.given) << where;
         if (!e.given) continue;
         EXPECT_EQ(e.color, border.color) << where;
-        if (e.color >= 0) EXPECT_DOUBLE_EQ(e.width, border.width) << where;
+        if (e.color >= 0) {
+            EXPECT_DOUBLE_EQ(e.width, border.width) << where;
+        }
         EXPECT_EQ(e.dash, border.dash) << where;
     }
 }

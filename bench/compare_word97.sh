@@ -23,7 +23,7 @@ work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 # CPU seconds of one command, its children included.
 cpu() {
   /usr/bin/time -f "%U %S" -o "$work/t" "$@" >/dev/null 2>&1
-  awk '{ printf "%.3f\n", $1 + $2 }' "$work/t"
+  tail -n 1 "$work/t" | awk '{ printf "%.3f\n", $1 + $2 }'
 }
 ours=0; wv=0; lo=0; n=0
 for f in "$corpus"/*.doc; do

@@ -17,6 +17,7 @@
 #include "Common/HTMLConvertor.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
+#include "Output/FontFallback.h"
 #include "Output/HtmlEscape.h"
 #include "Output/OutputFiles.h"
 #include "Output/OutputNames.h"
@@ -240,32 +241,8 @@ std::wstring ExcelHtmlWriter::ProcessFontDefinition(const IFontFace* font) {
 }
 
 std::string ExcelHtmlWriter::FontFamily(const std::wstring& name) {
-    std::wstring lower;
-    for (wchar_t c : name) lower.push_back(c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c);
-    // Faces free systems have with the same metrics, then the kind of face.
-    static const struct {
-        const wchar_t* face;
-        const char* fallback;
-    } kKnown[] = {{L"calibri", "Carlito,sans-serif"},
-                  {L"cambria", "Caladea,serif"},
-                  {L"arial", "'Liberation Sans',Arimo,sans-serif"},
-                  {L"helvetica", "'Liberation Sans',Arimo,sans-serif"},
-                  {L"times new roman", "'Liberation Serif',Tinos,serif"},
-                  {L"courier new", "'Liberation Mono',Cousine,monospace"}};
-    for (const auto& k : kKnown)
-        if (lower == k.face) return output::CssString(name) + "," + k.fallback;
-    static const wchar_t* const kSerif[] = {L"times", L"roman", L"serif", L"georgia", L"garamond", L"book antiqua", L"palatino",
-                                            L"century", L"bodoni", L"mincho", L"ming", L"song", L"batang", L"\u660e\u671d",
-                                            L"constantia", L"baskerville"};
-    static const wchar_t* const kMono[] = {L"courier", L"consolas", L"mono", L"lucida console", L"fixedsys", L"terminal"};
-    const char* generic = "sans-serif";
-    for (const wchar_t* m : kMono)
-        if (lower.find(m) != std::wstring::npos) generic = "monospace";
-    if (std::strcmp(generic, "sans-serif") == 0 && lower.find(L"sans") == std::wstring::npos)
-        for (const wchar_t* m : kSerif)
-            if (lower.find(m) != std::wstring::npos) generic = "serif";
-    if (name.empty()) return generic;
-    return output::CssString(name) + "," + generic;
+    if (name.empty()) return output::FontFallback(name);
+    return output::CssString(name) + "," + output::FontFallback(name);
 }
 
 std::string ExcelHtmlWriter::GenerateHtmlStyle(unsigned xf) {

@@ -155,6 +155,15 @@ TEST(TextHtmlWriterTest, ThePageHasTheDocumentsSizeAndMargins) {
         // Margins that leave no room for text are narrowed.
         {"margins overlap", {12240, 15840, 9000, 9000, 9000, 9000}, "width:612pt", "padding:72pt 72pt 72pt 72pt"},
     };
+    {
+        // Nothing gives a size: the word processor's ten points.
+        TextModelBuilder b;
+        b.paragraph().run(L"text");
+        Converted c(b);
+        EXPECT_NE(std::string::npos, c.page.find("body{margin:0;padding:12pt 0;color:#000;font-size:10pt}")) << c.page;
+        // Headers stand in the top margin.
+        EXPECT_NE(std::string::npos, c.page.find(".tsro-page>.tsro-header{position:absolute;top:36pt;left:72pt;right:72pt;"));
+    }
     for (const Case& k : cases) {
         TextModelBuilder b;
         b.doc().setPageGeometry(k.page);
@@ -185,7 +194,7 @@ TEST(TextHtmlWriterTest, StyleRulesCarryTheStylesFormatting) {
         const char* expected;
     } cases[] = {
         {L"Normal", [](odf::TextStyle& s) { s.character().fontName = L"Times New Roman"; s.character().fontSize = 12; },
-         ".cstlNormal{font-family:\"Times New Roman\";font-size:12pt;}"},
+         ".cstlNormal{font-family:\"Times New Roman\",'Liberation Serif',Tinos,serif;font-size:12pt;}"},
         {L"Red", [](odf::TextStyle& s) { s.character().fontColor = 0xFF0000; }, ".cstlRed{color:#FF0000;}"},
         {L"Strong", [](odf::TextStyle& s) { s.character().bold = tc::eFlagOn; s.character().italic = tc::eFlagOn; },
          ".cstlStrong{font-weight:bold;font-style:italic;}"},
@@ -218,7 +227,7 @@ TEST(TextHtmlWriterTest, StyleRulesCarryTheStylesFormatting) {
     Converted c(b);
     for (const auto& k : cases) EXPECT_NE(std::string::npos, c.page.find(k.expected)) << k.expected;
     // The default style sets the page's font.
-    EXPECT_NE(std::string::npos, c.page.find("font-family:\"Times New Roman\";font-size:12pt}"));
+    EXPECT_NE(std::string::npos, c.page.find("font-family:\"Times New Roman\",'Liberation Serif',Tinos,serif;font-size:12pt}"));
     EXPECT_NE(std::string::npos, c.page.find("<p class=\"cstlRed\">text</p>"));
 }
 
@@ -595,7 +604,8 @@ TEST(TextHtmlWriterTest, DocumentTextNeverBecomesMarkupScriptOrAPath) {
     EXPECT_EQ(1u, count(c.page, "<a href="));
     EXPECT_EQ(std::string::npos, c.page.find("\" onerror"));
     // A font name stays inside its CSS string, the string inside its attribute.
-    EXPECT_NE(std::string::npos, c.page.find(" style=\"font-family:&quot;Evil\\22 ; background:url(http://x/)&quot;;\">run</span>"));
+    EXPECT_NE(std::string::npos,
+              c.page.find(" style=\"font-family:&quot;Evil\\22 ; background:url(http://x/)&quot;,sans-serif;\">run</span>"));
     EXPECT_EQ(std::string::npos, c.page.find("lang="));
     // Names in the style sheet and attributes are tokens and CSS strings.
     EXPECT_NE(std::string::npos, c.page.find("font-family:\"Arial\\22 ;}\\3C /style\\3E \\3C script\\3E alert(1)\\3C /script\\3E \\5C \""));

@@ -217,6 +217,9 @@ const char* PaginationScript() {
            "  body=document.createElement('div');body.className='tsro-page-body';page.appendChild(body);\n"
            "  var f=count===0?footer:(footerCopy?footerCopy.cloneNode(true):null);if(f)page.appendChild(f);\n"
            "  pages.appendChild(page);count++;\n"
+           // A header or footer taller than its margin pushes the text in.
+           "  if(h){var over=h.getBoundingClientRect().bottom-body.getBoundingClientRect().top;if(over>0)body.style.marginTop=over+'px';}\n"
+           "  if(f){var under=body.getBoundingClientRect().bottom-f.getBoundingClientRect().top;if(under>0)body.style.marginBottom=under+'px';}\n"
            " }\n"
            " function fits(){return body.scrollHeight<=body.clientHeight+1;}\n"
            // A table that runs past the page goes on at its first row that
@@ -236,7 +239,7 @@ const char* PaginationScript() {
            "  if(it.nodeType!==1||fits())return;\n"
            "  if(it.tagName==='TABLE'){var rest=splitTable(it);\n"
            "   if(rest===it){newPage();place(it);return;}\n"
-           "   if(rest){newPage();place(rest);return;}}\n"
+           "   if(rest){if(!fits()){page.className+=' tsro-page-grow';}newPage();place(rest);return;}}\n"
            "  if(it.previousElementSibling){newPage();body.appendChild(it);}\n"
            "  if(!fits()){page.className+=' tsro-page-grow';full=true;}\n"
            " }\n"

@@ -8,6 +8,7 @@
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
+#include "Output/FontFallback.h"
 #include "Output/HtmlEscape.h"
 #include "Output/html/src/BorderPropertiesHtmlWriter.h"
 #include "Output/html/src/TextHtmlHelpers.h"
@@ -72,6 +73,11 @@ std::string textHtml(const std::wstring& text) {
         start = tab + 1;
     }
     return out;
+}
+
+// A face and what stands in for it where it is not installed.
+std::string fontFamily(const std::wstring& face) {
+    return output::texthtml::CssString(face) + "," + output::FontFallback(face);
 }
 
 bool blank(const std::wstring& text) {
@@ -176,7 +182,7 @@ std::string TextHtmlWriter::styleRule(const ITextStyle* style) const {
     const bool fonts = !(m_options && m_options->m_ignoreFontFace), sizes = !(m_options && m_options->m_ignoreFontSize),
                colours = !(m_options && m_options->m_ignoreFontColor);
     std::string css;
-    if (fonts && !style->getFontName().empty()) css += "font-family:" + output::texthtml::CssString(style->getFontName()) + ";";
+    if (fonts && !style->getFontName().empty()) css += "font-family:" + fontFamily(style->getFontName()) + ";";
     if (sizes && style->getFontSize() > 0 && style->getFontSize() < 1000)
         css += "font-size:" + std::to_string(style->getFontSize()) + "pt;";
     if (colours && style->getFontColor() >= 0) css += "color:" + output::texthtml::CssColour(style->getFontColor()) + ";";
@@ -214,12 +220,13 @@ void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
     std::string css = "<style>\n";
     css += "html{background:#e8eaed}\n";
     css += "body{margin:0;padding:12pt 0;color:#000";
-    if (const ITextStyle* d = styles->getDefaultStyle()) {
-        if (!(m_options && m_options->m_ignoreFontFace) && !d->getFontName().empty())
-            css += ";font-family:" + output::texthtml::CssString(d->getFontName());
-        if (!(m_options && m_options->m_ignoreFontSize) && d->getFontSize() > 0 && d->getFontSize() < 1000)
-            css += ";font-size:" + std::to_string(d->getFontSize()) + "pt";
-    }
+    const ITextStyle* d = styles->getDefaultStyle();
+    if (d != nullptr && !(m_options && m_options->m_ignoreFontFace) && !d->getFontName().empty())
+        css += ";font-family:" + fontFamily(d->getFontName());
+    // Text whose size nothing gives is ten points, as in the word processor.
+    if (!(m_options && m_options->m_ignoreFontSize))
+        css += ";font-size:" +
+               std::to_string(d != nullptr && d->getFontSize() > 0 && d->getFontSize() < 1000 ? d->getFontSize() : 10) + "pt";
     css += "}\n";
     css += ".tsro-document,.tsro-page{box-sizing:border-box;width:" + width + ";margin:0 auto 12pt;padding:" + padding +
            ";background:#fff;box-shadow:0 1px 4px rgba(0,0,0,.35)}\n";
@@ -229,6 +236,14 @@ void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
     css += ".tsro-page-body{flex:1 1 auto;min-height:0;overflow:hidden}\n";
     css += ".tsro-page-grow .tsro-page-body{overflow:visible}\n";
     css += ".tsro-header{margin-bottom:12pt}\n.tsro-footer{margin-top:12pt}\n";
+    // On laid-out pages headers and footers stand in the margins, half an
+    // inch from the edge (less on narrow margins), as the word processor
+    // puts them; the page script moves the text down if one is taller.
+    const std::string headerAt = Points(std::min(720L, g.top / 2)) + "pt", footerAt = Points(std::min(720L, g.bottom / 2)) + "pt";
+    const std::string sides = "left:" + Points(g.left) + "pt;right:" + Points(g.right) + "pt;margin:0}\n";
+    css += ".tsro-page{position:relative}\n";
+    css += ".tsro-page>.tsro-header{position:absolute;top:" + headerAt + ";" + sides;
+    css += ".tsro-page>.tsro-footer{position:absolute;bottom:" + footerAt + ";" + sides;
     css += "p,h1,h2,h3,h4,h5,h6{margin:0;white-space:pre-wrap;tab-size:36pt}\n";
     css += "h1,h2,h3,h4,h5,h6{font-size:1em;font-weight:normal}\n";
     css += "table.tsro-table{border-collapse:collapse}\ntd{box-sizing:border-box;padding:0 5.4pt;vertical-align:top}\n";
@@ -564,7 +579,7 @@ std::string TextHtmlWriter::runCss(const ITextCharacterProperties* p, const ITex
     std::string css;
     const std::wstring baseFont = base != nullptr ? base->getFontName() : std::wstring();
     if (!(m_options && m_options->m_ignoreFontFace) && !p->getFontName().empty() && p->getFontName() != baseFont)
-        css += "font-family:" + output::texthtml::CssString(p->getFontName()) + ";";
+        css += "font-family:" + fontFamily(p->getFontName()) + ";";
     if (!(m_options && m_options->m_ignoreFontSize) && p->getFontSize() > 0 && p->getFontSize() < 1000 &&
         (base == nullptr || base->getFontSize() != p->getFontSize()))
         css += "font-size:" + std::to_string(p->getFontSize()) + "pt;";

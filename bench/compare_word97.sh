@@ -20,21 +20,20 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 command -v wvHtml >/dev/null || { echo "wvHtml is not available" >&2; exit 1; }
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-# CPU seconds of one command, its children included.
+# CPU seconds of a whole run over the set, every child included: one
+# measure over many small files keeps the clock's granularity out.
 cpu() {
   /usr/bin/time -f "%U %S" -o "$work/t" "$@" >/dev/null 2>&1
   tail -n 1 "$work/t" | awk '{ printf "%.3f\n", $1 + $2 }'
 }
-ours=0; wv=0; lo=0; n=0
-for f in "$corpus"/*.doc; do
-  name=$(basename "$f" .doc); n=$((n+1))
-  ours=$(echo "$ours + $(cpu timeout 60 "$cli" "$f" "$work/t/$name/index.html")" | bc -l)
-  mkdir -p "$work/w/$name"
-  wv=$(echo "$wv + $(cpu timeout 60 wvHtml --targetdir="$work/w/$name" "$f" index.html)" | bc -l)
-  if [ $with_lo -eq 1 ]; then
-    lo=$(echo "$lo + $(cpu timeout 120 soffice -env:UserInstallation=file://$work/lo-profile --headless --convert-to html --outdir "$work/l/$name" "$f")" | bc -l)
-  fi
-done
+export cli work
+n=$(ls "$corpus"/*.doc | wc -l)
+ours=$(cpu bash -c 'for f in "$0"/*.doc; do b=$(basename "$f" .doc); timeout 60 "$cli" "$f" "$work/t/$b/index.html"; done' "$corpus")
+wv=$(cpu bash -c 'for f in "$0"/*.doc; do b=$(basename "$f" .doc); mkdir -p "$work/w/$b"; timeout 60 wvHtml --targetdir="$work/w/$b" "$f" index.html; done' "$corpus")
+lo=0
+if [ $with_lo -eq 1 ]; then
+  lo=$(cpu bash -c 'for f in "$0"/*.doc; do b=$(basename "$f" .doc); timeout 120 soffice -env:UserInstallation=file://$work/lo-profile --headless --convert-to html --outdir "$work/l/$b" "$f"; done' "$corpus")
+fi
 printf 'files %d\nours    %8.2f s\nwvHtml  %8.2f s   ours/wvHtml = 1/%.1f\n' "$n" "$ours" "$wv" "$(echo "$wv / $ours" | bc -l)"
 if [ $with_lo -eq 1 ]; then
   printf 'soffice %8.2f s   ours/soffice = 1/%.1f\n' "$lo" "$(echo "$lo / $ours" | bc -l)"

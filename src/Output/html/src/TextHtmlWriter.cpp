@@ -482,9 +482,12 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
         if (hanging < 0) hanging = 360;
         if (left < hanging) left = hanging;
         css += "margin-left:" + Points(left) + "pt;text-indent:-" + Points(hanging) + "pt;";
+        // A level that shows no number (outline levels often) keeps its
+        // indents and adds nothing before the text.
         const std::string width = level->getFollowingChar() == 0 ? " style=\"min-width:" + Points(hanging) + "pt\"" : "";
-        marker = "<span class=\"tsro-num\"" + width + ">" + output::EscapeText(label) +
-                 (level->getFollowingChar() == 1 ? " " : "") + "</span>";
+        if (!label.empty())
+            marker = "<span class=\"tsro-num\"" + width + ">" + output::EscapeText(label) +
+                     (level->getFollowingChar() == 1 ? " " : "") + "</span>";
     }
     // Tab stops as "position(pt) alignment leader", for the page script.
     std::string tabs;

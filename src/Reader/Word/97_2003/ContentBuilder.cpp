@@ -354,7 +354,7 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
     case 0x1F: c = 0x00AD; break;
     case 0x28: {
         SprmIterator symbol(nullptr, 0);
-        if (special && HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x6A09, &symbol) && symbol.operandSize() >= 4) {
+        if (chpx && HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x6A09, &symbol) && symbol.operandSize() >= 4) {
             // The symbol's own font decides what it draws: a Wingdings or
             // Symbol code becomes the character it shows.
             const unsigned font = symbol.operand()[0] | (symbol.operand()[1] << 8);

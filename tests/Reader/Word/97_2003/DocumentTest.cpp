@@ -437,3 +437,13 @@ TEST(WordDocumentTest, AnEmbeddedChartIsDrawnFromItsData) {
     EXPECT_EQ(1u, charts);
     EXPECT_EQ(L"Chart: ", TextOf(p));
 }
+
+TEST(WordDocumentTest, InsertedSymbolsShowWhatTheirFontDraws) {
+    DocBuilder b;
+    b.font(L"Times New Roman").font(L"Symbol");
+    // The text holds a placeholder; the symbol sprm names font 1 and its code.
+    b.paragraph({{L"a ", {}}, {L"(", {0x09, 0x6A, 0x01, 0x00, 0xB7, 0xF0}}, {L" b", {}}});
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    EXPECT_EQ(L"a \u2022 b", TextOf(Paragraph(r.doc.get(), 0)));
+}

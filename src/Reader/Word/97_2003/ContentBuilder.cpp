@@ -469,13 +469,23 @@ void ContentBuilder::inlinePicture(TextRun& run, const FkpRun* chpx) {
         std::stringstream records;
         records.str(std::string(reinterpret_cast<const char*>(picture.current()), picture.remaining()));
         std::unique_ptr<escher::BlipImage> blip;
+        std::wstring description;
         while (!blip && escher::Remaining(records) >= 8) {
             escher::MSOFBH h;
             records.read(reinterpret_cast<char*>(&h.verInstance), 2);
             records.read(reinterpret_cast<char*>(&h.type), 2);
             records.read(reinterpret_cast<char*>(&h.length), 4);
             if (!records) break;
-            if (h.type == 0xF007) {
+            if (h.type == 0xF004) {
+                continue;  // the shape's container: its records follow
+            } else if (h.type == 0xF00B) {
+                // The shape's properties: its description is the picture's alt text.
+                escher::PropertyMap properties;
+                escher::ReadPropertyTable(records, h.length, properties);
+                const auto text = properties.find(0x0381);
+                if (text != properties.end() && text->second.isComplex())
+                    description = escher::PropertyText(text->second);
+            } else if (h.type == 0xF007) {
                 bool dropped = false;
                 blip = escher::MsofbtDggContainer::ReadStoreEntry(h, records, 0, dropped);
             } else if (h.type >= 0xF018 && h.type <= 0xF117) {
@@ -498,6 +508,7 @@ void ContentBuilder::inlinePicture(TextRun& run, const FkpRun* chpx) {
         }
         auto model = std::make_unique<intermediate::odf::TextPictureProperties>(m_pictureIds++, std::max(width, 0),
                                                                                 std::max(height, 0));
+        if (!description.empty()) model->setDescription(description);
         model->setData(bytes, extension);
         for (Field& f : m_fields)
             if (!f.pictureUrl.empty()) f.pictureShown = true;

@@ -90,6 +90,16 @@ void Skip(std::stringstream& s, std::uint64_t n) {
 
 // ---------------------------------------------------------------- properties
 
+std::wstring PropertyText(const _FOPTE& property) {
+    std::wstring out;
+    for (std::size_t i = 0; i + 1 < property.extra.size(); i += 2) {
+        const wchar_t c = static_cast<wchar_t>(property.extra[i] | (property.extra[i + 1] << 8));
+        if (c == 0) break;
+        out.push_back(c);
+    }
+    return out;
+}
+
 bool ReadPropertyTable(std::stringstream& s, std::uint32_t length, PropertyMap& properties) {
     const std::streampos start = tell(s);
     const std::uint64_t available = std::min<std::uint64_t>(length, Remaining(s));

@@ -34,6 +34,8 @@ typedef std::map<unsigned, _FOPTE> PropertyMap;
 
 // Reads the property table of a record body; false when it is malformed.
 bool ReadPropertyTable(std::stringstream& s, std::uint32_t length, PropertyMap& properties);
+// A complex property's UTF-16 text, up to its first NUL.
+std::wstring PropertyText(const _FOPTE& property);
 
 class IMsoObject {
 public:

@@ -81,6 +81,9 @@ TEST(EscherTest, PropertyTableWithComplexData) {
     ASSERT_TRUE(sp.GetProperty(192, p));
     EXPECT_TRUE(p.isComplex());
     EXPECT_EQ((Bytes{'h', 0, 'e', 0, 'l', 0, 'l', 0, 'o', 0, 0, 0}), p.extra);
+    EXPECT_EQ(L"hello", PropertyText(p));  // up to its NUL
+    p.extra.push_back('!');                // an odd byte at the end is no character
+    EXPECT_EQ(L"hello", PropertyText(p));
     ASSERT_TRUE(sp.GetProperty(385, p));
     EXPECT_EQ(0x00FF00u, p.value);
     EXPECT_FALSE(sp.GetProperty(999, p));

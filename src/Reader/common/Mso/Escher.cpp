@@ -90,13 +90,15 @@ void Skip(std::stringstream& s, std::uint64_t n) {
 
 // ---------------------------------------------------------------- properties
 
-bool ReadPropertyTable(std::stringstream& s, std::uint32_t length, PropertyMap& properties) {
+bool ReadPropertyTable(std::stringstream& s, std::uint32_t length, unsigned count, PropertyMap& properties) {
     const std::streampos start = tell(s);
     const std::uint64_t available = std::min<std::uint64_t>(length, Remaining(s));
     std::vector<_FOPTE> entries;
     std::uint64_t used = 0, complexBytes = 0;
     bool ok = true;
-    while (used + complexBytes + 6 <= length && used + 6 <= available) {
+    // As many entries as the header counts: some writers give complex values
+    // without their array headers, and what follows is not another entry.
+    while (entries.size() < count && used + complexBytes + 6 <= length && used + 6 <= available) {
         _FOPTE p;
         readLE(s, p.id);
         readLE(s, p.value);
@@ -454,7 +456,7 @@ IMsoObject* MsofbtSpContainer::__Handle(const MSOFBH& h, std::stringstream& s) {
         case 0xF00B:
         case 0xF121:
         case 0xF122:
-            if (!ReadPropertyTable(s, h.length, m_properties))
+            if (!ReadPropertyTable(s, h.length, h.instance(), m_properties))
                 TSRO_LOG_WARNING("Shape property table overruns its record");
             return this;
         case 0xF00C:
@@ -671,7 +673,7 @@ IMsoObject* MsofbtDggContainer::__Handle(const MSOFBH& h, std::stringstream& s) 
         }
         case 0xF00B: {
             PropertyMap properties;
-            ReadPropertyTable(s, h.length, properties);
+            ReadPropertyTable(s, h.length, h.instance(), properties);
             if (!m_pictures.empty())
                 for (const auto& p : properties) m_pictures.back()->setOption(p.second);
             return this;

@@ -32,8 +32,9 @@ struct _FOPTE {
 
 typedef std::map<unsigned, _FOPTE> PropertyMap;
 
-// Reads the property table of a record body; false when it is malformed.
-bool ReadPropertyTable(std::stringstream& s, std::uint32_t length, PropertyMap& properties);
+// Reads the property table of a record body, of count entries (the
+// record's instance); false when it is malformed.
+bool ReadPropertyTable(std::stringstream& s, std::uint32_t length, unsigned count, PropertyMap& properties);
 
 class IMsoObject {
 public:

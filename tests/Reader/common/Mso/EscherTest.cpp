@@ -113,6 +113,29 @@ TEST(EscherTest, ComplexLengthsOverrunningTheRecord) {
     EXPECT_FALSE((*dg.Begin())->GetProperty(192, p));
 }
 
+// Some writers give an array property's length without its 6-byte array
+// header: the complex data is longer than the lengths say, and its tail is
+// no entry of the table (read as one, it would be a rotation of 8 degrees).
+TEST(EscherTest, PropertyTableHoldsTheEntriesItCounts) {
+    Records props;
+    props.u16(0x0181).u32(7);
+    props.u16(0x8000 | 325).u32(6);     // vertices: 6 bytes, says the table
+    props.raw({4, 0, 0, 0, 8, 0});      // the array header...
+    props.raw({1, 0, 2, 0, 3, 0});      // ...and the points it does not count
+    Records r;
+    r.container(0xF002, 0);
+    r.container(0xF004, 0);
+    r.record(3, 2, 0xF00B, props.bytes);
+    Dispatched x(r);
+    const MsofbtSpContainer& sp = **(*x.d.Begin())->Begin();
+    _FOPTE p;
+    ASSERT_TRUE(sp.GetProperty(385, p));
+    EXPECT_EQ(7u, p.value);
+    ASSERT_TRUE(sp.GetProperty(325, p));
+    EXPECT_EQ((Bytes{4, 0, 0, 0, 8, 0}), p.extra);
+    EXPECT_FALSE(sp.GetProperty(4, p));
+}
+
 TEST(EscherTest, AnchorForms) {
     struct Case {
         unsigned type;

@@ -275,7 +275,8 @@ PPShapeStyle SlideBuilder::shapeStyle(const escher::MsofbtSpContainer& sp) const
 
 // The date a slide's footer shows: the one typed in, or today's.
 std::wstring SlideBuilder::dateText(const HeadersFooters& hf) const {
-    if ((hf.flags & HeadersFooters::HasUserDate) && !hf.userDate.empty()) return hf.userDate;
+    // A date typed in shows as typed, even when nothing was typed.
+    if (hf.flags & HeadersFooters::HasUserDate) return hf.userDate;
     return FormatDateField(hf.dateFormat, m_today);
 }
 

@@ -594,6 +594,7 @@ TEST(PowerPointReaderTest, FieldsAndFootersShowTheirValues) {
         {0x2B, 12, L"", L"9:35:25 PM\rfoot\r1\rPage 1 of 9:35:25 PM (9:35 PM)\r"},
         {0x23, 2, L"", L"12 December 2026\rfoot\rPage 1 of 12 December 2026 (9:35 PM)\r"},
         {0x25, 0, L"fixed day", L"fixed day\rfoot\rPage 1 of fixed day (9:35 PM)\r"},
+        {0x25, 0, L"", L"foot\rPage 1 of  (9:35 PM)\r"},  // a typed date left empty
         // no date asked for: the placeholder stays empty, a field still shows one
         {0x02, 0, L"", L"Page 1 of 12/12/26 (9:35 PM)\r"},
     };

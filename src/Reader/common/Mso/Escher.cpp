@@ -509,8 +509,18 @@ IMsoObject* MsofbtSpContainer::__Handle(const MSOFBH& h, std::stringstream& s) {
             skipBody(s, h);
             return this;
         }
-        default:
+        default: {
+            // A record the shape does not know that runs past the shape's
+            // end is damage: the shapes after it are still read.
+            const long long at = static_cast<long long>(tell(s));
+            if (containerEnd >= 0 && at >= 8 && at - 8 < containerEnd &&
+                at + static_cast<long long>(h.length) > containerEnd) {
+                s.clear();
+                s.seekg(static_cast<std::streamoff>(containerEnd));
+                return this;
+            }
             return m_parent != nullptr ? m_parent->__Handle(h, s) : this;
+        }
     }
 }
 
@@ -543,6 +553,7 @@ IMsoObject* MsofbtDgContainer::__Handle(const MSOFBH& h, std::stringstream& s) {
             MsofbtSpContainer* previous = m_shapes.empty() ? nullptr : m_shapes.back().get();
             if (previous != nullptr && previous->isGroup()) m_lastGroup = previous;
             MsofbtSpContainer* shape = AddShape(this);
+            if (h.length > 0 && at >= 0) shape->containerEnd = at + 8 + static_cast<long long>(h.length);
             if (m_open.empty()) {
                 shape->groupShape = m_lastGroup;
             } else if (m_open.back().shape == nullptr) {

@@ -129,6 +129,8 @@ public:
     // format that owns it (presentations keep placeholders and links there).
     long long clientDataPosition = -1;
     std::uint32_t clientDataLength = 0;
+    // Where the shape's container ends in the drawing's stream (-1: unknown).
+    long long containerEnd = -1;
     std::unique_ptr<BlipImage> picture;
     // The group shape that holds this shape, when there is one.
     MsofbtSpContainer* groupShape = nullptr;

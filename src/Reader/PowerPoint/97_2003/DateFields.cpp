@@ -46,11 +46,18 @@ std::wstring FormatPictureDateField(const std::wstring& picture, double serial) 
     // Rich-text pictures quote literals with apostrophes and tell months
     // from minutes by case, which a format code reads from the context.
     std::wstring code;
+    bool literal = false;
     for (wchar_t c : picture.substr(0, 128)) {
-        if (c == L'\'') code += L'"';
-        else if (c == L'"') code += L"\\\"";
-        else code += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        if (c == L'\'') {
+            literal = !literal;
+            code += L'"';
+        } else if (c == L'"') {
+            code += L"\\\"";
+        } else {
+            code += literal ? c : static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        }
     }
+    if (literal) code += L'"';
     if (code.empty()) return FormatDateField(0, serial);
     return format(code, serial);
 }

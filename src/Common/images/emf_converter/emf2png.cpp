@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <emf2svg.h>
 #include <librsvg/rsvg.h>
+#include <png.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csetjmp>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,56 @@
 namespace {
 
 const double kMaxWidth = 768, kMaxHeight = 512;
+// Pictures of drawings are large flat areas: a low zlib level without row
+// filters writes them in half the time of the defaults (zlib's level 6 and
+// libpng's trial of every filter, which cost more than the drawing itself),
+// and no larger.
+const int kPngCompression = 3;
+const int kPngFilters = PNG_FILTER_NONE;
+
+// Writes an opaque image surface as an RGB PNG. False (and no file) when
+// anything fails.
+bool writePng(cairo_surface_t* surface, const char* path) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (data == nullptr || width <= 0 || height <= 0 || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        return false;
+    FILE* out = std::fopen(path, "wb");
+    if (out == nullptr) return false;
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    volatile bool written = false;
+    if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, out);
+        png_set_compression_level(png, kPngCompression);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngFilters);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            // Native-endian 0xAARRGGBB, opaque: premultiplied equals plain.
+            const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+            for (int x = 0; x < width; ++x) {
+                row[3 * x] = static_cast<unsigned char>(pixels[x] >> 16);
+                row[3 * x + 1] = static_cast<unsigned char>(pixels[x] >> 8);
+                row[3 * x + 2] = static_cast<unsigned char>(pixels[x]);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        std::remove(path);
+        return false;
+    }
+    return true;
+}
 
 bool readFile(const char* path, std::vector<char>& out) {
     FILE* f = std::fopen(path, "rb");
@@ -148,7 +201,7 @@ int RenderEmfToPng(const char* emfPath, const char* pngPath) {
         cairo_paint(cr);
         RsvgRectangle viewport = {0, 0, static_cast<double>(w), static_cast<double>(h)};
         if (rsvg_handle_render_document(handle, cr, &viewport, &error) &&
-            cairo_surface_write_to_png(surface, pngPath) == CAIRO_STATUS_SUCCESS)
+            writePng(surface, pngPath))
             result = 1;
         if (error != nullptr) g_error_free(error);
         cairo_destroy(cr);

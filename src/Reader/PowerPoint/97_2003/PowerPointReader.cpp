@@ -28,6 +28,8 @@ const std::uint32_t kPlainToken = 0xE391C05Fu;
 const std::uint32_t kEncryptedToken = 0xF3D1C4DFu;
 // Nesting of containers inside the document and a slide; real files stay far below.
 const int kMaxDepth = 16;
+// Fields of one text: more than a text holds characters for are noise.
+const std::size_t kMaxFields = 256;
 
 std::vector<unsigned char> readStream(CCompoundStorage& storage, const wchar_t* name, bool* present = nullptr) {
     std::vector<unsigned char> out;
@@ -283,7 +285,7 @@ HeadersFooters ReadHeadersFooters(ByteReader body) {
     ByteReader child;
     while (NextRecord(body, h, child)) {
         if (h.type == RT_HeadersFootersAtom && child.remaining() >= 4) {
-            child.skip(2);  // date format
+            out.dateFormat = child.u16();
             out.flags = child.u16();
         } else if (h.type == RT_CString && h.instance() == 0) {
             out.userDate = ReadUtf16(child);
@@ -317,6 +319,13 @@ void PowerPointReader::readDocument(ByteReader body) {
             case RT_HeadersFooters:
                 if (h.instance() == 3) m_slideFooters = ReadHeadersFooters(child);
                 break;
+            case RT_List: {
+                RecordHeader lh;
+                ByteReader item;
+                while (NextRecord(child, lh, item))
+                    if (lh.type == RT_ProgTags && m_defaultNumbering.empty()) m_defaultNumbering = ReadMasterNumbering(item);
+                break;
+            }
             case RT_DrawingGroup: {
                 std::vector<unsigned char> bytes(child.data(), child.data() + child.size());
                 std::stringstream s = streamOf(bytes);
@@ -428,6 +437,8 @@ void PowerPointReader::readSlideList(ByteReader body, unsigned instance) {
                 }
                 break;
             default:
+                if (current && current->fields.size() < kMaxFields)
+                    if (std::optional<TextField> f = ReadTextField(h.type, child)) current->fields.push_back(*f);
                 break;
         }
     }
@@ -511,6 +522,9 @@ void PowerPointReader::readSlide(SlideRecord& slide, ByteReader body) {
                 break;
             case RT_HeadersFooters:
                 slide.footers = ReadHeadersFooters(child);
+                break;
+            case RT_ProgTags:
+                if (slide.recordType == RT_MainMaster) slide.numbering = ReadMasterNumbering(child);
                 break;
             default:
                 break;
@@ -650,6 +664,8 @@ void PowerPointReader::readClientText(Shape& shape, const SlideRecord& slide) {
                 }
                 break;
             default:
+                if (text.fields.size() < kMaxFields)
+                    if (std::optional<TextField> f = ReadTextField(h.type, child)) text.fields.push_back(*f);
                 break;
         }
     }

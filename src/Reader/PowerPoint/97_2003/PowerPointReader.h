@@ -6,6 +6,7 @@
 // model from it.
 
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@ struct ShapeText {
     bool hasStyle = false;
     StyleTextProp style;
     std::vector<TextLink> links;
+    std::vector<TextField> fields;
 };
 
 // One shape of a drawing, in drawing order.
@@ -68,6 +70,7 @@ struct HeadersFooters {
     enum Flags { HasDate = 0x1, HasTodayDate = 0x2, HasUserDate = 0x4, HasSlideNumber = 0x8, HasFooter = 0x20 };
     bool present = false;
     std::uint16_t flags = 0;
+    unsigned dateFormat = 0;  // index of the date-time formats
     std::wstring userDate, footer;
 };
 HeadersFooters ReadHeadersFooters(common::ByteReader body);
@@ -84,6 +87,7 @@ struct SlideRecord {
     bool hasScheme = false;
     int scheme[8] = {0xFFFFFF, 0, 0x808080, 0, 0xFFFFFF, 0, 0, 0};
     std::map<unsigned, TextMasterStyle> styles;  // masters: by text type
+    std::map<unsigned, std::vector<TextPFException9>> numbering;  // masters: by text type
     std::vector<ShapeText> outline;              // the slide list's text
     std::vector<unsigned char> drawingBytes;
     std::unique_ptr<escher::MsoDispatcher> drawing;
@@ -121,6 +125,7 @@ public:
     const SlideRecord* mainMasterOf(const SlideRecord& slide) const;
     const std::vector<std::wstring>& fonts() const { return m_fonts; }
     const std::map<unsigned, TextMasterStyle>& defaultStyles() const { return m_defaultStyles; }
+    const std::map<unsigned, std::vector<TextPFException9>>& defaultNumbering() const { return m_defaultNumbering; }
     const Hyperlink* hyperlink(std::uint32_t id) const;
     const OleObject* oleObject(std::uint32_t id) const;
     // The stored bytes of an embedded object, inflated; empty when unreadable.
@@ -158,6 +163,7 @@ private:
     std::int32_t m_slideWidth = 0, m_slideHeight = 0;
     std::vector<std::wstring> m_fonts;
     std::map<unsigned, TextMasterStyle> m_defaultStyles;
+    std::map<unsigned, std::vector<TextPFException9>> m_defaultNumbering;
     std::map<std::uint32_t, Hyperlink> m_hyperlinks;
     HeadersFooters m_slideFooters;
     std::map<std::uint32_t, OleObject> m_oleObjects;
@@ -177,7 +183,10 @@ private:
 // presentation, or without a slide.
 std::unique_ptr<intermediate::presentation::PresentationPackages> ReadPresentation(CCompoundStorage& storage);
 // The model of a reader already built (tests, fuzzing).
+// Date fields that update themselves show the date of now.
 std::unique_ptr<intermediate::presentation::PresentationPackages> BuildPresentation(const PowerPointReader& reader);
+std::unique_ptr<intermediate::presentation::PresentationPackages> BuildPresentation(const PowerPointReader& reader,
+                                                                                     std::time_t now);
 
 }  // namespace PowerPoint
 }  // namespace reader

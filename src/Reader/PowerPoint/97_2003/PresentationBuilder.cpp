@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "Common/CodePage.h"
@@ -19,7 +20,8 @@
 #include "Common/ExceptionContainer.h"
 #include "Common/ConversionContext.h"
 #include "Common/chart/Chart.h"
-#include "Reader/Excel/97_2003/Workbook.h"
+#include "Reader/PowerPoint/97_2003/DateFields.h"
+#include "Reader/PowerPoint/97_2003/EmbeddedObject.h"
 #include "Reader/PowerPoint/97_2003/PowerPointReader.h"
 #include "Reader/common/Mso/Escher.h"
 
@@ -90,8 +92,10 @@ struct FormatChain {
 
 class SlideBuilder {
 public:
-    SlideBuilder(const PowerPointReader& reader, const SlideRecord& slide, unsigned number, std::vector<std::wstring>& warnings)
-        : m_reader(reader), m_slide(slide), m_master(reader.mainMasterOf(slide)), m_number(number), m_warnings(warnings) {
+    SlideBuilder(const PowerPointReader& reader, const SlideRecord& slide, unsigned number, double today,
+                 std::vector<std::wstring>& warnings)
+        : m_reader(reader), m_slide(slide), m_master(reader.mainMasterOf(slide)), m_number(number), m_today(today),
+          m_warnings(warnings) {
         const SlideRecord* direct = reader.master(slide.masterId);
         const SlideRecord* colours = (slide.hasScheme && !(slide.flags & 0x2)) ? &slide : (direct ? direct : m_master);
         if (colours == nullptr || !colours->hasScheme) colours = &slide;
@@ -105,7 +109,13 @@ private:
     void addFooter(const Shape& master, SlideData& out);
     void addTable(const SlideRecord& source, const Shape& table, int zBase, SlideData& out);
     void fillText(const Shape& shape, PPTextStream& stream, std::map<int, int>* numbering);
+    const HeadersFooters& footers() const { return m_slide.footers.present ? m_slide.footers : m_reader.slideFooters(); }
+    std::wstring dateText(const HeadersFooters& hf) const;
+    std::wstring fieldText(const TextField& field) const;
     FormatChain chain(int textType, unsigned level, const ParagraphRun* pr, const CharacterRun* cr) const;
+    // The numbering of a bulleted paragraph: the shape's extended format,
+    // else its master's for the text type and level, else the document's.
+    std::optional<TextPFException9> numberingOf(const Shape& shape, int textType, unsigned level, unsigned ext) const;
     std::shared_ptr<IPPTextStyle> runStyle(const FormatChain& c, unsigned level) const;
     PPShapeStyle shapeStyle(const escher::MsofbtSpContainer& sp) const;
     int textColor(const ColorIndex& c) const {
@@ -120,21 +130,58 @@ private:
     const SlideRecord& m_slide;
     const SlideRecord* m_master;
     unsigned m_number;
+    double m_today;
     std::set<int> m_footersDone;
     std::vector<std::wstring>& m_warnings;
     int m_scheme[8];
     std::map<const escher::BlipImage*, std::shared_ptr<const std::vector<unsigned char>>> m_pictures;
 };
 
-FormatChain SlideBuilder::chain(int textType, unsigned level, const ParagraphRun* pr, const CharacterRun* cr) const {
-    FormatChain c;
-    if (pr) c.pf.push_back(&pr->pf);
-    if (cr) c.cf.push_back(&cr->cf);
+// A text type and the types whose master formats it falls back on.
+std::vector<unsigned> inheritedTypes(int textType) {
     std::vector<unsigned> types;
     const unsigned type = textType < 0 || textType > 8 ? static_cast<unsigned>(kOther) : static_cast<unsigned>(textType);
     types.push_back(type);
     if (type == kCenterBody || type == kHalfBody || type == kQuarterBody) types.push_back(kBody);
     if (type == kCenterTitle) types.push_back(kTitle);
+    return types;
+}
+
+std::optional<TextPFException9> SlideBuilder::numberingOf(const Shape& shape, int textType, unsigned level, unsigned ext) const {
+    std::vector<const TextPFException9*> formats;
+    if (ext < shape.numbering.size()) formats.push_back(&shape.numbering[ext]);
+    auto addLevel = [&formats, level](const std::map<unsigned, std::vector<TextPFException9>>& byType, unsigned type) {
+        const auto it = byType.find(type);
+        if (it != byType.end() && level < it->second.size()) formats.push_back(&it->second[level]);
+    };
+    for (unsigned t : inheritedTypes(textType)) {
+        if (m_master) addLevel(m_master->numbering, t);
+        addLevel(m_reader.defaultNumbering(), t);
+    }
+    TextPFException9 out;
+    for (const TextPFException9* f : formats)
+        if (f->mask & TextPFException9::BulletHasScheme) {
+            out.mask |= TextPFException9::BulletHasScheme;
+            out.hasAutoNumber = f->hasAutoNumber;
+            break;
+        }
+    for (const TextPFException9* f : formats)
+        if (f->mask & TextPFException9::BulletScheme) {
+            out.mask |= TextPFException9::BulletScheme;
+            out.scheme = f->scheme;
+            out.start = f->start;
+            break;
+        }
+    if (!out.numbered()) return std::nullopt;
+    return out;
+}
+
+FormatChain SlideBuilder::chain(int textType, unsigned level, const ParagraphRun* pr, const CharacterRun* cr) const {
+    FormatChain c;
+    if (pr) c.pf.push_back(&pr->pf);
+    if (cr) c.cf.push_back(&cr->cf);
+    const unsigned type = textType < 0 || textType > 8 ? static_cast<unsigned>(kOther) : static_cast<unsigned>(textType);
+    const std::vector<unsigned> types = inheritedTypes(textType);
     auto addLevels = [&c, level](const TextMasterStyle& style) {
         for (int l = static_cast<int>(std::min<std::size_t>(level, style.levels.empty() ? 0 : style.levels.size() - 1));
              l >= 0 && !style.levels.empty(); --l) {
@@ -226,12 +273,35 @@ PPShapeStyle SlideBuilder::shapeStyle(const escher::MsofbtSpContainer& sp) const
     return st;
 }
 
+// The date a slide's footer shows: the one typed in, or today's.
+std::wstring SlideBuilder::dateText(const HeadersFooters& hf) const {
+    // A date typed in shows as typed, even when nothing was typed.
+    if (hf.flags & HeadersFooters::HasUserDate) return hf.userDate;
+    return FormatDateField(hf.dateFormat, m_today);
+}
+
+std::wstring SlideBuilder::fieldText(const TextField& field) const {
+    switch (field.kind) {
+        case TextField::SlideNumber: return std::to_wstring(m_number);
+        case TextField::DateTime: return FormatDateField(field.format, m_today);
+        case TextField::RtfDateTime: return FormatPictureDateField(field.picture, m_today);
+        case TextField::GenericDate: return dateText(footers());
+        case TextField::Footer: return footers().footer;
+        case TextField::Header: break;  // headers belong to notes and handouts
+    }
+    return std::wstring();
+}
+
 void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<int, int>* numbering) {
     const ShapeText& t = shape.text;
     std::wstring text = t.text;
     for (wchar_t& ch : text)
         if (ch == 0x0B) ch = L'\n';
     const std::size_t n = text.size();
+    // Fields: the character standing for each shows the field's text.
+    std::map<std::size_t, std::wstring> fields;
+    for (const TextField& f : t.fields)
+        if (f.position < n) fields[f.position] = fieldText(f);
 
     // Links from the document's list, by character range.
     struct Range {
@@ -340,10 +410,10 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
             if (const TextPFException* b = c.pfWith(TextPFException::BulletSize); b && (b->bulletFlags & 0x8) && b->bulletSize > 0)
                 style->bulletSize = b->bulletSize / 100.0;
             const unsigned ext = first ? first->cf.extensionIndex() : 0;
-            if (ext < shape.numbering.size() && shape.numbering[ext].numbered()) {
+            if (const std::optional<TextPFException9> number = numberingOf(shape, t.textType, p.level, ext)) {
                 style->listType = intermediate::common::eListNumbered;
-                style->numberScheme = numberScheme(shape.numbering[ext].scheme);
-                style->numberStart = shape.numbering[ext].startNumber();
+                style->numberScheme = numberScheme(number->scheme);
+                style->numberStart = number->startNumber();
                 if (numbering) (*numbering)[index] = style->numberStart;
             }
             stream.appendOpCode(intermediate::common::PP_LIST_ITEM, index, style);
@@ -373,7 +443,14 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
             const auto next = std::next(it);
             if (next == cuts.end()) break;
             const std::size_t b = *it, e = *next;
-            std::wstring piece = text.substr(b, e - b);
+            std::wstring piece;
+            std::size_t at = b;
+            for (auto f = fields.lower_bound(b); f != fields.end() && f->first < e; ++f) {
+                piece.append(text, at, f->first - at);
+                piece += f->second;
+                at = f->first + 1;
+            }
+            piece.append(text, at, e - at);
             if (markEnd && e == p.end) piece += L'\r';
             std::shared_ptr<IPPTextStyle> style = runStyle(chain(t.textType, p.level, p.pr, cfAt(b)), p.level);
             for (const Range& l : links)
@@ -441,66 +518,24 @@ void SlideBuilder::addTable(const SlideRecord& source, const Shape& table, int z
     out.tables.push_back(std::move(data));
 }
 
-// The used cells of an embedded workbook's first worksheet, as the object
-// shows them; null when the bytes are no workbook.
-std::unique_ptr<PPTableData> worksheetTable(const std::vector<unsigned char>& bytes) {
-    const unsigned kMaxRows = 200, kMaxColumns = 50;
-    common::NestedConversion part("embedded workbook");
-    CCompoundStorage storage;
-    if (!storage.OpenStorage(bytes.data(), bytes.size())) return nullptr;
-    if (storage.GetIndexByName(L"Workbook") < 0 && storage.GetIndexByName(L"Book") < 0) return nullptr;
-    std::unique_ptr<reader::excel97_2003::Workbook> workbook;
-    try {
-        workbook.reset(new reader::excel97_2003::Workbook(&storage));
-    } catch (...) {
-        return nullptr;
-    }
-    if (part.failed() || !workbook->IsValid()) return nullptr;
-    for (const auto& sheet : workbook->sheets()) {
-        if (sheet->isChartSheet()) continue;
-        common::data::DataTable& t = sheet->table();
-        std::vector<unsigned> columns;
-        for (auto c = t.BeginColumn(); c != t.EndColumn() && columns.size() < kMaxColumns; ++c)
-            columns.push_back((*c)->GetIndex());
-        std::unique_ptr<PPTableData> table(new PPTableData);
-        for (auto r = t.BeginRow(); r != t.EndRow() && table->rows.size() < kMaxRows; ++r) {
-            std::unique_ptr<PPTableRowData> row(new PPTableRowData);
-            bool any = false;
-            for (unsigned c : columns) {
-                std::unique_ptr<PPTableCellData> cell(new PPTableCellData);
-                const common::data::DataCell* data = (*r)->GetCell(c);
-                const std::wstring value = data ? data->GetValue() : std::wstring();
-                if (!value.empty()) {
-                    cell->text.appendText(value, nullptr, 0);
-                    any = true;
-                }
-                row->cells.push_back(std::move(cell));
-            }
-            if (any) table->rows.push_back(std::move(row));
-        }
-        if (table->rows.empty()) return nullptr;
-        return table;
-    }
-    return nullptr;
-}
-
 void SlideBuilder::addFooter(const Shape& master, SlideData& out) {
     // The slide's own placeholder of the kind wins.
     for (const Shape& s : m_slide.shapes)
         if (s.placeholder == master.placeholder) return;
     if (!m_footersDone.insert(master.placeholder).second) return;
-    const HeadersFooters& hf = m_slide.footers.present ? m_slide.footers : m_reader.slideFooters();
+    const HeadersFooters& hf = footers();
     std::wstring text;
     if (master.placeholder == kMasterFooter && (hf.flags & HeadersFooters::HasFooter)) text = hf.footer;
     else if (master.placeholder == kMasterSlideNumber && (hf.flags & HeadersFooters::HasSlideNumber))
         text = std::to_wstring(m_number);
     else if (master.placeholder == kMasterDate && (hf.flags & HeadersFooters::HasDate) &&
-             (hf.flags & HeadersFooters::HasUserDate))
-        text = hf.userDate;
+             (hf.flags & (HeadersFooters::HasUserDate | HeadersFooters::HasTodayDate)))
+        text = dateText(hf);
     if (text.empty()) return;
     Shape shape = master;
     shape.text.text = text;
     shape.text.links.clear();
+    shape.text.fields.clear();
     shape.hasText = true;
     std::unique_ptr<PptTextBox> box(new PptTextBox);
     box->rect = shape.rect;
@@ -523,34 +558,30 @@ void SlideBuilder::addShapes(const SlideRecord& source, bool fromMaster, SlideDa
                 addFooter(shape, out);
                 continue;
             }
-            // Other placeholders of a master are filled by the slides; "*"
-            // is a slide-number field.
+            // Other placeholders of a master are filled by the slides; a
+            // lone "*" is a field of a kind not shown.
             if (shape.placeholder >= 0) continue;
-            if (shape.hasText && shape.text.text == L"*") continue;
+            if (shape.hasText && shape.text.text == L"*" && shape.text.fields.empty()) continue;
         }
-        // An embedded chart, drawn from its workbook; a worksheet without
-        // one shows its cells.
+        // An embedded object drawn from its own data: a chart, or the cells
+        // of a worksheet; otherwise its stored picture.
         if (!fromMaster && shape.sp->externalObjectId >= 0) {
             const OleObject* ole = m_reader.oleObject(static_cast<std::uint32_t>(shape.sp->externalObjectId));
-            const std::vector<unsigned char> bytes = ole ? m_reader.oleObjectBytes(*ole) : std::vector<unsigned char>();
-            std::list<std::shared_ptr<CHART_INFO>> charts;
-            if (!bytes.empty() && (ole->subType == 3 || ole->subType == 14) &&
-                CChart2003::addChartsFromMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0, 0, charts) == 0 &&
-                !charts.empty()) {
+            EmbeddedContent content;
+            if (ole) content = ReadEmbeddedObject(m_reader.oleObjectBytes(*ole), ole->subType);
+            if (content.chart) {
                 intermediate::common::PPChart chart;
-                chart.chart = charts.front();
+                chart.chart = content.chart;
                 chart.rect = shape.rect;
                 chart.zIndex = zBase + shape.zOrder;
                 out.charts.push_back(chart);
                 continue;
             }
-            if (!bytes.empty() && ole->subType != 14) {
-                if (std::unique_ptr<PPTableData> table = worksheetTable(bytes)) {
-                    table->rect = shape.rect;
-                    table->zIndex = zBase + shape.zOrder;
-                    out.tables.push_back(std::move(table));
-                    continue;
-                }
+            if (content.table) {
+                content.table->rect = shape.rect;
+                content.table->zIndex = zBase + shape.zOrder;
+                out.tables.push_back(std::move(content.table));
+                continue;
             }
         }
         if (shape.picture != nullptr && shape.picture->hasBytes() && !shape.hasText) {
@@ -621,14 +652,19 @@ std::unique_ptr<SlideData> SlideBuilder::build() {
 }  // namespace
 
 std::unique_ptr<PresentationPackages> BuildPresentation(const PowerPointReader& reader) {
+    return BuildPresentation(reader, std::time(nullptr));
+}
+
+std::unique_ptr<PresentationPackages> BuildPresentation(const PowerPointReader& reader, std::time_t now) {
     std::unique_ptr<PresentationPackages> out(new PresentationPackages);
+    const double today = LocalSerial(now);
     out->content.width = reader.slideWidth() > 0 ? static_cast<unsigned>(reader.slideWidth()) : 0;
     out->content.height = reader.slideHeight() > 0 ? static_cast<unsigned>(reader.slideHeight()) : 0;
     out->content.unitsPerInch = 576;
     out->warnings = reader.warnings();
     unsigned number = 0;
     for (const auto& slide : reader.slides()) {
-        SlideBuilder builder(reader, *slide, ++number, out->warnings);
+        SlideBuilder builder(reader, *slide, ++number, today, out->warnings);
         out->content.slides.push_back(builder.build());
     }
     out->properties = reader.properties;

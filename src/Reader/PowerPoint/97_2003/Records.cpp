@@ -115,21 +115,51 @@ TextMasterStyle ReadTextMasterStyle(ByteReader body, unsigned instance) {
     return out;
 }
 
+namespace {
+
+TextPFException9 readPF9(ByteReader& body) {
+    TextPFException9 pf;
+    pf.mask = body.u32();
+    if (pf.mask & TextPFException9::BulletBlip) body.skip(2);
+    if (pf.mask & TextPFException9::BulletHasScheme) pf.hasAutoNumber = body.u16();
+    if (pf.mask & TextPFException9::BulletScheme) {
+        pf.scheme = body.u16();
+        pf.start = body.u16();
+    }
+    return pf;
+}
+
+// TextCFException9: its mask, and a run id when it has one.
+void skipCF9(ByteReader& body) {
+    const std::uint32_t cfMask = body.u32();
+    if (cfMask & 0x100000) body.skip(4);
+}
+
+// The blob of a programmable tags' "___PPT9" binary tag.
+std::optional<ByteReader> ppt9Blob(ByteReader progTags) {
+    RecordHeader h;
+    ByteReader tag;
+    while (NextRecord(progTags, h, tag)) {
+        if (h.type != RT_ProgBinaryTag) continue;
+        RecordHeader th;
+        ByteReader part;
+        bool named = false;
+        while (NextRecord(tag, th, part)) {
+            if (th.type == RT_CString) named = ReadUtf16(part) == L"___PPT9";
+            else if (th.type == RT_BinaryTagDataBlob && named) return part;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<TextPFException9> ReadStyleTextProp9(ByteReader body) {
     std::vector<TextPFException9> out;
     try {
         while (!body.atEnd()) {
-            TextPFException9 pf;
-            pf.mask = body.u32();
-            if (pf.mask & TextPFException9::BulletBlip) body.skip(2);
-            if (pf.mask & TextPFException9::BulletHasScheme) pf.hasAutoNumber = body.u16();
-            if (pf.mask & TextPFException9::BulletScheme) {
-                pf.scheme = body.u16();
-                pf.start = body.u16();
-            }
-            // TextCFException9: its mask, and a run id when it has one.
-            const std::uint32_t cfMask = body.u32();
-            if (cfMask & 0x100000) body.skip(4);
+            const TextPFException9 pf = readPF9(body);
+            skipCF9(body);
             // TextSIException.
             const std::uint32_t si = body.u32();
             if (si & 0x1) body.skip(2);
@@ -149,25 +179,60 @@ std::vector<TextPFException9> ReadStyleTextProp9(ByteReader body) {
 }
 
 std::vector<TextPFException9> ReadPpt9Tags(ByteReader progTags) {
+    std::optional<ByteReader> blob = ppt9Blob(progTags);
     RecordHeader h;
-    ByteReader tag;
-    while (NextRecord(progTags, h, tag)) {
-        if (h.type != RT_ProgBinaryTag) continue;
-        RecordHeader ih;
-        ByteReader inner;
-        bool isPpt9 = false;
-        while (NextRecord(tag, ih, inner)) {
-            if (ih.type == RT_CString) {
-                isPpt9 = ReadUtf16(inner) == L"___PPT9";
-            } else if (ih.type == RT_BinaryTagDataBlob && isPpt9) {
-                RecordHeader bh;
-                ByteReader blob;
-                while (NextRecord(inner, bh, blob))
-                    if (bh.type == RT_StyleTextProp9Atom) return ReadStyleTextProp9(blob);
+    ByteReader atom;
+    while (blob && NextRecord(*blob, h, atom))
+        if (h.type == RT_StyleTextProp9Atom) return ReadStyleTextProp9(atom);
+    return {};
+}
+
+std::map<unsigned, std::vector<TextPFException9>> ReadMasterNumbering(ByteReader progTags) {
+    std::map<unsigned, std::vector<TextPFException9>> out;
+    std::optional<ByteReader> blob = ppt9Blob(progTags);
+    RecordHeader h;
+    ByteReader atom;
+    while (blob && NextRecord(*blob, h, atom)) {
+        if (h.type != RT_TextMasterStyle9Atom || out.count(h.instance())) continue;
+        std::vector<TextPFException9>& levels = out[h.instance()];
+        try {
+            const unsigned count = std::min<unsigned>(atom.u16(), 5);
+            for (unsigned i = 0; i < count; ++i) {
+                levels.push_back(readPF9(atom));
+                skipCF9(atom);
             }
+        } catch (const ShortRead&) {
         }
     }
-    return {};
+    return out;
+}
+
+std::optional<TextField> ReadTextField(std::uint16_t type, ByteReader body) {
+    TextField f;
+    switch (type) {
+        case RT_SlideNumberMetaCharAtom: f.kind = TextField::SlideNumber; break;
+        case RT_DateTimeMetaCharAtom: f.kind = TextField::DateTime; break;
+        case RT_GenericDateMetaCharAtom: f.kind = TextField::GenericDate; break;
+        case RT_HeaderMetaCharAtom: f.kind = TextField::Header; break;
+        case RT_FooterMetaCharAtom: f.kind = TextField::Footer; break;
+        case RT_RtfDateTimeMetaCharAtom: f.kind = TextField::RtfDateTime; break;
+        default: return std::nullopt;
+    }
+    if (body.remaining() < 4) return std::nullopt;
+    f.position = body.u32();
+    if (f.kind == TextField::DateTime && body.remaining() >= 1) f.format = body.u8();
+    if (f.kind == TextField::RtfDateTime) {
+        // A NUL-ended string in 128 bytes: UTF-16 as written, 8-bit by some.
+        const std::size_t n = std::min<std::size_t>(128, body.remaining());
+        const unsigned char* p = body.take(n);
+        const bool wide = n >= 2 && p[0] != 0 && p[1] == 0;
+        for (std::size_t i = 0; i + (wide ? 1 : 0) < n; i += wide ? 2 : 1) {
+            const unsigned c = wide ? (p[i] | (p[i + 1] << 8)) : p[i];
+            if (c == 0) break;
+            f.picture += static_cast<wchar_t>(c);
+        }
+    }
+    return f;
 }
 
 std::wstring ReadUtf16(ByteReader body) {

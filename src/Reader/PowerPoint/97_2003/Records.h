@@ -6,6 +6,7 @@
 // record holds reads as absent (common::ShortRead is caught where noted).
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +40,9 @@ enum RecordType : std::uint16_t {
     RT_MasterTextPropAtom = 4002,
     RT_TextMasterStyleAtom = 4003,
     RT_TextBytesAtom = 4008,
+    RT_SlideNumberMetaCharAtom = 4056,
     RT_StyleTextProp9Atom = 4012,
+    RT_TextMasterStyle9Atom = 4013,
     RT_FontEntityAtom = 4023,
     RT_CString = 4026,
     RT_ExOleObjAtom = 4035,
@@ -54,7 +57,12 @@ enum RecordType : std::uint16_t {
     RT_TxInteractiveInfoAtom = 4063,
     RT_UserEditAtom = 4085,
     RT_CurrentUserAtom = 4086,
+    RT_DateTimeMetaCharAtom = 4087,
+    RT_GenericDateMetaCharAtom = 4088,
+    RT_HeaderMetaCharAtom = 4089,
+    RT_FooterMetaCharAtom = 4090,
     RT_ExOleObjStg = 4113,
+    RT_RtfDateTimeMetaCharAtom = 4117,
     RT_ProgTags = 5000,
     RT_ProgBinaryTag = 5002,
     RT_BinaryTagDataBlob = 5003,
@@ -180,6 +188,21 @@ std::vector<TextPFException9> ReadStyleTextProp9(common::ByteReader body);
 // The StyleTextProp9Atom entries of a shape's programmable tags (the body
 // of a ProgTags record): those of the "___PPT9" binary tag.
 std::vector<TextPFException9> ReadPpt9Tags(common::ByteReader progTags);
+// A master's (or the document's) numbering by text type, level by level:
+// the TextMasterStyle9Atom records of its "___PPT9" tag.
+std::map<unsigned, std::vector<TextPFException9>> ReadMasterNumbering(common::ByteReader progTags);
+
+// A field of a text: a character standing for the slide number, a date or
+// a footer ([MS-PPT] metacharacter atoms).
+struct TextField {
+    enum Kind { SlideNumber, DateTime, GenericDate, Header, Footer, RtfDateTime };
+    Kind kind = SlideNumber;
+    std::uint32_t position = 0;
+    unsigned format = 0;       // DateTime: the date format's index
+    std::wstring picture;      // RtfDateTime: its format
+};
+// The field a record stands for, when it is a metacharacter atom.
+std::optional<TextField> ReadTextField(std::uint16_t type, common::ByteReader body);
 
 // A UTF-16 string record's text.
 std::wstring ReadUtf16(common::ByteReader body);

@@ -481,7 +481,7 @@ void ContentBuilder::inlinePicture(TextRun& run, const FkpRun* chpx) {
             } else if (h.type == 0xF00B) {
                 // The shape's properties: its description is the picture's alt text.
                 escher::PropertyMap properties;
-                escher::ReadPropertyTable(records, h.length, properties);
+                escher::ReadPropertyTable(records, h.length, h.instance(), properties);
                 const auto text = properties.find(0x0381);
                 if (text != properties.end() && text->second.isComplex())
                     description = escher::PropertyText(text->second);

@@ -100,13 +100,15 @@ std::wstring PropertyText(const _FOPTE& property) {
     return out;
 }
 
-bool ReadPropertyTable(std::stringstream& s, std::uint32_t length, PropertyMap& properties) {
+bool ReadPropertyTable(std::stringstream& s, std::uint32_t length, unsigned count, PropertyMap& properties) {
     const std::streampos start = tell(s);
     const std::uint64_t available = std::min<std::uint64_t>(length, Remaining(s));
     std::vector<_FOPTE> entries;
     std::uint64_t used = 0, complexBytes = 0;
     bool ok = true;
-    while (used + complexBytes + 6 <= length && used + 6 <= available) {
+    // As many entries as the header counts: some writers give complex values
+    // without their array headers, and what follows is not another entry.
+    while (entries.size() < count && used + complexBytes + 6 <= length && used + 6 <= available) {
         _FOPTE p;
         readLE(s, p.id);
         readLE(s, p.value);
@@ -464,7 +466,7 @@ IMsoObject* MsofbtSpContainer::__Handle(const MSOFBH& h, std::stringstream& s) {
         case 0xF00B:
         case 0xF121:
         case 0xF122:
-            if (!ReadPropertyTable(s, h.length, m_properties))
+            if (!ReadPropertyTable(s, h.length, h.instance(), m_properties))
                 TSRO_LOG_WARNING("Shape property table overruns its record");
             return this;
         case 0xF00C:
@@ -517,8 +519,18 @@ IMsoObject* MsofbtSpContainer::__Handle(const MSOFBH& h, std::stringstream& s) {
             skipBody(s, h);
             return this;
         }
-        default:
+        default: {
+            // A record the shape does not know that runs past the shape's
+            // end is damage: the shapes after it are still read.
+            const long long at = static_cast<long long>(tell(s));
+            if (containerEnd >= 0 && at >= 8 && at - 8 < containerEnd &&
+                at + static_cast<long long>(h.length) > containerEnd) {
+                s.clear();
+                s.seekg(static_cast<std::streamoff>(containerEnd));
+                return this;
+            }
             return m_parent != nullptr ? m_parent->__Handle(h, s) : this;
+        }
     }
 }
 
@@ -551,6 +563,7 @@ IMsoObject* MsofbtDgContainer::__Handle(const MSOFBH& h, std::stringstream& s) {
             MsofbtSpContainer* previous = m_shapes.empty() ? nullptr : m_shapes.back().get();
             if (previous != nullptr && previous->isGroup()) m_lastGroup = previous;
             MsofbtSpContainer* shape = AddShape(this);
+            if (h.length > 0 && at >= 0) shape->containerEnd = at + 8 + static_cast<long long>(h.length);
             if (m_open.empty()) {
                 shape->groupShape = m_lastGroup;
             } else if (m_open.back().shape == nullptr) {
@@ -681,7 +694,7 @@ IMsoObject* MsofbtDggContainer::__Handle(const MSOFBH& h, std::stringstream& s) 
         }
         case 0xF00B: {
             PropertyMap properties;
-            ReadPropertyTable(s, h.length, properties);
+            ReadPropertyTable(s, h.length, h.instance(), properties);
             if (!m_pictures.empty())
                 for (const auto& p : properties) m_pictures.back()->setOption(p.second);
             return this;

@@ -32,8 +32,9 @@ struct _FOPTE {
 
 typedef std::map<unsigned, _FOPTE> PropertyMap;
 
-// Reads the property table of a record body; false when it is malformed.
-bool ReadPropertyTable(std::stringstream& s, std::uint32_t length, PropertyMap& properties);
+// Reads the property table of a record body, of count entries (the
+// record's instance); false when it is malformed.
+bool ReadPropertyTable(std::stringstream& s, std::uint32_t length, unsigned count, PropertyMap& properties);
 // A complex property's UTF-16 text, up to its first NUL.
 std::wstring PropertyText(const _FOPTE& property);
 
@@ -130,6 +131,8 @@ public:
     // format that owns it (presentations keep placeholders and links there).
     long long clientDataPosition = -1;
     std::uint32_t clientDataLength = 0;
+    // Where the shape's container ends in the drawing's stream (-1: unknown).
+    long long containerEnd = -1;
     std::unique_ptr<BlipImage> picture;
     // The group shape that holds this shape, when there is one.
     MsofbtSpContainer* groupShape = nullptr;

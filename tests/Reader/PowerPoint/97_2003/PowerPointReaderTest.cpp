@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,9 @@
 #include "Common/ExceptionContainer.h"
 #include "Reader/PowerPoint/97_2003/PowerPointReader.h"
 #include "support/DeckBuilder.h"
+#include "support/OdfChart.h"
+#include "Reader/Excel/2007/XlsxBuilder.h"
+#include "Common/chart/Chart.h"
 #include "support/PropertySetBuilder.h"
 #include "support/PresentationText.h"
 
@@ -510,6 +515,155 @@ TEST(PowerPointReaderTest, MasterShapesShowBelowTheSlide) {
         if (flags) {
             EXPECT_LT(s.getTextBoxAt(0)->GetZIndex(), s.getTextBoxAt(1)->GetZIndex());
         }
+    }
+}
+
+// Objects of other programs show what their own data holds: an office
+// suite's OpenDocument chart, a 2007 workbook's chart or cells; an Excel
+// chart object without a chart keeps its picture.
+TEST(PowerPointReaderTest, EmbeddedObjectsOfEveryKindShowTheirData) {
+    const std::vector<std::vector<std::string>> rows = {{"", "North", "South"}, {"Q1", "12", "9"}, {"Q2", "15", "11"}};
+    testsupport::XlsxBuilder cells;
+    cells.sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>MFL</t></is></c><c r=\"B1\"><v>7</v></c></row>"
+                "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>A</t></is></c></row></sheetData>");
+    auto storage = [](const wchar_t* stream, const Bytes& bytes) {
+        testsupport::CfbBuilder cfb;
+        cfb.addStream(L"\x01" L"CompObj", Bytes(20, 0));
+        cfb.addStream(stream, bytes);
+        return cfb.build();
+    };
+    struct Case {
+        const char* name;
+        Bytes storage;
+        unsigned subType;
+        bool chart;
+        std::wstring cells;  // the table's text, cell by cell
+    } cases[] = {
+        {"odf chart", storage(L"package_stream", testsupport::OdfChartPackage("chart:bar", "Sales", rows)), 0, true, L""},
+        {"2007 cells", storage(L"Package", cells.build()), 3, false, L"MFL\r7\r\rA\r"},
+        {"2007 chart object", storage(L"Package", cells.build()), 14, false, L""},
+        {"not a package", storage(L"Package", Bytes(64, 'x')), 3, false, L""},
+        {"odf that is no chart", storage(L"package_stream", Bytes(64, 'x')), 0, false, L""},
+    };
+    const Bytes frame = atom(0xF004, cat({shapeAtom(75, 2, 0xA10), anchor(10, 10, 300, 200),
+                                          clientData({atom(3009, u32s({1}))})}),
+                             0, 0xF);
+    for (const Case& c : cases) {
+        const Bytes exObjList = box(1033, {atom(1034, u32s({1})),
+                                           box(4044, {atom(4045, Bytes(12, 0)), atom(4035, u32s({1, 0, 1, c.subType, 6, 0}))})});
+        std::map<std::uint32_t, Bytes> objects;
+        objects[6] = atom(4113, c.storage, 0);
+        Read r(simpleDeck({{drawing({frame}), Bytes(), 0}}, Bytes(), exObjList, Bytes(), Bytes(), objects));
+        ASSERT_TRUE(r.deck) << c.name << ": " << r.message;
+        const intermediate::common::ISlide& s = *r.deck->getContent().getSlideAt(0);
+        ASSERT_EQ(c.chart ? 1u : 0u, s.getChartsCount()) << c.name;
+        if (c.chart) {
+            EXPECT_EQ(L"Sales", s.getChartAt(0)->chart->title) << c.name;
+            EXPECT_EQ(10, s.getChartAt(0)->rect.left) << c.name;
+        }
+        ASSERT_EQ(c.cells.empty() ? 0u : 1u, s.getTableCount()) << c.name;
+        if (!c.cells.empty()) {
+            EXPECT_EQ(c.cells, testsupport::SlideText(s)) << c.name;
+        }
+    }
+}
+
+// Fields of a text show the slide number, the date typed in or the date of
+// the conversion in the deck's format; the master's footer placeholders show
+// what the slides' footer settings ask for.
+TEST(PowerPointReaderTest, FieldsAndFootersShowTheirValues) {
+    const char* zone = std::getenv("TZ");
+    const std::string saved = zone ? zone : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::time_t now = 1797111325;  // 2026-12-12 21:35:25
+    auto field = [](unsigned type, std::uint32_t position, const Bytes& more = Bytes()) {
+        return atom(type, cat({u32s({position}), more}));
+    };
+    auto footerBox = [&field](std::uint32_t id, unsigned kind, unsigned fieldType, int left) {
+        return textShape(id, clientText({textHeader(4), textChars(L"*"), field(fieldType, 0)}),
+                         clientData({placeholder(kind)}), 400, left, left + 100, 430);
+    };
+    struct Case {
+        unsigned flags, format;
+        std::wstring userDate;
+        std::wstring text;
+    } cases[] = {
+        // has date | today, format 0: the short date; then the footer, the number, the master's own boxes
+        {0x2B, 0, L"", L"12/12/26\rfoot\r1\rPage 1 of 12/12/26 (9:35 PM)\r"},
+        {0x2B, 12, L"", L"9:35:25 PM\rfoot\r1\rPage 1 of 9:35:25 PM (9:35 PM)\r"},
+        {0x23, 2, L"", L"12 December 2026\rfoot\rPage 1 of 12 December 2026 (9:35 PM)\r"},
+        {0x25, 0, L"fixed day", L"fixed day\rfoot\rPage 1 of fixed day (9:35 PM)\r"},
+        {0x25, 0, L"", L"foot\rPage 1 of  (9:35 PM)\r"},  // a typed date left empty
+        // no date asked for: the placeholder stays empty, a field still shows one
+        {0x02, 0, L"", L"Page 1 of 12/12/26 (9:35 PM)\r"},
+    };
+    for (const Case& c : cases) {
+        const Bytes master = drawing({footerBox(2, 7, 4088, 0), footerBox(3, 9, 4090, 100), footerBox(4, 8, 4056, 200),
+                                      textShape(5, clientText({textHeader(4), textChars(L"Page * of * (*)"),
+                                                               field(4056, 5), field(4088, 10),
+                                                               field(4087, 13, Bytes{11})}))});
+        const Bytes footers = box(4057, {atom(4058, u16s({c.format, c.flags})),
+                                         c.userDate.empty() ? Bytes() : cstring(c.userDate, 0), cstring(L"foot", 2)}, 3);
+        CCompoundStorage storage;
+        ASSERT_TRUE(storage.OpenStorage(simpleDeck({{Bytes(), Bytes(), 1}}, Bytes(), Bytes(), master, footers)));
+        common::clearError();
+        const reader::PowerPoint::PowerPointReader reader(&storage);
+        ASSERT_FALSE(common::errorPending()) << g_my_ex.message();
+        const auto deck = reader::PowerPoint::BuildPresentation(reader, now);
+        ASSERT_EQ(1u, deck->getContent().getSlidesCount());
+        EXPECT_EQ(c.text, testsupport::SlideText(*deck->getContent().getSlideAt(0))) << c.flags << " " << c.format;
+    }
+    if (zone) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
+// Numbering the master defines for a text type and level numbers the
+// bulleted paragraphs of placeholders that say nothing of their own; a
+// shape's own extended format still wins.
+TEST(PowerPointReaderTest, NumberingFromTheMasterReachesPlaceholders) {
+    // Body text, level 1 numbered in capitals from 3; level 2 plain bullets.
+    const Bytes levels = cat({u16s({2}), u32s({0x3000000}), u16s({1}), u16s({1, 3}), u32s({0}),
+                              u32s({0x2000000}), u16s({0}), u32s({0})});
+    const Bytes masterTags = box(5000, {box(5002, {cstring(L"___PPT9", 0), box(5003, {atom(4013, levels, 1)})})});
+    const Bytes notNumbered = box(5000, {box(5002, {cstring(L"___PPT9", 0),
+                                                    box(5003, {atom(4012, cat({u32s({0x2000000}), u16s({0}), u32s({0, 0})}))})})});
+    PF bullet;
+    bullet.mask = 0x1;
+    bullet.bulletFlags = 1;
+    const std::wstring text = L"first\rsecond\rinner";
+    for (bool own : {false, true}) {
+        const Bytes body = textShape(2, clientText({textHeader(1), textChars(text),
+                                                    styleTextProp({{6, 0, bullet}, {7, 0, bullet}, {6, 1, bullet}}, {{19, CF()}})}),
+                                     clientData(own ? std::initializer_list<Bytes>{placeholder(14), notNumbered}
+                                                    : std::initializer_list<Bytes>{placeholder(14)}));
+        Deck d;
+        std::map<std::uint32_t, std::uint32_t> dir;
+        dir[1] = d.object(box(1016, {slideAtom(0, 0), masterTags}));
+        dir[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({body})}));
+        dir[2] = d.object(box(1000, {documentAtom(), box(4080, {slidePersist(1, 0x80000000u)}, 1),
+                                     box(4080, {slidePersist(3, 256)}, 0)}));
+        Read r(Deck::compound(Deck::currentUser(d.edit(dir, 2, 0)), d.stream));
+        ASSERT_TRUE(r.deck) << r.message;
+        const IPPTextBox& b = r.box(0, 0);
+        std::vector<int> types, starts, schemes;
+        for (unsigned i = 0; i < b.GetTextObjCount(); ++i)
+            if (b.GetTextObjAt(i)->GetType() == intermediate::common::PP_LIST_ITEM) {
+                types.push_back(b.GetTextObjAt(i)->GetStyle()->listType);
+                starts.push_back(b.GetTextObjAt(i)->GetStyle()->numberStart);
+                schemes.push_back(b.GetTextObjAt(i)->GetStyle()->numberScheme);
+            }
+        using namespace intermediate::common;
+        if (own) {
+            EXPECT_EQ((std::vector<int>{eListBullet, eListBullet, eListBullet}), types);
+            continue;
+        }
+        EXPECT_EQ((std::vector<int>{eListNumbered, eListNumbered, eListBullet}), types);
+        EXPECT_EQ(3, starts[0]);
+        EXPECT_EQ(eNumAlphaUcPeriod, schemes[0]);
+        EXPECT_TRUE(b.IsBulletNumeric(0));
+        EXPECT_FALSE(b.IsBulletNumeric(2));
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -114,6 +115,52 @@ TEST(EscherTest, ComplexLengthsOverrunningTheRecord) {
     EXPECT_TRUE((*dg.Begin())->GetProperty(385, p));
     EXPECT_EQ(7u, p.value);
     EXPECT_FALSE((*dg.Begin())->GetProperty(192, p));
+}
+
+// Some writers give an array property's length without its 6-byte array
+// header: the complex data is longer than the lengths say, and its tail is
+// no entry of the table (read as one, it would be a rotation of 8 degrees).
+TEST(EscherTest, PropertyTableHoldsTheEntriesItCounts) {
+    Records props;
+    props.u16(0x0181).u32(7);
+    props.u16(0x8000 | 325).u32(6);     // vertices: 6 bytes, says the table
+    props.raw({4, 0, 0, 0, 8, 0});      // the array header...
+    props.raw({1, 0, 2, 0, 3, 0});      // ...and the points it does not count
+    Records r;
+    r.container(0xF002, 0);
+    r.container(0xF004, 0);
+    r.record(3, 2, 0xF00B, props.bytes);
+    Dispatched x(r);
+    const MsofbtSpContainer& sp = **(*x.d.Begin())->Begin();
+    _FOPTE p;
+    ASSERT_TRUE(sp.GetProperty(385, p));
+    EXPECT_EQ(7u, p.value);
+    ASSERT_TRUE(sp.GetProperty(325, p));
+    EXPECT_EQ((Bytes{4, 0, 0, 0, 8, 0}), p.extra);
+    EXPECT_FALSE(sp.GetProperty(4, p));
+}
+
+// A record a shape does not know whose length runs past the shape: the
+// shape ends where its container says, and the shapes after it are read.
+TEST(EscherTest, RecordsRunningPastTheirShapeStopAtItsEnd) {
+    Records shape1, shape2;
+    shape1.record(2, 1, 0xF00A, Records().u32(1025).u32(0xA00).bytes);
+    shape1.u16(0).u16(0x0002).u32(2048).u32(0);  // claims 2048 bytes, holds 4
+    shape2.record(2, 1, 0xF00A, Records().u32(1026).u32(0xA00).bytes);
+    shape2.record(3, 1, 0xF00B, Records().u16(0x0181).u32(9).bytes);
+    Records r;
+    r.container(0xF002, 0);
+    r.container(0xF004, static_cast<std::uint32_t>(shape1.bytes.size())).raw(shape1.bytes);
+    r.container(0xF004, static_cast<std::uint32_t>(shape2.bytes.size())).raw(shape2.bytes);
+    r.raw(testsupport::repeat(2048, 0));
+    Dispatched x(r);
+    const MsofbtDgContainer& dg = **x.d.Begin();
+    ASSERT_EQ(2u, dg.GetCount());
+    const MsofbtSpContainer& second = **std::next(dg.Begin());
+    EXPECT_EQ(1026, second.shapeId);
+    _FOPTE p;
+    ASSERT_TRUE(second.GetProperty(385, p));
+    EXPECT_EQ(9u, p.value);
 }
 
 TEST(EscherTest, AnchorForms) {

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake make pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libexpat1-dev libzzip-dev zlib1g-dev libssl-dev
+  libexpat1-dev libzzip-dev zlib1g-dev libssl-dev libpng-dev
   libwmf-dev libwmf-bin libgd-dev libgdchart-gd2-noxpm-dev
   librsvg2-dev libcairo2-dev libemf2svg-dev
   clang libclang-rt-dev

@@ -41,17 +41,18 @@ measure() {
 }
 ratio() { echo "scale=1; $2 / $1" | bc -l 2>/dev/null || echo "-"; }
 
-echo "== shared corpus (per-file conversion, 120 s limit each)"
-ours=0; mam=0; pan=0; lo=0; n=0
-for f in "$corpus"/*.docx; do
-  name=$(basename "$f" .docx); n=$((n + 1))
-  read -r s _ < <(measure timeout 120 "$cli" "$f" "$work/o/$name/index.html"); ours=$(echo "$ours + $s" | bc -l)
-  read -r s _ < <(measure timeout 120 node "$here/mammoth_convert.js" "$f" "$work/m/$name.html"); mam=$(echo "$mam + $s" | bc -l)
-  read -r s _ < <(measure timeout 120 pandoc -s -o "$work/p-$name.html" "$f"); pan=$(echo "$pan + $s" | bc -l)
-  if soffice_on; then
-    read -r s _ < <(measure timeout 120 soffice -env:UserInstallation=file://$work/lo-profile --headless --convert-to html --outdir "$work/l/$name" "$f"); lo=$(echo "$lo + $s" | bc -l)
-  fi
-done
+echo "== shared corpus (120 s limit per file)"
+# One measure over the whole set per converter: per-file runs of a few
+# milliseconds would vanish in the clock's granularity.
+export cli work here corpus
+n=$(ls "$corpus"/*.docx | wc -l)
+read -r ours _ < <(measure bash -c 'for f in "$corpus"/*.docx; do timeout 120 "$cli" "$f" "$work/o/$(basename "$f")/index.html"; done')
+read -r mam _ < <(measure bash -c 'for f in "$corpus"/*.docx; do timeout 120 node "$here/mammoth_convert.js" "$f" "$work/m/$(basename "$f").html"; done')
+read -r pan _ < <(measure bash -c 'for f in "$corpus"/*.docx; do timeout 120 pandoc -s -o "$work/p-$(basename "$f").html" "$f"; done')
+lo=0
+if soffice_on; then
+  read -r lo _ < <(measure bash -c 'for f in "$corpus"/*.docx; do timeout 120 soffice -env:UserInstallation=file://$work/lo-profile --headless --convert-to html --outdir "$work/l/$(basename "$f")" "$f"; done')
+fi
 printf "files %d\nours %.2f s\nmammoth %.2f s (ours is 1/%s)\npandoc %.2f s (1/%s)\n" \
   "$n" "$ours" "$mam" "$(ratio "$ours" "$mam")" "$pan" "$(ratio "$ours" "$pan")"
 soffice_on && printf "libreoffice %.2f s (1/%s)\n" "$lo" "$(ratio "$ours" "$lo")"

@@ -22,12 +22,9 @@ namespace {
 using namespace intermediate::common;
 using namespace intermediate::presentation;
 
-class Recipe {
+class Recipe : public fuzzsupport::Recipe {
 public:
-    Recipe(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    bool more() const { return m_at < m_size; }
-    unsigned byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    int small(int n) { return static_cast<int>(byte() % static_cast<unsigned>(n)); }
+    using fuzzsupport::Recipe::Recipe;
     // Now and then a value at the edge of its type.
     long long coordinate() {
         switch (small(8)) {
@@ -44,15 +41,6 @@ public:
             case 2: return -1e300;
             default: return (static_cast<int>(byte()) - 64) / 8.0;
         }
-    }
-    std::wstring text() {
-        std::wstring t;
-        for (unsigned n = byte() % 12; n > 0 && more(); --n) {
-            const unsigned c = byte();
-            // Markup, paragraph marks, controls, surrogates and symbols too.
-            t.push_back(static_cast<wchar_t>(c < 0xF0 ? c : c == 0xF0 ? 0xD800 : c == 0xF1 ? 0x1F600 : 0xF000 + (c & 0xF) * 0x10 + 7));
-        }
-        return t;
     }
     std::shared_ptr<IPPTextStyle> look() {
         auto s = std::make_shared<IPPTextStyle>();
@@ -89,10 +77,6 @@ public:
                                   small(2) == 0 ? nullptr : look());
         }
     }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size, m_at = 0;
 };
 
 }  // namespace

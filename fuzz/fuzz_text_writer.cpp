@@ -16,26 +16,7 @@
 
 namespace {
 
-class Recipe {
-public:
-    Recipe(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    bool more() const { return m_at < m_size; }
-    unsigned byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    int small(int n) { return static_cast<int>(byte() % static_cast<unsigned>(n)); }
-    std::wstring text() {
-        std::wstring t;
-        for (unsigned n = byte() % 12; n > 0 && more(); --n) {
-            const unsigned c = byte();
-            // Now and then a character from beyond Latin, a control or a surrogate.
-            t.push_back(static_cast<wchar_t>(c < 0xF0 ? c : c == 0xF0 ? 0xD800 : c == 0xF1 ? 0x1F600 : 0xF000 + (c & 0xF) * 0x10 + 7));
-        }
-        return t;
-    }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size, m_at = 0;
-};
+using fuzzsupport::Recipe;
 
 }  // namespace
 

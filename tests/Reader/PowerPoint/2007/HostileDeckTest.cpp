@@ -86,15 +86,7 @@ std::vector<unsigned char> HostileDeck() {
     return b.build();
 }
 
-std::vector<std::string> FilesUnder(const std::string& folder) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') out.push_back(e->d_name);
-        closedir(d);
-    }
-    return out;
-}
+using testsupport::FilesUnder;
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

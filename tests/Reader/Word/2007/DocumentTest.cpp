@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -158,17 +157,8 @@ TEST(Word2007DocumentTest, AChartInTheTextIsDrawn) {
                                       "<a:graphic><a:graphicData><c:chart r:id=\"c1\"/></a:graphicData></a:graphic>"
                                       "</wp:inline></w:drawing></w:r></w:p>"));
     ASSERT_TRUE(doc);
-    ::mkdir(dir.file("out").c_str(), 0700);
-    const std::string page = dir.file("out/index.html");
-    auto options = std::make_unique<CEngineOptions>(L"/docs/in.docx",
-                                                    (L"OUTPUTFILE=" + std::wstring(page.begin(), page.end()) + L"#").c_str());
-    ::testing::internal::CaptureStdout();
-    auto writer = TextDocumentHtmlWriter(std::move(doc), nullptr, L"/nowhere/", std::move(options));
-    writer->__convert();
-    ::testing::internal::GetCapturedStdout();
+    const std::string html = Html(dir, std::move(doc));
     ASSERT_FALSE(common::errorPending());
-    std::ifstream in(page);
-    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Drawn at the drawing's size: 400 by 300 pixels.
     const std::size_t img = html.find("<img");
     ASSERT_NE(std::string::npos, img) << html;
@@ -176,10 +166,7 @@ TEST(Word2007DocumentTest, AChartInTheTextIsDrawn) {
     EXPECT_NE(std::string::npos, tag.find(".png\"")) << tag;
     EXPECT_NE(std::string::npos, tag.find("400")) << tag;
     std::size_t pictures = 0;
-    if (DIR* d = opendir(dir.file("out").c_str())) {
-        while (dirent* e = readdir(d)) pictures += std::string(e->d_name).find(".png") != std::string::npos;
-        closedir(d);
-    }
+    for (const std::string& name : testsupport::FilesUnder(dir.file("out"))) pictures += name.find(".png") != std::string::npos;
     EXPECT_EQ(1u, pictures);
 }
 

@@ -68,15 +68,7 @@ std::vector<unsigned char> HostilePackage() {
     return zip.build();
 }
 
-std::vector<std::string> FilesUnder(const std::string& folder) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') out.push_back(e->d_name);
-        closedir(d);
-    }
-    return out;
-}
+using testsupport::FilesUnder;
 
 }  // namespace
 

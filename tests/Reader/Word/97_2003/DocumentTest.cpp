@@ -412,15 +412,15 @@ TEST(WordDocumentTest, AnEmbeddedChartIsDrawnFromItsData) {
     picf[6] = 0x64;
     picf[28] = 0x40, picf[29] = 0x0B;  // 2880 twips
     picf[30] = 0xA0, picf[31] = 0x05;  // 1440 twips
-    const Bytes spec = {0x55, 0x08, 0x01};
+    const Bytes special = {0x55, 0x08, 0x01};
     const Bytes separator = {0x55, 0x08, 0x01, 0x0A, 0x08, 0x01, 0x03, 0x6A, 42, 0, 0, 0};
     const Bytes picture = {0x55, 0x08, 0x01, 0x03, 0x6A, 0, 0, 0, 0};
     DocBuilder b;
     b.dataStream(picf);
     b.object(L"_42", L"package_stream",
              testsupport::OdfChartPackage("chart:bar", "Sales", {{"", "North", "South"}, {"Q1", "12", "9"}}));
-    b.paragraph({{L"Chart: ", {}}, {L"\x13", spec}, {L" EMBED Chart ", {}}, {L"\x14", separator},
-                 {L"\x01", picture}, {L"\x15", spec}});
+    b.paragraph({{L"Chart: ", {}}, {L"\x13", special}, {L" EMBED Chart ", {}}, {L"\x14", separator},
+                 {L"\x01", picture}, {L"\x15", special}});
     Read r = ReadBytes(b.build());
     ASSERT_TRUE(r.doc);
     const tc::ITextParagraph* p = Paragraph(r.doc.get(), 0);

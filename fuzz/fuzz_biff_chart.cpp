@@ -1,5 +1,6 @@
 // Reads the fuzzer's bytes as the records of a BIFF8 chart substream (after
-// its BOF) and draws what they make.
+// its BOF), or of a Microsoft Graph one with its datasheet, and draws what
+// they make.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -23,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     anchor.v[4] = 4;
     anchor.v[6] = 10;
     if (chart.readChartData(s, anchored ? &anchor : nullptr) == 0) {
-        chart.resolveCellReferences(nullptr, nullptr);
+        // A Microsoft Graph chart takes its data from its datasheet instead.
+        if (size % 3 == 0) chart.resolveDatasheet();
+        else chart.resolveCellReferences(nullptr, nullptr);
         if (anchored) chart.info->width = 300, chart.info->height = 200;
         CChartDrawer::Draw(FileSystem::stringToWstring(fuzzsupport::scratchFile("biffchart")), chart.info);
     }

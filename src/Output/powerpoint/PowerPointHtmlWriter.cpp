@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
@@ -498,18 +499,39 @@ std::string PowerPointHtmlWriter::pictureHtml(IPPImage* image, unsigned k, unsig
     if (m_pictures->filesWritten() != before) __onNewFile(folder() + name);
 
     const std::string src = output::EscapeAttribute(m_pathPrefix + common::narrowBytes(name));
-    const std::string alt = output::EscapeAttribute(common::TrimBlanks(image->GetDescription()).substr(0, kMaxAltText));
+    // A picture of a chart names the chart and carries its data for screen readers.
+    const std::shared_ptr<CHART_INFO> chart = image->GetChart();
+    std::wstring description = common::TrimBlanks(image->GetDescription()).substr(0, kMaxAltText);
+    std::string describedBy, data;
+    if (chart) {
+        if (description.empty()) description = oneLine(chart->title, kMaxAltText);
+        if (description.empty()) description = L"Chart";
+        const std::string id = "tsro-chart-" + std::to_string(index) + "p";
+        describedBy = " aria-describedby=\"" + id + "\"";
+        data = ChartDataTable(*chart, id);
+    } else if (!image->GetText().empty()) {
+        if (description.empty()) description = L"Embedded document";
+        const std::string id = "tsro-object-" + std::to_string(index);
+        describedBy = " aria-describedby=\"" + id + "\"";
+        data = "<div class=\"tsro-sr\" id=\"" + id + "\">";
+        std::wstring line;
+        std::wistringstream lines(image->GetText());
+        while (std::getline(lines, line))
+            if (!line.empty()) data += "<p>" + output::EscapeText(line) + "</p>";
+        data += "</div>\n";
+    }
+    const std::string label = "alt=\"" + output::EscapeAttribute(description) + "\"" + describedBy;
     const std::string turn = transform(image->GetRotation(), image->GetFlipH(), image->GetFlipV());
     const std::string z = "z-index:" + std::to_string(clampZ(image->GetZIndex())) + ";";
     double l = finiteOr(image->GetCropLeft(), 0), t = finiteOr(image->GetCropTop(), 0);
     double r = finiteOr(image->GetCropRight(), 0), bt = finiteOr(image->GetCropBottom(), 0);
     const bool crop = (l != 0 || t != 0 || r != 0 || bt != 0) && l > -1 && t > -1 && r > -1 && bt > -1 && l + r < 0.999 &&
                       t + bt < 0.999;
-    if (!crop) return "<img class=\"tsro-pic\" src=\"" + src + "\" alt=\"" + alt + "\" style=\"" + boxCss(b) + z + turn + "\">\n";
+    if (!crop) return "<img class=\"tsro-pic\" src=\"" + src + "\" " + label + " style=\"" + boxCss(b) + z + turn + "\">\n" + data;
     // The picture at the size its uncut part needs, the cut parts outside the frame.
     const double w = b.width / (1 - l - r), h = b.height / (1 - t - bt);
-    return "<div class=\"tsro-crop\" style=\"" + boxCss(b) + z + turn + "\"><img src=\"" + src + "\" alt=\"" + alt +
-           "\" style=\"left:" + Px(-l * w) + ";top:" + Px(-t * h) + ";width:" + Px(w) + ";height:" + Px(h) + "\"></div>\n";
+    return "<div class=\"tsro-crop\" style=\"" + boxCss(b) + z + turn + "\"><img src=\"" + src + "\" " + label +
+           " style=\"left:" + Px(-l * w) + ";top:" + Px(-t * h) + ";width:" + Px(w) + ";height:" + Px(h) + "\"></div>\n" + data;
 }
 
 std::wstring PowerPointHtmlWriter::chartPicture(const std::shared_ptr<CHART_INFO>& chart, const std::wstring& name) {

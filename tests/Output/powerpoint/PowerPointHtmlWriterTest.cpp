@@ -516,6 +516,51 @@ TEST(PowerPointHtmlWriter, ChartsCarryTheirDataAsAHiddenTableTiedToThePicture) {
     EXPECT_EQ(std::string::npos, css.find("display:none"));
 }
 
+// A picture that shows a chart (an embedded graph's own drawing) stays the
+// picture, named by its description or the chart's title, with the chart's
+// data tied to it.
+TEST(PowerPointHtmlWriter, PicturesOfChartsCarryTheChartsData) {
+    DeckBuilder b;
+    SlideData& s = b.slide();
+    auto chart = std::make_shared<CHART_INFO>();
+    chart->title = L"Growth <%>";
+    chart->categories = {L"1990"};
+    chart->series.push_back({L"Bus", {5}});
+    PPImageData& titled = DeckBuilder::picture(s, rect(0, 0, 914400, 914400), png(4, 4));
+    titled.chart = chart;
+    PPImageData& described = DeckBuilder::picture(s, rect(914400, 0, 1828800, 914400), png(4, 4));
+    described.chart = chart;
+    described.description = L"Figure 2";
+    described.cropLeft = 0.25;
+    DeckBuilder::picture(s, rect(0, 914400, 914400, 1828800), png(4, 4));
+    Converted c(std::move(b.deck));
+    const std::string page = c.slide(1);
+    EXPECT_NE(std::string::npos, page.find("alt=\"Growth &lt;%&gt;\" aria-describedby=\"tsro-chart-0p\" style="));
+    EXPECT_NE(std::string::npos, page.find("alt=\"Figure 2\" aria-describedby=\"tsro-chart-1p\" style="));
+    for (const char* id : {"tsro-chart-0p", "tsro-chart-1p"}) {
+        const std::size_t at = page.find(std::string("<table class=\"tsro-sr\" id=\"") + id + "\">");
+        ASSERT_NE(std::string::npos, at) << id;
+        EXPECT_NE(std::string::npos, page.find("<tr><th scope=\"row\">1990</th><td>5</td></tr>", at)) << id;
+    }
+    // Other pictures are left alone.
+    EXPECT_EQ(2u, count(page, "aria-describedby"));
+    EXPECT_EQ(3u, count(page, "<img "));
+}
+
+// A picture of an embedded document carries the document's text, line by
+// line and escaped, hidden from sight but not from screen readers.
+TEST(PowerPointHtmlWriter, PicturesOfDocumentsCarryTheirText) {
+    DeckBuilder b;
+    SlideData& s = b.slide();
+    PPImageData& picture = DeckBuilder::picture(s, rect(0, 0, 914400, 914400), png(4, 4));
+    picture.text = L"Dear <reader>,\n\nsee & sign";
+    Converted c(std::move(b.deck));
+    const std::string page = c.slide(1);
+    EXPECT_NE(std::string::npos, page.find("alt=\"Embedded document\" aria-describedby=\"tsro-object-0\""));
+    EXPECT_NE(std::string::npos,
+              page.find("<div class=\"tsro-sr\" id=\"tsro-object-0\"><p>Dear &lt;reader&gt;,</p><p>see &amp; sign</p></div>"));
+}
+
 TEST(PowerPointHtmlWriter, CellEdgesAreDrawnAsTheDocumentGivesThem) {
     DeckBuilder b;
     SlideData& s = b.slide();

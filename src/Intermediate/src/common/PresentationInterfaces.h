@@ -194,6 +194,12 @@ public:
     // The file extension the bytes claim ("png", "jpeg", "emf", ...); the
     // writer trusts the bytes, not this.
     virtual std::wstring GetExtension() const = 0;
+    // The chart the picture shows (an embedded graph's own drawing), for its
+    // data; null for other pictures.
+    virtual std::shared_ptr<CHART_INFO> GetChart() const { return nullptr; }
+    // The text the picture shows (an embedded document's), lines apart by
+    // '\n', for readers who cannot see it; empty for other pictures.
+    virtual std::wstring GetText() const { return std::wstring(); }
 
     // The drawing-object view, for code shared with sheets.
     unsigned GetLeft() const override { return clampEdge(GetRect().left); }

@@ -100,6 +100,8 @@ public:
     bool GetFlipH() const override { return flipH; }
     bool GetFlipV() const override { return flipV; }
     std::wstring GetExtension() const override { return extension; }
+    std::shared_ptr<CHART_INFO> GetChart() const override { return chart; }
+    std::wstring GetText() const override { return text; }
     ::common::PictureBytes GetBytes() const override {
         ::common::PictureBytes b;
         if (bytes) b.data = bytes->data(), b.size = bytes->size();
@@ -116,6 +118,8 @@ public:
     bool flipH = false, flipV = false;
     std::wstring description, extension;
     std::shared_ptr<const std::vector<unsigned char>> bytes;
+    std::shared_ptr<CHART_INFO> chart;
+    std::wstring text;
 };
 
 class PPTableCellData : public ITableCell {

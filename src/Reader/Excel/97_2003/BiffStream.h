@@ -28,7 +28,9 @@ enum BIFFRECORDTYPE : unsigned {
     // Chart substream records.
     CHART = 0x1002, SERIES = 0x1003, SERIESTEXT = 0x100D, CHARTFORMAT = 0x1014, BAR = 0x1017, LINE = 0x1018,
     PIE = 0x1019, AREA = 0x101A, SCATTER = 0x101B, OBJECTLINK = 0x1027, BEGIN = 0x1033, CHART3D = 0x103A,
-    RADAR = 0x103E, SURF = 0x103F, RADARAREA = 0x1040, BRAI = 0x1051, BOPPOP = 0x1061, SIINDEX = 0x1065
+    RADAR = 0x103E, SURF = 0x103F, RADARAREA = 0x1040, BRAI = 0x1051, BOPPOP = 0x1061, SIINDEX = 0x1065,
+    // Microsoft Graph: whether the datasheet holds a series per row or per column.
+    GRAPHPLOTBY = 0x1055
 };
 
 // A read that runs short ends the parse; caught where the parse starts.

@@ -9,6 +9,7 @@
 #include <cwctype>
 
 #include "Common/ByteReader.h"
+#include "Common/CodePage.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/NumberParse.h"
 #include "Reader/Excel/97_2003/Workbook.h"
@@ -77,7 +78,11 @@ void ChartObject::readBrai(std::stringstream& s, const RecordHeader& h) {
     r.skip(4);
     const unsigned length = r.u16();
     std::shared_ptr<chartx::CHART_DATA_RANGE> range;
-    if (length != 0) {
+    if (length != 0 && r.left() == 0) {
+        // No formula follows: Microsoft Graph's link, the number of the
+        // datasheet row or column that holds the series.
+        if (link == 1 && !m_datasheetIndex.empty()) m_datasheetIndex.back() = length;
+    } else if (length != 0) {
         switch (r.u8()) {
             case 0x3A: case 0x5A: case 0x7A: {  // one cell of a sheet
                 range = std::make_shared<chartx::CHART_DATA_RANGE>();
@@ -178,6 +183,7 @@ IBiffEngine* ChartObject::__Handle(const BIFFRECORDTYPE& id, std::stringstream& 
             info->series.push_back(CHART_SERIES());
             categoryRanges.push_back(nullptr);
             valueRanges.push_back(nullptr);
+            m_datasheetIndex.push_back(0);
             break;
         case BRAI:
             readBrai(s, h);
@@ -218,6 +224,15 @@ IBiffEngine* ChartObject::__Handle(const BIFFRECORDTYPE& id, std::stringstream& 
                 text = r.chars(count, true);
             }
             m_cache[m_cacheKind][series][point] = text;
+            break;
+        }
+        case NUMBER2:
+        case LABEL2:
+            readDatasheetCell(h, s);
+            break;
+        case GRAPHPLOTBY: {
+            BiffReader r(s, h.end());
+            m_seriesInRows = r.u8() != 0;
             break;
         }
         case CHART3D:
@@ -276,6 +291,58 @@ void ChartObject::resolveCellReferences(ExcelSheet*, const Workbook* workbook) {
         const auto addValue = [&](const std::wstring& text) { values.push_back(static_cast<float>(CellNumber(text))); };
         if (i < valueRanges.size() && local(valueRanges[i])) each(*valueRanges[i], addValue);
         else cached(1, static_cast<unsigned>(i), addValue);
+    }
+}
+
+void ChartObject::readDatasheetCell(const RecordHeader& h, std::stringstream& s) {
+    if (m_datasheet.size() >= kMaxReferencedCells) return;
+    BiffReader r(s, h.end());
+    const unsigned row = r.u16(), column = r.u16();
+    r.skip(3);  // cell attributes
+    std::wstring text;
+    if (h.id == NUMBER2) {
+        char buffer[64];
+        const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, r.f64());
+        if (end.ec == std::errc()) text.assign(buffer, end.ptr);
+    } else {
+        const unsigned count = r.u16();
+        std::string bytes(std::min<std::uint64_t>(count, r.left()), '\0');
+        if (!bytes.empty()) r.bytes(&bytes[0], bytes.size());
+        text = ::common::DecodeCodePage(1252, bytes);
+    }
+    m_datasheet[{row, column}] = text;
+}
+
+void ChartObject::resolveDatasheet() {
+    if (m_datasheet.empty()) return;
+    auto cell = [&](unsigned row, unsigned column) {
+        const auto it = m_datasheet.find({row, column});
+        return it != m_datasheet.end() ? it->second : std::wstring();
+    };
+    // The series' names repeat the headings of their rows or columns; where
+    // they do not tell, the chart's own setting does.
+    unsigned rowNames = 0, columnNames = 0;
+    for (std::size_t i = 0; i < info->series.size() && i < m_datasheetIndex.size(); ++i) {
+        const unsigned k = m_datasheetIndex[i];
+        const std::wstring& name = info->series[i].name;
+        if (k == 0 || name.empty()) continue;
+        if (cell(k, 0) == name) ++rowNames;
+        if (cell(0, k) == name) ++columnNames;
+    }
+    const bool inRows = rowNames != columnNames ? rowNames > columnNames : m_seriesInRows;
+    unsigned points = 0;
+    for (const auto& c : m_datasheet) points = std::max(points, inRows ? c.first.second : c.first.first);
+    points = std::min(points, kMaxReferencedCells);
+    auto at = [&](unsigned series, unsigned point) { return inRows ? cell(series, point) : cell(point, series); };
+    info->categories.clear();
+    for (unsigned p = 1; p <= points; ++p) info->categories.push_back(at(0, p));
+    for (std::size_t i = 0; i < info->series.size() && i < m_datasheetIndex.size(); ++i) {
+        const unsigned k = m_datasheetIndex[i];
+        if (k == 0) continue;
+        std::vector<float>& values = info->series[i].values;
+        values.clear();
+        for (unsigned p = 1; p <= points; ++p) values.push_back(static_cast<float>(CellNumber(at(k, p))));
+        if (info->series[i].name.empty()) info->series[i].name = at(k, 0);
     }
 }
 

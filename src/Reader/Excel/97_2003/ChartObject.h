@@ -33,11 +33,15 @@ public:
     IBiffEngine* __Handle(const BIFFRECORDTYPE& id, std::stringstream& s) override;
     // Labels and values from the cells the series name.
     void resolveCellReferences(ExcelSheet* sheet, const Workbook* workbook);
+    // A Microsoft Graph chart keeps its data in a datasheet ahead of its
+    // chart records: categories and values from there.
+    void resolveDatasheet();
     void printChartData() const;
 
 private:
     void readBrai(std::stringstream& s, const RecordHeader& h);
     void readChartFormat(std::stringstream& s);
+    void readDatasheetCell(const RecordHeader& h, std::stringstream& s);
     std::wstring seriesTextAfter(std::stringstream& s);
 
     std::wstring m_pendingTitle;
@@ -47,6 +51,11 @@ private:
     // categories) -> series -> point -> text or number.
     unsigned m_cacheKind = 0;
     std::map<unsigned, std::map<unsigned, std::map<unsigned, std::wstring>>> m_cache;
+    // The datasheet's cells, (row, column) -> text; its first row and column
+    // hold the headings. Each series names its row or column there (0: none).
+    std::map<std::pair<unsigned, unsigned>, std::wstring> m_datasheet;
+    std::vector<unsigned> m_datasheetIndex;
+    bool m_seriesInRows = true;
 };
 
 // The last client anchor among drawing records, when there is one.

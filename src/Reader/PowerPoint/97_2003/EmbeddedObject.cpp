@@ -6,9 +6,11 @@
 #include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/chart/Chart.h"
-// The 97-2003 reader first: the 2007 reader brings a reader::common that
-// its unqualified names would find.
+// The 97-2003 readers first: the 2007 reader brings a reader::common that
+// their unqualified names would find.
+#include "Reader/Excel/97_2003/GraphChart.h"
 #include "Reader/Excel/97_2003/Workbook.h"
+#include "Reader/Word/97_2003/Document.h"
 #include "Reader/Excel/2007/Workbook.h"
 
 namespace reader {
@@ -20,8 +22,10 @@ using intermediate::presentation::PPTableCellData;
 using intermediate::presentation::PPTableData;
 using intermediate::presentation::PPTableRowData;
 
-const unsigned kExcelWorkbook = 3, kExcelChart = 14;
+const unsigned kExcelWorkbook = 3, kGraph = 4, kExcelChart = 14;
 const unsigned kMaxRows = 200, kMaxColumns = 50;
+// Characters of an embedded document's text kept for its picture.
+const std::size_t kMaxDocumentText = 20000;
 
 // A stream of the storage, as long as its sectors really are; empty when
 // missing.
@@ -136,8 +140,15 @@ EmbeddedContent ReadEmbeddedObject(const std::vector<unsigned char>& bytes, unsi
     } else if (storage.GetIndexByName(L"Package") >= 0) {
         const std::vector<unsigned char> package = streamBytes(storage, L"Package");
         if (!package.empty()) out = fromPackage2007(package, subType);
+    } else if (subType == kGraph && storage.GetIndexByName(L"Workbook") >= 0) {
+        const std::vector<unsigned char> stream = streamBytes(storage, L"Workbook");
+        out.chart = reader::excel97_2003::ReadGraphChart(std::string(stream.begin(), stream.end()));
+        out.pictureShowsChart = true;
     } else if (storage.GetIndexByName(L"Workbook") >= 0 || storage.GetIndexByName(L"Book") >= 0) {
         out = fromWorkbook97(storage, subType);
+    } else if (storage.GetIndexByName(L"WordDocument") >= 0) {
+        reader::word97_2003::Document document(&storage);
+        if (document.ok()) out.text = reader::word97_2003::MainText(document, kMaxDocumentText);
     }
     if (part.failed()) return EmbeddedContent();
     return out;

@@ -565,11 +565,16 @@ void SlideBuilder::addShapes(const SlideRecord& source, bool fromMaster, SlideDa
         }
         // An embedded object drawn from its own data: a chart, or the cells
         // of a worksheet; otherwise its stored picture.
+        std::shared_ptr<CHART_INFO> chartShown;
+        std::wstring textShown;
         if (!fromMaster && shape.sp->externalObjectId >= 0) {
             const OleObject* ole = m_reader.oleObject(static_cast<std::uint32_t>(shape.sp->externalObjectId));
             EmbeddedContent content;
             if (ole) content = ReadEmbeddedObject(m_reader.oleObjectBytes(*ole), ole->subType);
-            if (content.chart) {
+            const bool stillPicture = shape.picture != nullptr && shape.picture->hasBytes() && !shape.hasText;
+            textShown = content.text;
+            if (content.chart && content.pictureShowsChart && stillPicture) chartShown = content.chart;
+            else if (content.chart) {
                 intermediate::common::PPChart chart;
                 chart.chart = content.chart;
                 chart.rect = shape.rect;
@@ -600,6 +605,8 @@ void SlideBuilder::addShapes(const SlideRecord& source, bool fromMaster, SlideDa
             std::shared_ptr<const std::vector<unsigned char>>& bytes = m_pictures[shape.picture];
             if (!bytes) bytes = std::make_shared<const std::vector<unsigned char>>(shape.picture->bytes);
             image->bytes = bytes;
+            image->chart = chartShown;
+            image->text = textShown;
             out.images.push_back(std::move(image));
             continue;
         }

@@ -288,5 +288,41 @@ const escher::MsofbtSpContainer* Document::shape(long id) const {
     return it == m_shapes.end() ? nullptr : it->second;
 }
 
+std::wstring MainText(const Document& document, std::size_t maxCharacters) {
+    const std::wstring& all = document.text();
+    const std::size_t end = std::min<std::size_t>(all.size(), static_cast<std::size_t>(std::max(0, document.fib().ccpText)));
+    std::wstring out;
+    // Fields show their results: what lies between a field's start and its
+    // separator is the instruction, hidden with every field inside it.
+    std::vector<bool> inInstruction;
+    std::size_t instructions = 0;  // fields of the stack still in their instruction
+    for (std::size_t i = 0; i < end && out.size() < maxCharacters; ++i) {
+        const wchar_t c = all[i];
+        if (c == 0x13) {
+            inInstruction.push_back(true);
+            ++instructions;
+        } else if (c == 0x14) {
+            if (!inInstruction.empty() && inInstruction.back()) {
+                inInstruction.back() = false;
+                --instructions;
+            }
+        } else if (c == 0x15) {
+            if (inInstruction.empty()) continue;
+            if (inInstruction.back()) --instructions;
+            inInstruction.pop_back();
+        } else if (instructions > 0) {
+            continue;
+        } else if (c == L'\r' || c == 0x07 || c == 0x0B || c == 0x0C) {
+            if (!out.empty() && out.back() != L'\n') out.push_back(L'\n');
+        } else if (c == L'\t') {
+            out.push_back(L' ');
+        } else if (c >= 0x20) {
+            out.push_back(c);
+        }
+    }
+    while (!out.empty() && out.back() == L'\n') out.pop_back();
+    return out;
+}
+
 }  // namespace word97_2003
 }  // namespace reader

@@ -70,6 +70,11 @@ private:
     unsigned m_codePage = 1252;
 };
 
+// The main text as a reader would read it aloud: field results without their
+// instructions, one line per paragraph (or table cell), at most
+// maxCharacters; for a document shown only as its picture.
+std::wstring MainText(const Document& document, std::size_t maxCharacters);
+
 // Reads the document into the text model; null with the conversion's error
 // raised when it cannot be read.
 std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(CCompoundStorage* storage);

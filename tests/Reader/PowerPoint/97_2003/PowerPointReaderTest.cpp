@@ -14,6 +14,8 @@
 #include "Common/ExceptionContainer.h"
 #include "Reader/PowerPoint/97_2003/PowerPointReader.h"
 #include "support/DeckBuilder.h"
+#include "support/DocBuilder.h"
+#include "support/GraphBuilder.h"
 #include "support/OdfChart.h"
 #include "Reader/Excel/2007/XlsxBuilder.h"
 #include "Common/chart/Chart.h"
@@ -566,6 +568,61 @@ TEST(PowerPointReaderTest, EmbeddedObjectsOfEveryKindShowTheirData) {
             EXPECT_EQ(c.cells, testsupport::SlideText(s)) << c.name;
         }
     }
+}
+
+// A Microsoft Graph object keeps the picture its program drew, which
+// carries the graph's data; without a picture the chart is drawn.
+TEST(PowerPointReaderTest, GraphObjectsKeepTheirPictureAndGiveTheirData) {
+    testsupport::Graph graph;
+    graph.label(0, 1, "North").label(1, 0, "1990").number(1, 1, 12).plotBy(false).series(1, L"North").bars();
+    const std::string stream = graph.stream();
+    testsupport::CfbBuilder cfb;
+    cfb.addStream(L"\x01" L"CompObj", Bytes(20, 0));
+    cfb.addStream(L"Workbook", Bytes(stream.begin(), stream.end()));
+    std::map<std::uint32_t, Bytes> objects;
+    objects[6] = atom(4113, cfb.build(), 0);
+    const Bytes exObjList = box(1033, {atom(1034, u32s({1})),
+                                       box(4044, {atom(4045, Bytes(12, 0)), atom(4035, u32s({1, 0, 1, 4, 6, 0}))})});
+    const Bytes png = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    const Bytes group = pictureStore({{0, static_cast<std::uint32_t>(png.size() + 17)}});
+    for (bool withPicture : {true, false}) {
+        SCOPED_TRACE(withPicture);
+        const Bytes frame = atom(0xF004, cat({shapeAtom(75, 2, 0xA10), withPicture ? properties({{260, 1}}) : Bytes(),
+                                              anchor(10, 10, 300, 200), clientData({atom(3009, u32s({1}))})}),
+                                 0, 0xF);
+        Read r(simpleDeck({{drawing({frame}), Bytes(), 0}}, Bytes(), exObjList, Bytes(), group, objects, pngBlip(png)));
+        ASSERT_TRUE(r.deck) << r.message;
+        const intermediate::common::ISlide& s = *r.deck->getContent().getSlideAt(0);
+        ASSERT_EQ(withPicture ? 1u : 0u, s.getImageCount());
+        ASSERT_EQ(withPicture ? 0u : 1u, s.getChartsCount());
+        const std::shared_ptr<CHART_INFO> chart = withPicture ? s.getImageAt(0)->GetChart() : s.getChartAt(0)->chart;
+        ASSERT_TRUE(chart);
+        ASSERT_EQ(1u, chart->series.size());
+        EXPECT_EQ(L"North", chart->series[0].name);
+        EXPECT_EQ(std::vector<std::wstring>{L"1990"}, chart->categories);
+        EXPECT_EQ(std::vector<float>{12}, chart->series[0].values);
+    }
+}
+
+// An embedded Word document shows its picture, which carries the
+// document's text for readers who cannot see it.
+TEST(PowerPointReaderTest, EmbeddedDocumentsKeepTheirPictureAndGiveTheirText) {
+    testsupport::DocBuilder doc;
+    doc.paragraph(L"First <line>").paragraph(L"second");
+    std::map<std::uint32_t, Bytes> objects;
+    objects[6] = atom(4113, doc.build(), 0);
+    const Bytes exObjList = box(1033, {atom(1034, u32s({1})),
+                                       box(4044, {atom(4045, Bytes(12, 0)), atom(4035, u32s({1, 0, 1, 0, 6, 0}))})});
+    const Bytes png = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    const Bytes group = pictureStore({{0, static_cast<std::uint32_t>(png.size() + 17)}});
+    const Bytes frame = atom(0xF004, cat({shapeAtom(75, 2, 0xA10), properties({{260, 1}}), anchor(10, 10, 300, 200),
+                                          clientData({atom(3009, u32s({1}))})}),
+                             0, 0xF);
+    Read r(simpleDeck({{drawing({frame}), Bytes(), 0}}, Bytes(), exObjList, Bytes(), group, objects, pngBlip(png)));
+    ASSERT_TRUE(r.deck) << r.message;
+    const intermediate::common::ISlide& s = *r.deck->getContent().getSlideAt(0);
+    ASSERT_EQ(1u, s.getImageCount());
+    EXPECT_EQ(L"First <line>\nsecond", s.getImageAt(0)->GetText());
 }
 
 // Fields of a text show the slide number, the date typed in or the date of

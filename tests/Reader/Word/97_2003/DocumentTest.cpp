@@ -6,6 +6,7 @@
 #include "Common/CompoundStorage.h"
 #include "Common/ExceptionContainer.h"
 #include "Reader/Word/97_2003/ContentBuilder.h"
+#include "Reader/Word/97_2003/Document.h"
 #include "support/DocBuilder.h"
 #include "support/OdfChart.h"
 #include "support/TextModelText.h"
@@ -66,6 +67,26 @@ TEST(WordDocumentTest, PiecesOfEitherWidthGiveTheirCharacters) {
         EXPECT_EQ(TextOf(Paragraph(r.doc.get(), 0)), L"first") << c.what;
         EXPECT_EQ(TextOf(Paragraph(r.doc.get(), 1)), c.expected) << c.what;
     }
+}
+
+// The main text of a document shown only as its picture: field results
+// without instructions, a line per paragraph or cell, notes left out.
+TEST(WordDocumentTest, MainTextReadsAsThePageShowsIt) {
+    DocBuilder b;
+    b.paragraph(L"Total: \x13 PAGE \x14" L"4\x15 pages")
+        .paragraph(L"\x13 IF \x13 DATE \x14" L"x\x15 = 1 \x14shown\x15!")
+        .paragraph(L"cell one", {}, 7)
+        .paragraph(L"cell\ttwo", {}, 7)
+        .footnote(L"a note")
+        .paragraph(L"");
+    CCompoundStorage storage;
+    const std::vector<unsigned char> bytes = b.build();
+    ASSERT_TRUE(storage.OpenStorage(bytes));
+    common::clearError();
+    reader::word97_2003::Document document(&storage);
+    ASSERT_TRUE(document.ok());
+    EXPECT_EQ(L"Total: 4 pages\nshown!\ncell one\ncell two", reader::word97_2003::MainText(document, 1000));
+    EXPECT_EQ(L"Total: 4", reader::word97_2003::MainText(document, 8));
 }
 
 TEST(WordDocumentTest, APropertyBlockBeforeThePieceTableIsSkipped) {

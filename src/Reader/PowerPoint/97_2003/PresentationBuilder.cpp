@@ -298,10 +298,21 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
     for (wchar_t& ch : text)
         if (ch == 0x0B) ch = L'\n';
     const std::size_t n = text.size();
+    // The deck counts positions in UTF-16 units; a character beyond them
+    // takes two, one here.
+    std::vector<std::size_t> pairs;  // unit offsets of those characters
+    std::size_t units = 0;
+    for (wchar_t ch : text) {
+        if (static_cast<std::uint32_t>(ch) > 0xFFFF) pairs.push_back(units++);
+        ++units;
+    }
+    auto at = [&pairs](std::size_t unit) {
+        return unit - static_cast<std::size_t>(std::lower_bound(pairs.begin(), pairs.end(), unit) - pairs.begin());
+    };
     // Fields: the character standing for each shows the field's text.
     std::map<std::size_t, std::wstring> fields;
     for (const TextField& f : t.fields)
-        if (f.position < n) fields[f.position] = fieldText(f);
+        if (at(f.position) < n) fields[at(f.position)] = fieldText(f);
 
     // Links from the document's list, by character range.
     struct Range {
@@ -317,8 +328,8 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
         std::wstring target = h->target;
         if (!h->location.empty()) target += (target.empty() ? L"#" : L"#") + h->location;
         if (target.empty()) continue;
-        const std::size_t b = l.ranged ? std::min<std::size_t>(l.begin, n) : 0;
-        const std::size_t e = l.ranged ? std::min<std::size_t>(l.end, n) : n;
+        const std::size_t b = l.ranged ? std::min<std::size_t>(at(l.begin), n) : 0;
+        const std::size_t e = l.ranged ? std::min<std::size_t>(at(l.end), n) : n;
         if (b < e) links.push_back({b, e, target});
     }
     if (links.empty() && shape.link.action == 4 && shape.link.hyperlinkId != 0)
@@ -330,17 +341,17 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
     std::vector<std::pair<std::size_t, const ParagraphRun*>> pfStarts;
     std::vector<std::pair<std::size_t, const CharacterRun*>> cfStarts;
     if (t.hasStyle) {
-        std::size_t at = 0;
+        std::size_t unit = 0;
         for (const ParagraphRun& r : t.style.paragraphs) {
-            pfStarts.push_back({at, &r});
-            at += r.count;
-            if (at > n) break;
+            pfStarts.push_back({at(unit), &r});
+            unit += r.count;
+            if (at(unit) > n) break;
         }
-        at = 0;
+        unit = 0;
         for (const CharacterRun& r : t.style.characters) {
-            cfStarts.push_back({at, &r});
-            at += r.count;
-            if (at > n) break;
+            cfStarts.push_back({at(unit), &r});
+            unit += r.count;
+            if (at(unit) > n) break;
         }
     }
     // The run covering a position: the last one starting at or before it.

@@ -288,6 +288,25 @@ TEST(PowerPointReaderTest, MasterStylesReachPlaceholdersByLevel) {
     }
 }
 
+// Run lengths count UTF-16 units: a character beyond them (two units) does
+// not push the runs after it.
+TEST(PowerPointReaderTest, RunsCountCharactersBeyondSixteenBitsAsTwo) {
+    CF bold;
+    bold.mask = 0x1;
+    bold.style = 1;
+    // "a", U+1F600 as its two units, "b", then " bold" and the closing mark.
+    const std::wstring text = std::wstring(L"a") + wchar_t(0xD83D) + wchar_t(0xDE00) + L"b bold";
+    const Bytes body = textBox(2, text, 4, styleTextProp({{10, 0, PF()}}, {{4, CF()}, {6, bold}}));
+    Read r(simpleDeck({{drawing({body}), Bytes(), 0}}));
+    ASSERT_TRUE(r.deck) << r.message;
+    const auto rs = runs(r.box(0, 0));
+    ASSERT_EQ(2u, rs.size());
+    EXPECT_EQ(std::wstring(L"a") + wchar_t(0x1F600) + L"b", textOf(rs[0]));
+    EXPECT_EQ(L" bold", textOf(rs[1]));
+    EXPECT_TRUE(rs[1]->GetStyle()->hasStyle(intermediate::common::IPPTextStyle::eBold));
+    EXPECT_FALSE(rs[0]->GetStyle()->hasStyle(intermediate::common::IPPTextStyle::eBold));
+}
+
 // A slide following a title master takes its text styles from the main
 // master the title master follows; its colours from the schemes in order.
 TEST(PowerPointReaderTest, TitleMastersLeadToTheMainMaster) {

@@ -1,6 +1,6 @@
 #include "Common/OfficeCrypto.h"
 
-#include <openssl/evp.h>
+#include "Common/CryptoLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,16 +37,16 @@ DecryptedPackage failure(PackageStatus status, const char* reason) {
 }
 
 struct MdContext {
-    MdContext() : ctx(EVP_MD_CTX_new()) {}
-    ~MdContext() { EVP_MD_CTX_free(ctx); }
+    MdContext() : ctx(crypto::EVP_MD_CTX_new()) {}
+    ~MdContext() { crypto::EVP_MD_CTX_free(ctx); }
     MdContext(const MdContext&) = delete;
     MdContext& operator=(const MdContext&) = delete;
     EVP_MD_CTX* ctx;
 };
 
 struct CipherContext {
-    CipherContext() : ctx(EVP_CIPHER_CTX_new()) {}
-    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+    CipherContext() : ctx(crypto::EVP_CIPHER_CTX_new()) {}
+    ~CipherContext() { crypto::EVP_CIPHER_CTX_free(ctx); }
     CipherContext(const CipherContext&) = delete;
     CipherContext& operator=(const CipherContext&) = delete;
     EVP_CIPHER_CTX* ctx;
@@ -57,8 +57,8 @@ Bytes hash2(EVP_MD_CTX* ctx, const EVP_MD* md, const unsigned char* a, std::size
             std::size_t bn) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    if (EVP_DigestInit_ex(ctx, md, nullptr) != 1 || EVP_DigestUpdate(ctx, a, an) != 1 ||
-        EVP_DigestUpdate(ctx, b, bn) != 1 || EVP_DigestFinal_ex(ctx, out, &n) != 1)
+    if (crypto::EVP_DigestInit_ex(ctx, md, nullptr) != 1 || crypto::EVP_DigestUpdate(ctx, a, an) != 1 ||
+        crypto::EVP_DigestUpdate(ctx, b, bn) != 1 || crypto::EVP_DigestFinal_ex(ctx, out, &n) != 1)
         return Bytes();
     return Bytes(out, out + n);
 }
@@ -127,9 +127,9 @@ Bytes fitTo(Bytes b, std::size_t size) {
 
 const EVP_CIPHER* aes(std::size_t keyBytes, bool cbc) {
     switch (keyBytes) {
-        case 16: return cbc ? EVP_aes_128_cbc() : EVP_aes_128_ecb();
-        case 24: return cbc ? EVP_aes_192_cbc() : EVP_aes_192_ecb();
-        case 32: return cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
+        case 16: return cbc ? crypto::EVP_aes_128_cbc() : crypto::EVP_aes_128_ecb();
+        case 24: return cbc ? crypto::EVP_aes_192_cbc() : crypto::EVP_aes_192_ecb();
+        case 32: return cbc ? crypto::EVP_aes_256_cbc() : crypto::EVP_aes_256_ecb();
         default: return nullptr;
     }
 }
@@ -142,18 +142,18 @@ bool aesDecrypt(const Bytes& key, const unsigned char* iv, const unsigned char* 
     if (cipher == nullptr || ctx == nullptr) return false;
     size -= size % 16;
     if (size == 0) return true;
-    if (EVP_DecryptInit_ex(ctx, cipher, nullptr, key.data(), iv) != 1) return false;
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    if (crypto::EVP_DecryptInit_ex(ctx, cipher, nullptr, key.data(), iv) != 1) return false;
+    crypto::EVP_CIPHER_CTX_set_padding(ctx, 0);
     std::size_t done = 0;
     // EVP lengths are ints: large packages go in slices.
     while (done < size) {
         const std::size_t slice = std::min<std::size_t>(size - done, 1u << 24);
         int n = 0;
-        if (EVP_DecryptUpdate(ctx, out + done, &n, data + done, static_cast<int>(slice)) != 1) return false;
+        if (crypto::EVP_DecryptUpdate(ctx, out + done, &n, data + done, static_cast<int>(slice)) != 1) return false;
         done += slice;
     }
     int tail = 0;
-    return EVP_DecryptFinal_ex(ctx, out + done, &tail) == 1;
+    return crypto::EVP_DecryptFinal_ex(ctx, out + done, &tail) == 1;
 }
 
 Bytes aesDecrypt(const Bytes& key, const unsigned char* iv, const Bytes& data, bool cbc) {
@@ -221,7 +221,7 @@ DecryptedPackage openStandard(ByteReader r, const Package& package, const std::s
     Bytes verifierHash(32);  // padded to whole AES blocks
     r.bytes(verifierHash.data(), 32);
 
-    const EVP_MD* sha1 = EVP_sha1();
+    const EVP_MD* sha1 = crypto::EVP_sha1();
     Bytes h = passwordHash(sha1, salt, password, kStandardSpinCount);
     unsigned char block[4];
     le32(block, 0);
@@ -339,15 +339,15 @@ const char* readParams(expatc::DOMNode* node, CipherParams& p, PackageStatus& st
     status = PackageStatus::Unsupported;
     if (std::strcmp(cipher, "AES") != 0) return "the cipher is not AES";
     if (std::strcmp(chaining, "ChainingModeCBC") != 0) return "the chaining is not CBC";
-    if (std::strcmp(hash, "SHA1") == 0) p.md = EVP_sha1();
-    else if (std::strcmp(hash, "SHA256") == 0) p.md = EVP_sha256();
-    else if (std::strcmp(hash, "SHA384") == 0) p.md = EVP_sha384();
-    else if (std::strcmp(hash, "SHA512") == 0) p.md = EVP_sha512();
+    if (std::strcmp(hash, "SHA1") == 0) p.md = crypto::EVP_sha1();
+    else if (std::strcmp(hash, "SHA256") == 0) p.md = crypto::EVP_sha256();
+    else if (std::strcmp(hash, "SHA384") == 0) p.md = crypto::EVP_sha384();
+    else if (std::strcmp(hash, "SHA512") == 0) p.md = crypto::EVP_sha512();
     else return "the hash is not SHA-1 or SHA-2";
     if (keyBits != 128 && keyBits != 192 && keyBits != 256) return "the key size is not one of AES";
     status = PackageStatus::Damaged;
     if (blockSize != 16) return "the block size is not that of AES";
-    if (hashSize != static_cast<std::uint32_t>(EVP_MD_size(p.md))) return "the hash size does not fit the hash";
+    if (hashSize != static_cast<std::uint32_t>(crypto::EVP_MD_size(p.md))) return "the hash size does not fit the hash";
     p.hashSize = hashSize;
     p.blockSize = blockSize;
     p.keyBytes = keyBits / 8;

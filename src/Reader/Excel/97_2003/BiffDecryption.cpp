@@ -2,9 +2,7 @@
 
 // The RC4 cipher of the Office binary formats is the plain stream cipher;
 // its low-level interface stays in libcrypto, if out of favour.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/evp.h>
-#include <openssl/rc4.h>
+#include "Common/CryptoLibrary.h"
 
 #include <array>
 #include <cstdint>
@@ -29,7 +27,7 @@ const std::size_t kBlock = 1024;  // RC4 keys change every 1024 bytes of the str
 Bytes digest(const EVP_MD* md, const Bytes& data) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    if (EVP_Digest(data.data(), data.size(), out, &n, md, nullptr) != 1) return Bytes();
+    if (::common::crypto::EVP_Digest(data.data(), data.size(), out, &n, md, nullptr) != 1) return Bytes();
     return Bytes(out, out + n);
 }
 
@@ -48,9 +46,9 @@ Bytes utf16(const char* password) {
 
 Bytes rc4(const Bytes& key, const Bytes& data) {
     RC4_KEY k;
-    RC4_set_key(&k, static_cast<int>(key.size()), key.data());
+    ::common::crypto::RC4_set_key(&k, static_cast<int>(key.size()), key.data());
     Bytes out(data.size());
-    if (!data.empty()) RC4(&k, data.size(), data.data(), out.data());
+    if (!data.empty()) ::common::crypto::RC4(&k, data.size(), data.data(), out.data());
     return out;
 }
 
@@ -109,7 +107,7 @@ bool openRc4(std::string& stream, std::size_t filePass, common::ByteReader r, co
     r.bytes(salt.data(), 16);
     r.bytes(verifier.data(), 16);
     r.bytes(verifierHash.data(), 16);
-    Bytes h0 = digest(EVP_md5(), utf16(password));
+    Bytes h0 = digest(::common::crypto::EVP_md5(), utf16(password));
     if (h0.size() < 5) return false;
     h0.resize(5);
     Bytes intermediate;
@@ -117,18 +115,18 @@ bool openRc4(std::string& stream, std::size_t filePass, common::ByteReader r, co
         intermediate.insert(intermediate.end(), h0.begin(), h0.end());
         intermediate.insert(intermediate.end(), salt.begin(), salt.end());
     }
-    Bytes h1 = digest(EVP_md5(), intermediate);
+    Bytes h1 = digest(::common::crypto::EVP_md5(), intermediate);
     if (h1.size() < 5) return false;
     h1.resize(5);
     auto blockKey = [&h1](std::uint32_t block) {
         Bytes input = h1;
         append32(input, block);
-        return digest(EVP_md5(), input);
+        return digest(::common::crypto::EVP_md5(), input);
     };
     Bytes both = verifier;
     both.insert(both.end(), verifierHash.begin(), verifierHash.end());
     const Bytes plain = rc4(blockKey(0), both);
-    const Bytes check = digest(EVP_md5(), Bytes(plain.begin(), plain.begin() + 16));
+    const Bytes check = digest(::common::crypto::EVP_md5(), Bytes(plain.begin(), plain.begin() + 16));
     if (check != Bytes(plain.begin() + 16, plain.end())) return false;
     decryptRc4(stream, filePass, blockKey);
     return true;
@@ -158,11 +156,11 @@ bool openCryptoApi(std::string& stream, std::size_t filePass, common::ByteReader
     Bytes input = salt;
     const Bytes pw = utf16(password);
     input.insert(input.end(), pw.begin(), pw.end());
-    const Bytes h0 = digest(EVP_sha1(), input);
+    const Bytes h0 = digest(::common::crypto::EVP_sha1(), input);
     auto blockKey = [&h0, keyBits](std::uint32_t block) {
         Bytes in = h0;
         append32(in, block);
-        Bytes key = digest(EVP_sha1(), in);
+        Bytes key = digest(::common::crypto::EVP_sha1(), in);
         key.resize(keyBits / 8);
         // A 40-bit key is used as 128 bits, the rest zero.
         if (keyBits == 40) key.resize(16, 0);
@@ -171,7 +169,7 @@ bool openCryptoApi(std::string& stream, std::size_t filePass, common::ByteReader
     Bytes both = verifier;
     both.insert(both.end(), verifierHash.begin(), verifierHash.end());
     const Bytes plain = rc4(blockKey(0), both);
-    const Bytes check = digest(EVP_sha1(), Bytes(plain.begin(), plain.begin() + 16));
+    const Bytes check = digest(::common::crypto::EVP_sha1(), Bytes(plain.begin(), plain.begin() + 16));
     if (check != Bytes(plain.begin() + 16, plain.end())) return false;
     decryptRc4(stream, filePass, blockKey);
     return true;

@@ -23,18 +23,20 @@ work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 # CPU seconds of a whole run over the set, every child included: one
 # measure over many small files keeps the clock's granularity out.
 cpu() {
-  /usr/bin/time -f "%U %S" -o "$work/t" "$@" >/dev/null 2>&1
-  tail -n 1 "$work/t" | awk '{ printf "%.3f\n", $1 + $2 }'
+  /usr/bin/time -f "%U %S" -o "$work/cpu" "$@" >/dev/null 2>&1
+  tail -n 1 "$work/cpu" | awk '{ printf "%.3f\n", $1 + $2 }'
 }
 export cli work
 n=$(ls "$corpus"/*.doc | wc -l)
-ours=$(cpu bash -c 'for f in "$0"/*.doc; do b=$(basename "$f" .doc); timeout 60 "$cli" "$f" "$work/t/$b/index.html"; done' "$corpus")
-wv=$(cpu bash -c 'for f in "$0"/*.doc; do b=$(basename "$f" .doc); mkdir -p "$work/w/$b"; timeout 60 wvHtml --targetdir="$work/w/$b" "$f" index.html; done' "$corpus")
+ours=$(cpu bash -c 'for f in "$0"/*.doc; do b=$(basename "$f" .doc); timeout 60 "$cli" "$f" "$work/ours/$b/index.html" || echo "$b" >> "$work/ours-failed"; done' "$corpus")
+wv=$(cpu bash -c 'for f in "$0"/*.doc; do b=$(basename "$f" .doc); mkdir -p "$work/w/$b"; timeout 60 wvHtml --targetdir="$work/w/$b" "$f" index.html || echo "$b" >> "$work/wv-failed"; done' "$corpus")
 lo=0
 if [ $with_lo -eq 1 ]; then
   lo=$(cpu bash -c 'for f in "$0"/*.doc; do b=$(basename "$f" .doc); timeout 120 soffice -env:UserInstallation=file://$work/lo-profile --headless --convert-to html --outdir "$work/l/$b" "$f"; done' "$corpus")
 fi
-printf 'files %d\nours    %8.2f s\nwvHtml  %8.2f s   ours/wvHtml = 1/%.1f\n' "$n" "$ours" "$wv" "$(echo "$wv / $ours" | bc -l)"
+# A converter that fails fast looks fast: the failures are listed.
+printf 'files %d   failed: ours %d, wvHtml %d\n' "$n" "$(cat "$work/ours-failed" 2>/dev/null | wc -l)" "$(cat "$work/wv-failed" 2>/dev/null | wc -l)"
+printf 'ours    %8.2f s\nwvHtml  %8.2f s   ours/wvHtml = 1/%.1f\n' "$ours" "$wv" "$(echo "$wv / $ours" | bc -l)"
 if [ $with_lo -eq 1 ]; then
   printf 'soffice %8.2f s   ours/soffice = 1/%.1f\n' "$lo" "$(echo "$lo / $ours" | bc -l)"
 fi

@@ -9,6 +9,8 @@
 #include <librsvg/rsvg.h>
 #include <png.h>
 
+#include "PngOut.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -33,15 +35,10 @@ const double kMaxWidth = 768, kMaxHeight = 512;
 const int kPngCompression = 3;
 const int kPngFilters = PNG_FILTER_NONE;
 
-// Writes an opaque image surface as an RGB PNG. False (and no file) when
-// anything fails.
-bool writePng(cairo_surface_t* surface, const char* path) {
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    if (data == nullptr || width <= 0 || height <= 0 || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
-        return false;
+}  // namespace
+
+bool WriteRgbPng(const std::uint32_t* pixels, int width, int height, std::size_t stride, const char* path) {
+    if (pixels == nullptr || width <= 0 || height <= 0 || stride < static_cast<std::size_t>(width)) return false;
     FILE* out = std::fopen(path, "wb");
     if (out == nullptr) return false;
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
@@ -56,12 +53,11 @@ bool writePng(cairo_surface_t* surface, const char* path) {
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         for (int y = 0; y < height; ++y) {
-            // Native-endian 0xAARRGGBB, opaque: premultiplied equals plain.
-            const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+            const std::uint32_t* line = pixels + static_cast<std::size_t>(y) * stride;
             for (int x = 0; x < width; ++x) {
-                row[3 * x] = static_cast<unsigned char>(pixels[x] >> 16);
-                row[3 * x + 1] = static_cast<unsigned char>(pixels[x] >> 8);
-                row[3 * x + 2] = static_cast<unsigned char>(pixels[x]);
+                row[3 * x] = static_cast<unsigned char>(line[x] >> 16);
+                row[3 * x + 1] = static_cast<unsigned char>(line[x] >> 8);
+                row[3 * x + 2] = static_cast<unsigned char>(line[x]);
             }
             png_write_row(png, row.data());
         }
@@ -75,6 +71,19 @@ bool writePng(cairo_surface_t* surface, const char* path) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+// An opaque image surface as an RGB PNG: native-endian 0xAARRGGBB, so
+// premultiplied equals plain.
+bool writePng(cairo_surface_t* surface, const char* path) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (data == nullptr || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 || stride % 4 != 0) return false;
+    return WriteRgbPng(reinterpret_cast<const std::uint32_t*>(data), cairo_image_surface_get_width(surface),
+                       cairo_image_surface_get_height(surface), static_cast<std::size_t>(stride / 4), path);
 }
 
 bool readFile(const char* path, std::vector<char>& out) {

@@ -4,7 +4,11 @@
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 
+#include "PngOut.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +27,6 @@ int status(void*, float) { return 0; }  // never cancels: the host's time budget
 
 int RenderWmfToPng(const unsigned char* data, std::size_t size, const char* pngPath) {
     if (data == nullptr || size == 0 || pngPath == nullptr) return 0;
-    FILE* out = std::fopen(pngPath, "wb");
-    if (out == nullptr) return 0;
     const char* fontsVariable = std::getenv("OFFICE_PLUGINS_FONTS");
     std::string fonts = fontsVariable != nullptr ? fontsVariable : "/opt/vivo/data/fonts/";
     if (fonts.empty() || fonts.back() != '/') fonts += '/';
@@ -44,34 +46,45 @@ int RenderWmfToPng(const unsigned char* data, std::size_t size, const char* pngP
     const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_ARGS | WMF_OPT_IGNORE_NONFATAL;
     if (wmf_api_create(&api, flags, &options) != wmf_E_None || api == nullptr) {
         if (api != nullptr) wmf_api_destroy(api);
-        std::fclose(out);
-        std::remove(pngPath);
         return 0;
     }
     bool ok = false;
     wmf_gd_t* device = WMF_GD_GetData(api);
     wmfD_Rect bbox;
     unsigned int width = 0, height = 0;
-    if ((device->flags & WMF_GD_SUPPORTS_PNG) != 0 &&
-        wmf_mem_open(api, const_cast<unsigned char*>(data), static_cast<long>(size)) == wmf_E_None) {
+    if (wmf_mem_open(api, const_cast<unsigned char*>(data), static_cast<long>(size)) == wmf_E_None) {
         wmf_status_function(api, nullptr, status);
         if (wmf_scan(api, 0, &bbox) == wmf_E_None && wmf_display_size(api, &width, &height, 72, 72) == wmf_E_None &&
             width > 0 && height > 0) {
             // The aspect ratio kept inside the box.
             const double scale = std::fmin(kMaxWidth / width, kMaxHeight / height);
             const long w = std::lround(width * scale), h = std::lround(height * scale);
-            device->type = wmf_gd_png;
-            device->flags |= WMF_GD_OUTPUT_FILE;
-            device->file = out;
+            // Drawn into an image and written here: libwmf's own PNG writer
+            // takes most of the time at its default settings.
+            device->type = wmf_gd_image;
             device->bbox = bbox;
             device->width = static_cast<unsigned>(w > 0 ? w : 1);
             device->height = static_cast<unsigned>(h > 0 ? h : 1);
-            ok = wmf_play(api, 0, &bbox) == wmf_E_None;
+            if (wmf_play(api, 0, &bbox) == wmf_E_None && device->gd_image != nullptr) {
+                const int* pixels = wmf_gd_image_pixels(device->gd_image);
+                if (pixels != nullptr) {
+                    // gd keeps 0..127 of transparency in the top byte: what
+                    // shows through is the page's white.
+                    std::vector<std::uint32_t> rgb(static_cast<std::size_t>(device->width) * device->height);
+                    for (std::size_t i = 0; i < rgb.size(); ++i) {
+                        const std::uint32_t p = static_cast<std::uint32_t>(pixels[i]);
+                        const unsigned clear = std::min(127u, (p >> 24) & 0x7F);
+                        auto over = [clear](unsigned c) { return (c * (127 - clear) + 255 * clear + 63) / 127; };
+                        rgb[i] = over((p >> 16) & 0xFF) << 16 | over((p >> 8) & 0xFF) << 8 | over(p & 0xFF);
+                    }
+                    ok = WriteRgbPng(rgb.data(), static_cast<int>(device->width), static_cast<int>(device->height),
+                                     device->width, pngPath);
+                }
+            }
         }
     }
     const bool destroyed = wmf_api_destroy(api) == wmf_E_None;
-    const bool closed = std::fclose(out) == 0;
-    if (!ok || !destroyed || !closed) {
+    if (!ok || !destroyed) {
         std::remove(pngPath);
         return 0;
     }

@@ -450,8 +450,12 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, const std::vecto
     const GraphKind kind = graphKind(chart.type);
 
     const std::string titleText = CChartDrawer::ChartText(chart.title);
-    // Room above the plot for the top label of the value axis at least.
-    const int top = std::max(titleHeight(titleText, sizes), 16);
+    // The title is drawn here; the drawing library keeps a blank line of its
+    // smallest font above the plot (kBlankTitle pixels), where the top label
+    // of the value axis reaches. The plot starts just below the title.
+    static char kBlank[] = " ";
+    const int kBlankTitle = 12;
+    const int top = std::max(0, titleHeight(titleText, sizes) - kBlankTitle + 4);
     Legend legend;
     const bool withLegend = wantsLegend(chart);
     if (withLegend) legend = makeLegend(CChartDrawer::LegendLabels(chart), colors, sizes, f.width / 3, f.height);
@@ -520,8 +524,17 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, const std::vecto
 
     const GDC_STACK_T stack = GDC_stack_type;
     const double angle = GDC_xaxis_angle;
+    // The value axis is labelled in the drawing library's own fonts, never
+    // the TrueType one: the larger ones read as the category labels do.
+    const enum GDC_font_size yfont = GDC_yaxisfont_size;
+    GDC_yaxisfont_size = sizes.axis >= 9.0 ? GDC_LARGE : GDC_MEDBOLD;
     GDC_BGColor = ColorPalette::getBackgroundColor();
     GDC_SetColor = givenColors.data();
+    GDC_title = kBlank;
+    const enum GDC_font_size titleSize = GDC_title_size;
+    char* const titleFont = GDC_title_font;
+    GDC_title_size = GDC_TINY;
+    GDC_title_font = nullptr;
     GDC_transparent_bg = 0;
     if (kind.stack >= 0) GDC_stack_type = static_cast<GDC_STACK_T>(kind.stack);
     GDC_xaxis_angle = flat ? 0.0 : 90.0;
@@ -580,9 +593,12 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, const std::vecto
     GDC_BGColor = 0;
     GDC_SetColor = nullptr;
     GDC_title = nullptr;
+    GDC_title_size = titleSize;
+    GDC_title_font = titleFont;
     GDC_transparent_bg = 0;
     GDC_stack_type = stack;
     GDC_xaxis_angle = angle;
+    GDC_yaxisfont_size = yfont;
     GDC_requested_yinterval = step;
     GDC_requested_ymin = ymin;
     GDC_requested_ymax = ymax;

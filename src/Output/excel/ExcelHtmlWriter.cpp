@@ -490,6 +490,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
             << output::EscapeAttribute(output::OneLine(image->GetDescription(), kMaxAltText)) << "\">\n";
     }
     index = 0;
+    std::map<std::wstring, std::string> dataTables;  // picture -> id of its data table
     for (ITable::ChartIterator it = table->BeginChart(); it != table->EndChart(); ++it, ++index) {
         const std::shared_ptr<CHART_INFO>& chart = *it;
         if (!chart) continue;
@@ -514,12 +515,12 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         const std::wstring name = chartPicture(chart, m_names->name(output::OutputNames::eSheetChart, k, index));
         if (common::errorPending()) return;
         if (name.empty()) continue;
+        // Its data, for those who cannot see the picture: once per picture on a page.
+        const auto described = dataTables.emplace(name, "tsro-chart-" + std::to_string(index));
         doc << "<img style=\"position: absolute; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
             << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\""
-            << output::EscapeAttribute(ChartAltText(*chart).substr(0, kMaxAltText)) << "\" aria-describedby=\"tsro-chart-" << std::to_string(index)
-            << "\">\n";
-        // Its data, for those who cannot see the picture.
-        doc << output::ChartDataTable(*chart, "tsro-chart-" + std::to_string(index));
+            << output::EscapeAttribute(ChartAltText(*chart).substr(0, kMaxAltText)) << "\" aria-describedby=\"" << described.first->second << "\">\n";
+        if (described.second) doc << output::ChartDataTable(*chart, described.first->second);
     }
     auto textObjects = [&](ITable::TextObjectIterator begin, ITable::TextObjectIterator end, int kind) {
         for (ITable::TextObjectIterator it = begin; it != end; ++it) {

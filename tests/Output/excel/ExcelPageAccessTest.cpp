@@ -127,20 +127,24 @@ TEST(ExcelPageAccess, ChartsCarryTheirDataAsAHiddenTable) {
         "</c:pt></c:strCache></c:strRef></c:tx><c:cat><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>Q1</c:v></c:pt><c:pt idx=\"1\"><c:v>Q2</c:v>"
         "</c:pt></c:strCache></c:strRef></c:cat><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>3.5</c:v></c:pt><c:pt idx=\"1\"><c:v>-4</c:v>"
         "</c:pt></c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart></c:chartSpace>";
+    // The same chart twice: its data is on the page once, for both pictures.
+    const std::string anchor =
+        "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:row>1</xdr:row></xdr:from><xdr:to><xdr:col>8</xdr:col><xdr:row>16</xdr:row>"
+        "</xdr:to><xdr:graphicFrame><a:graphic><a:graphicData><c:chart xmlns:c=\"c\" r:id=\"rId1\"/></a:graphicData></a:graphic>"
+        "</xdr:graphicFrame></xdr:twoCellAnchor>";
     XlsxBuilder b = book({{"S", std::string(kCell) + "<drawing r:id=\"rId1\"/>"}});
     b.part("xl/worksheets/_rels/sheet1.xml.rels",
            XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"d\" Target=\"../drawings/drawing1.xml\"/>"))
         .part("xl/drawings/drawing1.xml",
-              "<xdr:wsDr xmlns:xdr=\"x\" xmlns:a=\"a\" xmlns:r=\"r\"><xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:row>1</xdr:row>"
-              "</xdr:from><xdr:to><xdr:col>8</xdr:col><xdr:row>16</xdr:row></xdr:to><xdr:graphicFrame><a:graphic><a:graphicData>"
-              "<c:chart xmlns:c=\"c\" r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame></xdr:twoCellAnchor></xdr:wsDr>")
+              "<xdr:wsDr xmlns:xdr=\"x\" xmlns:a=\"a\" xmlns:r=\"r\">" + anchor + anchor + "</xdr:wsDr>")
         .part("xl/drawings/_rels/drawing1.xml.rels",
               XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"c\" Target=\"../charts/chart1.xml\"/>"))
         .part("xl/charts/chart1.xml", chart);
     const Converted out(b, "charts");
     const std::string page = out.page(1);
-    EXPECT_NE(std::string::npos, page.find("alt=\"Sales &lt;2024&gt; (bar chart)\" aria-describedby=\"tsro-chart-0\"")) << page;
+    EXPECT_EQ(2u, countOf(page, "alt=\"Sales &lt;2024&gt; (bar chart)\" aria-describedby=\"tsro-chart-0\"")) << page;
     EXPECT_EQ(1u, countOf(page, "id=\"tsro-chart-0\""));
+    EXPECT_EQ(1u, countOf(page, "<table class=\"tsro-sr\""));
     const std::size_t at = page.find("<table class=\"tsro-sr\" id=\"tsro-chart-0\">");
     ASSERT_NE(std::string::npos, at);
     const std::string table = page.substr(at, page.find("</table>", at) - at);

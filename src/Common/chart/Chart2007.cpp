@@ -132,7 +132,13 @@ std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document) {
         }
     }
 
-    info->legend = child(chart, "legend") != nullptr ? CHART_INFO::eLegendShown : CHART_INFO::eLegendNone;
+    DOMNode* legend = child(chart, "legend");
+    info->legend = legend != nullptr ? CHART_INFO::eLegendShown : CHART_INFO::eLegendNone;
+    if (const char* at = valOf(child(legend, "legendPos"))) {
+        if (std::strcmp(at, "b") == 0) info->legendPosition = CHART_INFO::eLegendBottom;
+        else if (std::strcmp(at, "t") == 0) info->legendPosition = CHART_INFO::eLegendTop;
+        else if (std::strcmp(at, "l") == 0) info->legendPosition = CHART_INFO::eLegendLeft;
+    }
 
     DOMNode* kind = nullptr;
     DOMNode* plot = child(chart, "plotArea");

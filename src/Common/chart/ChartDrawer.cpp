@@ -253,22 +253,28 @@ void drawTitle(gdImagePtr im, int width, const std::string& title, const TextSiz
     }
 }
 
-// A legend: a colour box and a name a line, as wide as its longest name.
+// A legend: colour boxes and names, a name a line beside the plot, or in
+// rows above or below it.
 struct Legend {
     std::vector<std::string> names;
     std::vector<unsigned long> colors;
+    std::vector<int> x, y;  // each entry's place in the legend
     int width = 0, height = 0, line = 16;
 };
 
-Legend makeLegend(std::vector<std::string> names, const std::vector<unsigned long>& colors, const TextSizes& sizes, int widest,
-                  int height) {
+bool across(std::uint8_t position) { return position == CHART_INFO::eLegendBottom || position == CHART_INFO::eLegendTop; }
+
+Legend makeLegend(std::vector<std::string> names, const std::vector<unsigned long>& colors, const TextSizes& sizes, const Frame& f,
+                  std::uint8_t position) {
     Legend l;
     l.line = std::max(textExtent("Hg", sizes.legend).height, 10) + 6;
-    // Only the names the picture's height has room for.
-    names.resize(std::min<std::size_t>(names.size(), static_cast<std::size_t>(std::max(1, height / l.line))));
-    int text = 0;
+    const bool rows = across(position);
+    // Only the names the picture has room for: a column of its height, or three rows.
+    const std::size_t most = rows ? names.size() : static_cast<std::size_t>(std::max(1, f.height / l.line));
+    names.resize(std::min(names.size(), most));
     // Names the legend has no room for are cut, "..." marking the cut.
-    const int room = std::max(24, widest - 30);
+    const int room = std::max(24, (rows ? f.width - 16 : f.width / 3) - 30);
+    std::vector<int> widths;
     for (std::string& name : names) {
         bool cut = false;
         while (name.size() > 1 && textExtent(cut ? name + "..." : name, sizes.legend).width > room) {
@@ -278,42 +284,58 @@ Legend makeLegend(std::vector<std::string> names, const std::vector<unsigned lon
             cut = true;
         }
         if (cut) name += "...";
-        text = std::max(text, textExtent(name, sizes.legend).width);
+        widths.push_back(textExtent(name, sizes.legend).width);
     }
+    int x = 0, y = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const int entry = 10 + 6 + widths[i] + (rows ? 16 : 0);
+        if (rows && x > 0 && x + entry > f.width - 16) {
+            if (y / l.line >= 2) {  // a third row would take the plot's room
+                names.resize(i);
+                break;
+            }
+            x = 0, y += l.line;
+        }
+        l.x.push_back(8 + x);
+        l.y.push_back(y);
+        l.width = std::max(l.width, 8 + x + entry + 8);
+        if (rows) x += entry;
+        else y += l.line;
+    }
+    if (rows && !names.empty()) y += l.line;
+    l.height = y;
     l.names = std::move(names);
     l.colors = colors;
-    l.width = 8 + 10 + 6 + text + 8;
-    l.height = static_cast<int>(l.names.size()) * l.line;
     return l;
 }
 
-// The legend at x, centred on the middle of the plot; names that do not fit
-// in the picture's height are left out.
-void drawLegend(gdImagePtr im, const Legend& l, int x, int middle, int height, const TextSizes& sizes) {
+// The legend with its top left corner at x, y; what falls outside the
+// picture is left out.
+void drawLegend(gdImagePtr im, const Legend& l, int x, int y, const Frame& f, const TextSizes& sizes) {
     const int black = chartLibrary().colorResolve(im, 0, 0, 0);
-    int y = std::max(2, std::min(middle - l.height / 2, height - l.height - 2));
-    x += 8;
-    for (std::size_t i = 0; i < l.names.size() && y + l.line <= height; ++i, y += l.line) {
+    for (std::size_t i = 0; i < l.names.size(); ++i) {
+        const int left = x + l.x[i], top = y + l.y[i];
+        if (top < 0 || top + l.line > f.height || left < 0 || left >= f.width) continue;
         const unsigned long c = l.colors[i % l.colors.size()];
         const int fill = chartLibrary().colorResolve(im, static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF),
                                                      static_cast<int>(c & 0xFF));
-        const int box = y + (l.line - 10) / 2;
-        chartLibrary().filledRectangle(im, x, box, x + 9, box + 9, fill);
-        chartLibrary().rectangle(im, x, box, x + 9, box + 9, black);
-        drawText(im, x + 16, box + 9, l.names[i], sizes.legend, black);
+        const int box = top + (l.line - 10) / 2;
+        chartLibrary().filledRectangle(im, left, box, left + 9, box + 9, fill);
+        chartLibrary().rectangle(im, left, box, left + 9, box + 9, black);
+        drawText(im, left + 16, box + 9, l.names[i], sizes.legend, black);
     }
 }
 
-// The picture: title on top, the drawing library's image below it, the
-// legend beside the plot.
+// The picture: title on top, the drawing library's image at left, top, the
+// legend where the caller places it.
 bool compose(FILE* file, const Frame& f, gdImagePtr drawn, int left, int top, const std::string& title, const Legend* legend,
-             int legendX, int plotMiddle, const TextSizes& sizes) {
+             int legendX, int legendY, const TextSizes& sizes) {
     gdImagePtr im = chartLibrary().imageCreate(f.width, f.height);
     if (im == nullptr) return false;
     chartLibrary().colorAllocate(im, 255, 255, 255);
     chartLibrary().copy(im, drawn, left, top, 0, 0, std::min(drawn->sx, f.width - left), std::min(drawn->sy, f.height - top));
     if (!title.empty()) drawTitle(im, f.width, title, sizes);
-    if (legend != nullptr) drawLegend(im, *legend, legendX, plotMiddle, f.height, sizes);
+    if (legend != nullptr) drawLegend(im, *legend, legendX, legendY, f, sizes);
     chartLibrary().png(im, file);
     chartLibrary().destroy(im);
     return true;
@@ -343,12 +365,23 @@ bool drawPie(const CHART_INFO& chart, FILE* file, unsigned n, const std::vector<
     // The legend names the slices; without one the slices carry their names.
     Legend legend;
     const bool withLegend = wantsLegend(chart);
-    if (withLegend) legend = makeLegend(xlabels, colors, sizes, f.width / 3, f.height);
-    const int pieHeight = std::max(CChartDrawer::kMinHeight / 2, f.height - top);
-    // With a legend the pie takes the room it needs and the two are centred together.
-    int pieWidth = std::max(CChartDrawer::kMinWidth / 2, f.width - legend.width);
-    if (withLegend) pieWidth = std::max(CChartDrawer::kMinWidth / 2, std::min(pieWidth, pieHeight + 60));
-    const int left = withLegend ? std::max(0, (f.width - pieWidth - legend.width) / 2) : 0;
+    const std::uint8_t at = chart.legendPosition;
+    if (withLegend) legend = makeLegend(xlabels, colors, sizes, f, at);
+    const bool rows = withLegend && across(at);
+    const int pieTop = top + (rows && at == CHART_INFO::eLegendTop ? legend.height + 4 : 0);
+    const int pieHeight = std::max(CChartDrawer::kMinHeight / 2, f.height - top - (rows ? legend.height + 4 : 0));
+    // Beside a legend the pie takes the room it needs and the two are centred together.
+    int pieWidth = std::max(CChartDrawer::kMinWidth / 2, f.width - (rows ? 0 : legend.width));
+    if (withLegend && !rows) pieWidth = std::max(CChartDrawer::kMinWidth / 2, std::min(pieWidth, pieHeight + 60));
+    const int group = withLegend && !rows ? std::max(0, (f.width - pieWidth - legend.width) / 2) : 0;
+    const bool legendLeft = withLegend && at == CHART_INFO::eLegendLeft;
+    const int left = legendLeft ? group + legend.width - 20 : group;
+    int legendX = legendLeft ? group : left + pieWidth - 20;
+    int legendY = std::max(2, pieTop + pieHeight / 2 - legend.height / 2);
+    if (rows) {
+        legendX = std::max(0, (f.width - legend.width) / 2);
+        legendY = at == CHART_INFO::eLegendTop ? top + 2 : std::min(pieTop + pieHeight + 2, f.height - legend.height);
+    }
     Labels labels;
     for (const std::string& l : xlabels) labels.add(l);
 
@@ -397,7 +430,7 @@ bool drawPie(const CHART_INFO& chart, FILE* file, unsigned n, const std::vector<
     GDCPIE_3d_angle = angle;
     GDCPIE_perspective = perspective;
     if (pie == nullptr) return false;
-    const bool ok = compose(file, f, pie, left, top, titleText, withLegend ? &legend : nullptr, left + pieWidth - 20, top + pieHeight / 2, sizes);
+    const bool ok = compose(file, f, pie, left, pieTop, titleText, withLegend ? &legend : nullptr, legendX, legendY, sizes);
     chartLibrary().destroy(pie);
     return ok;
 }
@@ -455,12 +488,17 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, const std::vecto
     // of the value axis reaches. The plot starts just below the title.
     static char kBlank[] = " ";
     const int kBlankTitle = 12;
-    const int top = std::max(0, titleHeight(titleText, sizes) - kBlankTitle + 4);
+    const int band = titleHeight(titleText, sizes);
     Legend legend;
     const bool withLegend = wantsLegend(chart);
-    if (withLegend) legend = makeLegend(CChartDrawer::LegendLabels(chart), colors, sizes, f.width / 3, f.height);
-    const int graphWidth = std::max(CChartDrawer::kMinWidth / 2, f.width - legend.width);
-    const int graphHeight = std::max(CChartDrawer::kMinHeight / 2, f.height - top);
+    const std::uint8_t at = chart.legendPosition;
+    if (withLegend) legend = makeLegend(CChartDrawer::LegendLabels(chart), colors, sizes, f, at);
+    const bool rows = withLegend && across(at);
+    // A legend on top goes between the title and the plot, one at the bottom below the axis.
+    const int top = std::max(0, band + (rows && at == CHART_INFO::eLegendTop ? legend.height + 2 : 0) - kBlankTitle + 4);
+    const int left = withLegend && at == CHART_INFO::eLegendLeft ? legend.width : 0;
+    const int graphWidth = std::max(CChartDrawer::kMinWidth / 2, f.width - (rows ? 0 : legend.width));
+    const int graphHeight = std::max(CChartDrawer::kMinHeight / 2, f.height - top - (rows && at == CHART_INFO::eLegendBottom ? legend.height + 2 : 0));
 
     // Areas are handed over lowest first; colours follow their series.
     std::vector<float> given = data;
@@ -610,8 +648,13 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, const std::vecto
     GDC_image = nullptr;
 
     if (graph == nullptr) return false;
-    const int legendX = std::min(plotRight + 8, f.width - legend.width);
-    const bool ok = compose(file, f, graph, 0, top, titleText, withLegend ? &legend : nullptr, legendX, plotMiddle, sizes);
+    int legendX = at == CHART_INFO::eLegendLeft ? 0 : std::min(plotRight, f.width - legend.width);
+    int legendY = std::max(2, std::min(plotMiddle - legend.height / 2, f.height - legend.height - 2));
+    if (rows) {
+        legendX = std::max(0, (f.width - legend.width) / 2);
+        legendY = at == CHART_INFO::eLegendTop ? band + 2 : std::min(top + graphHeight + 2, f.height - legend.height);
+    }
+    const bool ok = compose(file, f, graph, left, top, titleText, withLegend ? &legend : nullptr, legendX, legendY, sizes);
     chartLibrary().destroy_image(graph);
     return ok;
 }
@@ -674,6 +717,7 @@ CHART_INFO CChartDrawer::DrawnView(const CHART_INFO& c) {
     v.left = c.left, v.top = c.top, v.width = c.width, v.height = c.height;
     v.type = c.type;
     v.legend = c.legend;
+    v.legendPosition = c.legendPosition;
     v.markers = c.markers;
     const Frame f = frameOf(c);
     // A title line of 12-point text holds about one character per 5
@@ -732,6 +776,7 @@ std::uint64_t CChartDrawer::Fingerprint(const CHART_INFO& chart) {
     mix(h, &v.type, sizeof v.type);
     mix(h, &v.hasTitle, sizeof v.hasTitle);
     mix(h, &v.legend, sizeof v.legend);
+    mix(h, &v.legendPosition, sizeof v.legendPosition);
     mix(h, &v.markers, sizeof v.markers);
     const std::size_t exploded = v.explosion.size();
     mix(h, &exploded, sizeof exploded);
@@ -750,7 +795,7 @@ std::uint64_t CChartDrawer::Fingerprint(const CHART_INFO& chart) {
 bool CChartDrawer::SameDrawing(const CHART_INFO& a, const CHART_INFO& b) {
     const CHART_INFO x = DrawnView(a), y = DrawnView(b);
     if (x.width != y.width || x.height != y.height || x.type != y.type || x.hasTitle != y.hasTitle || x.title != y.title ||
-        x.categories != y.categories || x.series.size() != y.series.size() || x.legend != y.legend || x.markers != y.markers ||
+        x.categories != y.categories || x.series.size() != y.series.size() || x.legend != y.legend || x.legendPosition != y.legendPosition || x.markers != y.markers ||
         x.explosion != y.explosion)
         return false;
     for (std::size_t s = 0; s < x.series.size(); ++s) {

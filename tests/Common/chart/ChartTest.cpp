@@ -151,6 +151,22 @@ TEST(Chart2007, LegendMarkersAndExplosion) {
     EXPECT_FALSE(bare->markers);
 }
 
+TEST(Chart2007, LegendPosition) {
+    const std::pair<const char*, std::uint8_t> cases[] = {
+        {"<c:legend><c:legendPos val=\"b\"/></c:legend>", CHART_INFO::eLegendBottom},
+        {"<c:legend><c:legendPos val=\"t\"/></c:legend>", CHART_INFO::eLegendTop},
+        {"<c:legend><c:legendPos val=\"l\"/></c:legend>", CHART_INFO::eLegendLeft},
+        {"<c:legend><c:legendPos val=\"tr\"/></c:legend>", CHART_INFO::eLegendRight},
+        {"<c:legend/>", CHART_INFO::eLegendRight},
+        {"", CHART_INFO::eLegendRight},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = std::string("<c:chartSpace xmlns:c=\"c\"><c:chart><c:plotArea><c:barChart/></c:plotArea>") + c.first +
+                                "</c:chart></c:chartSpace>";
+        EXPECT_EQ(c.second, CChart2007::fromString(xml.c_str())->legendPosition) << c.first;
+    }
+}
+
 TEST(Chart2007, UnreadableInputGivesAnEmptyRecord) {
     for (const char* xml : {"", "<c:chartSpace>", "<x/>", "<c:chartSpace><c:chart/></c:chartSpace>"}) {
         const auto info = CChart2007::fromString(xml);
@@ -563,6 +579,24 @@ TEST(ChartDrawer, TheLegendStandsNextToThePlot) {
         while (x > 0 && p.blankColumn(x)) --x, ++blank;
         EXPECT_GT(x, p.width / 2) << type;  // the plot's frame
         EXPECT_LT(blank, 30) << type;
+    }
+    // A legend at the bottom lies below the axis, the plot taking the whole width.
+    for (std::uint8_t at : {CHART_INFO::eLegendBottom, CHART_INFO::eLegendTop}) {
+        auto c = std::make_shared<CHART_INFO>(ragged());
+        c->legendPosition = at;
+        c->width = 740, c->height = 300;
+        const std::string path = dir.file("rows.png");
+        ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(path), c));
+        const Pixels p = pixelsOf(path);
+        int right = p.width - 1;
+        while (right > 0 && p.blankColumn(right)) --right;
+        EXPECT_GT(right, p.width - 40) << int(at);
+        // The first series' box: in the lowest rows, or the highest.
+        const unsigned first = ColorPalette(2).getColor(0) & 0xFFFFFF;
+        std::size_t boxes = 0;
+        for (int y = at == CHART_INFO::eLegendBottom ? p.height - 24 : 0; y < (at == CHART_INFO::eLegendBottom ? p.height : 24); ++y)
+            for (int x = 0; x < p.width; ++x) boxes += p.at(x, y) == static_cast<int>(first);
+        EXPECT_GT(boxes, 30u) << int(at);
     }
     // Without a legend the plot takes the whole width.
     auto bare = std::make_shared<CHART_INFO>(ragged());

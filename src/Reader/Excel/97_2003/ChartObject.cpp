@@ -243,9 +243,16 @@ IBiffEngine* ChartObject::__Handle(const BIFFRECORDTYPE& id, std::stringstream& 
             m_cache[m_cacheKind][series][point] = text;
             break;
         }
-        case LEGEND:
+        case LEGEND: {
             m_legend = true;
+            BiffReader r(s, h.end());
+            r.skip(16);
+            // Docked at the bottom (0), the top (2) or the left (4); anything else stands right.
+            const unsigned at = r.u8();
+            info->legendPosition = at == 0 ? CHART_INFO::eLegendBottom : at == 2 ? CHART_INFO::eLegendTop
+                                 : at == 4 ? CHART_INFO::eLegendLeft : CHART_INFO::eLegendRight;
             break;
+        }
         case DATAFORMAT: {
             BiffReader r(s, h.end());
             m_formatPoint = r.u16();

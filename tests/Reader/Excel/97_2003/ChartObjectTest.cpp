@@ -225,6 +225,22 @@ TEST_F(ChartObjectTest, LegendMarkersAndPulledOutSlices) {
     }
 }
 
+TEST_F(ChartObjectTest, WhereTheLegendIsDocked) {
+    const std::pair<unsigned, std::uint8_t> cases[] = {{0, CHART_INFO::eLegendBottom}, {1, CHART_INFO::eLegendRight},
+                                                       {2, CHART_INFO::eLegendTop},    {3, CHART_INFO::eLegendRight},
+                                                       {4, CHART_INFO::eLegendLeft},   {7, CHART_INFO::eLegendRight}};
+    for (const auto& k : cases) {
+        std::unique_ptr<Workbook> wb = read(book([&](BiffBuilder& b) {
+            Chart c(b);
+            c.group(0x1017).record(0x1015, Body().raw(BiffBuilder::Bytes(16, 0)).u8(k.first).u8(1).u16(0x1F));
+            c.end();
+        }));
+        ASSERT_TRUE(wb && wb->IsValid());
+        ASSERT_EQ(1u, wb->sheets()[0]->charts().size());
+        EXPECT_EQ(k.second, wb->sheets()[0]->charts()[0]->legendPosition) << k.first;
+    }
+}
+
 TEST_F(ChartObjectTest, AnchorOfTheDrawingBeforeIt) {
     Records dg;
     dg.container(0xF002, 0).container(0xF004, 0);

@@ -270,7 +270,7 @@ Legend makeLegend(std::vector<std::string> names, const std::vector<unsigned lon
     l.line = std::max(textExtent("Hg", sizes.legend).height, 10) + 6;
     const bool rows = across(position);
     // Only the names the picture has room for: a column of its height, or three rows.
-    const std::size_t most = rows ? names.size() : static_cast<std::size_t>(std::max(1, f.height / l.line));
+    const std::size_t most = static_cast<std::size_t>(rows ? 3 * std::max(1, (f.width - 16) / 30) : std::max(1, f.height / l.line));
     names.resize(std::min(names.size(), most));
     // Names the legend has no room for are cut, "..." marking the cut.
     const int room = std::max(24, (rows ? f.width - 16 : f.width / 3) - 30);

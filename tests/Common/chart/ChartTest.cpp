@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cfloat>
 #include <memory>
 #include <cstdio>
@@ -609,6 +610,25 @@ TEST(ChartDrawer, TheLegendStandsNextToThePlot) {
     int right = p.width - 1;
     while (right > 0 && p.blankColumn(right)) --right;
     EXPECT_GT(right, p.width - 40);
+}
+
+// Legends of many long names take no longer than the picture's room for them.
+TEST(ChartDrawer, CrowdedLegendsAreBounded) {
+    testsupport::TempDir dir;
+    for (std::uint8_t at : {CHART_INFO::eLegendRight, CHART_INFO::eLegendBottom}) {
+        for (std::uint32_t type : {CHART_INFO::ePie, CHART_INFO::eBar}) {
+            auto c = std::make_shared<CHART_INFO>();
+            c->type = type;
+            c->legendPosition = at;
+            c->width = 1200, c->height = 800;
+            const unsigned sets = type == CHART_INFO::ePie ? 1 : CChartDrawer::kMaxSeries;
+            for (unsigned s = 0; s < sets; ++s) c->series.push_back({std::wstring(200, L'n') + std::to_wstring(s), std::vector<float>(type == CHART_INFO::ePie ? 2000 : 20, 1.0f)});
+            c->categories.assign(2000, std::wstring(200, L'c'));
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(dir.file("crowd.png")), c)) << int(at) << " " << type;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << int(at) << " " << type;
+        }
+    }
 }
 
 // Markers, a legend and pulled-out slices are part of what is drawn: charts

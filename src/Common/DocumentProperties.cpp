@@ -65,7 +65,7 @@ std::wstring number(std::int64_t v) { return std::to_wstring(v); }
 }  // namespace
 
 bool DocumentProperties::empty() const {
-    return !title && !subject && !author && !lastAuthor && !keywords && !company && !revision && !application &&
+    return !title && !subject && !author && !lastAuthor && !keywords && !company && !revision && !application && !language &&
            !created && !modified && !pages && !words && !characters;
 }
 
@@ -81,6 +81,7 @@ void DocumentProperties::merge(const DocumentProperties& other) {
     take(company, other.company);
     take(revision, other.revision);
     take(application, other.application);
+    take(language, other.language);
     take(created, other.created);
     take(modified, other.modified);
     take(pages, other.pages);

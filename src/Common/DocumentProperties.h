@@ -14,6 +14,8 @@ namespace common {
 // UTC, broken down as the C library does (years since 1900, months from 0).
 struct DocumentProperties {
     std::optional<std::wstring> title, subject, author, lastAuthor, keywords, company, revision, application;
+    // The language the document says it is in (a BCP 47 tag as written).
+    std::optional<std::wstring> language;
     std::optional<std::tm> created, modified;
     std::optional<std::int64_t> pages, words, characters;
 

@@ -328,6 +328,20 @@ TEST(BatchTest, EveryDocumentKeepsItsFilesInItsOwnFolder) {
     EXPECT_NE(slurp(dir.file("out/book/book_worksheet_1.html")), slurp(dir.file("out/book.xlsx/book_worksheet_1.html")));
 }
 
+// The entry page is called by the workbook (its file's name when it has no
+// title); each sheet page by the workbook and the sheet.
+TEST(SingleDocumentTest, PagesAreTitledByWorkbookAndSheet) {
+    testsupport::TempDir dir;
+    dir.write("stock list.xlsx", slurp(TESSARO_SAMPLES "/inventory.xlsx"));
+    const Result r = run(dir, "\"$CLI\" 'stock list.xlsx' out/index.html");
+    ASSERT_EQ(0, r.status) << r.out << r.err;
+    const std::string entry = slurp(dir.file("out/index.html"));
+    EXPECT_NE(std::string::npos, entry.find("<title>stock list</title>")) << entry.substr(0, 400);
+    EXPECT_NE(std::string::npos, entry.find("<html>"));  // the workbook names no language
+    EXPECT_EQ(std::string::npos, entry.find("%%_TSRO_"));
+    EXPECT_NE(std::string::npos, slurp(dir.file("out/stock_list_worksheet_1.html")).find("<title>stock list - Stock</title>"));
+}
+
 TEST(BatchTest, PathsFromStandardInputAndTheWorstStatus) {
     testsupport::TempDir dir;
     dir.write("budget.xls", slurp(TESSARO_SAMPLES "/budget.xls"));

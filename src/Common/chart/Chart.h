@@ -42,6 +42,16 @@ struct CHART_INFO {
     std::uint32_t type = eNone;
     std::vector<std::wstring> categories;
     std::vector<CHART_SERIES> series;
+    // Whether the chart shows a legend; charts that do not say get one.
+    enum Legend : std::uint8_t { eLegendAuto = 0, eLegendNone = 1, eLegendShown = 2 };
+    std::uint8_t legend = eLegendAuto;
+    enum LegendPosition : std::uint8_t { eLegendRight = 0, eLegendBottom = 1, eLegendTop = 2, eLegendLeft = 3 };
+    std::uint8_t legendPosition = eLegendRight;
+    // Line charts: a marker at each value.
+    bool markers = false;
+    // Pie slices pulled out of the pie, in percent of its radius, by point
+    // (points beyond the list: none).
+    std::vector<std::uint16_t> explosion;
 
     // EMU offsets to fractions of a default cell, at most 1.
     void NormalizeOffset();

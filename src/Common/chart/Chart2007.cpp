@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -56,6 +57,42 @@ DOMNode* dataOf(DOMNode* container, const char* ref, const char* cache, const ch
     return child(container, literal);
 }
 
+const char* valOf(DOMNode* node) {
+    return node != nullptr && node->getAttributes() != nullptr ? node->getAttributes()->findUtf8("val") : nullptr;
+}
+
+// A whole number attribute "val" up to most; fallback when absent or not one.
+unsigned wholeVal(DOMNode* node, unsigned most, unsigned fallback) {
+    const char* v = valOf(node);
+    if (v == nullptr || *v == 0) return fallback;
+    unsigned long n = 0;
+    for (; *v != 0; ++v) {
+        if (*v < '0' || *v > '9') return fallback;
+        n = std::min<unsigned long>(n * 10 + static_cast<unsigned long>(*v - '0'), most);
+    }
+    return static_cast<unsigned>(n);
+}
+
+bool falseVal(DOMNode* node) {
+    const char* v = valOf(node);
+    return v != nullptr && (std::strcmp(v, "0") == 0 || std::strcmp(v, "false") == 0);
+}
+
+// How far a pie's slices stand out: the series' own explosion, then its points'.
+void readExplosion(DOMNode* ser, std::size_t points, CHART_INFO& info) {
+    const std::size_t n = std::min<std::size_t>(points, CChartDrawer::kMaxPoints);
+    const unsigned all = wholeVal(child(ser, "explosion"), 400, 0);
+    std::vector<std::uint16_t> explosion(n, static_cast<std::uint16_t>(all));
+    for (DOMNode* dPt = ser->getFirstChild(); dPt != nullptr; dPt = dPt->getNextSibling()) {
+        if (!is(dPt, "dPt")) continue;
+        const unsigned index = wholeVal(child(dPt, "idx"), 0xFFFFFFFFu, 0xFFFFFFFFu);
+        if (index < n && child(dPt, "explosion") != nullptr) explosion[index] = static_cast<std::uint16_t>(wholeVal(child(dPt, "explosion"), 400, 0));
+    }
+    bool any = false;
+    for (std::uint16_t e : explosion) any = any || e != 0;
+    if (any) info.explosion = std::move(explosion);
+}
+
 }  // namespace
 
 DOMNode* CChart2007::findChildItem(DOMNode* node, const wchar_t* name) {
@@ -95,6 +132,14 @@ std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document) {
         }
     }
 
+    DOMNode* legend = child(chart, "legend");
+    info->legend = legend != nullptr ? CHART_INFO::eLegendShown : CHART_INFO::eLegendNone;
+    if (const char* at = valOf(child(legend, "legendPos"))) {
+        if (std::strcmp(at, "b") == 0) info->legendPosition = CHART_INFO::eLegendBottom;
+        else if (std::strcmp(at, "t") == 0) info->legendPosition = CHART_INFO::eLegendTop;
+        else if (std::strcmp(at, "l") == 0) info->legendPosition = CHART_INFO::eLegendLeft;
+    }
+
     DOMNode* kind = nullptr;
     DOMNode* plot = child(chart, "plotArea");
     for (DOMNode* c = plot != nullptr ? plot->getFirstChild() : nullptr; c != nullptr && kind == nullptr; c = c->getNextSibling()) {
@@ -116,6 +161,8 @@ std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document) {
         }
     }
 
+    // Lines have markers unless the chart or every series turns them off.
+    const bool lines = info->type == CHART_INFO::eLine && !falseVal(child(kind, "marker"));
     for (DOMNode* ser = kind->getFirstChild(); ser != nullptr; ser = ser->getNextSibling()) {
         if (!is(ser, "ser")) continue;
         CHART_SERIES series;
@@ -123,6 +170,12 @@ std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document) {
         if (val == nullptr) val = child(ser, "yVal");
         DOMNode* cache = dataOf(val, "numRef", "numCache", "numLit");
         if (cache == nullptr || !eachPoint(cache, [&](DOMNode* v) { series.values.push_back(number(v)); })) break;
+        if (lines) {
+            const char* symbol = valOf(child(child(ser, "marker"), "symbol"));
+            if (symbol == nullptr || std::strcmp(symbol, "none") != 0) info->markers = true;
+        }
+        if ((info->type == CHART_INFO::ePie || info->type == CHART_INFO::ePie3D) && info->series.empty())
+            readExplosion(ser, series.values.size(), *info);
 
         if (info->categories.empty()) {
             DOMNode* cat = child(ser, "cat");

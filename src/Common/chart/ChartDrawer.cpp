@@ -14,43 +14,11 @@
 #include "Common/Logger.h"
 #include "Common/FileSystem.h"
 #include "Common/chart/Chart.h"
+#include "Common/chart/ChartLayout.h"
+#include "Common/chart/ChartLibrary.h"
 #include "Common/xml/Iconv.h"
 
-#define HAVE_LIBFREETYPE 1
-#define GDC_LIB 1
-extern "C" {
-#include <gd.h>
-#include <gdfonts.h>
-#include <gdc.h>
-#include <gdchart.h>
-#include <gdcpie.h>
-}
-#undef MAX
-#undef MIN
-#undef ABS
-
-namespace {
-
-// The drawing libraries (gdchart and libgd, with libgd's many image codecs)
-// are loaded when the first chart is drawn: loading them with every
-// conversion costs more than converting a small workbook.
-struct ChartLibrary {
-    decltype(&::GDC_out_graph) out_graph = nullptr;
-    decltype(&::GDC_out_pie) out_pie = nullptr;
-    decltype(&::GDC_destroy_image) destroy_image = nullptr;
-    decltype(&::gdImageCreate) imageCreate = nullptr;
-    decltype(&::gdImageColorAllocate) colorAllocate = nullptr;
-    decltype(&::gdImageColorResolve) colorResolve = nullptr;
-    decltype(&::gdImageCopy) copy = nullptr;
-    decltype(&::gdImagePng) png = nullptr;
-    decltype(&::gdImageDestroy) destroy = nullptr;
-    decltype(&::gdImageFilledRectangle) filledRectangle = nullptr;
-    decltype(&::gdImageRectangle) rectangle = nullptr;
-    decltype(&::gdImageStringFT) stringFT = nullptr;
-    decltype(&::gdImageString) string = nullptr;
-    decltype(&::gdFontGetSmall) fontSmall = nullptr;
-    bool ok = false;
-};
+namespace chartdraw {
 
 using common::BindSymbol;
 
@@ -69,7 +37,7 @@ const ChartLibrary& chartLibrary() {
         l.ok = BindSymbol(gdc, "GDC_out_graph", l.out_graph) && BindSymbol(gdc, "GDC_out_pie", l.out_pie) &&
                BindSymbol(gdc, "GDC_destroy_image", l.destroy_image) && BindSymbol(gd, "gdImageCreate", l.imageCreate) &&
                BindSymbol(gd, "gdImageColorAllocate", l.colorAllocate) && BindSymbol(gd, "gdImageColorResolve", l.colorResolve) &&
-               BindSymbol(gd, "gdImageCopy", l.copy) && BindSymbol(gd, "gdImagePng", l.png) && BindSymbol(gd, "gdImageDestroy", l.destroy) &&
+               BindSymbol(gd, "gdImageCopy", l.copy) && BindSymbol(gd, "gdImagePng", l.png) && BindSymbol(gd, "gdImageCreateFromPng", l.fromPng) && BindSymbol(gd, "gdImageDestroy", l.destroy) &&
                BindSymbol(gd, "gdImageFilledRectangle", l.filledRectangle) && BindSymbol(gd, "gdImageRectangle", l.rectangle) &&
                BindSymbol(gd, "gdImageStringFT", l.stringFT) && BindSymbol(gd, "gdImageString", l.string) &&
                BindSymbol(gd, "gdFontGetSmall", l.fontSmall);
@@ -78,6 +46,12 @@ const ChartLibrary& chartLibrary() {
     }();
     return library;
 }
+
+}  // namespace chartdraw
+
+namespace {
+
+using namespace chartdraw;
 
 const char* const kFontCandidates[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -138,11 +112,15 @@ float plottable(float v) {
     return std::max(-kLargest, std::min(kLargest, v));
 }
 
-// A label step of 1, 2 or 5 times a power of ten giving about eight steps
-// over the data: left to itself the drawing library walks the axis in
+// A label step of 1, 2 or 5 times a power of ten giving at most `most`
+// steps over the data: left to itself the drawing library walks the axis in
 // small steps, which takes ages for far-apart values.
-float axisStep(const std::vector<float>& data, unsigned sets, unsigned n, bool summed) {
-    double low = 0, high = 0;
+struct Axis {
+    double low = 0, high = 0, step = 0;
+};
+
+Axis valueAxis(const std::vector<float>& data, unsigned sets, unsigned n, bool summed, int most) {
+    Axis a;
     for (unsigned i = 0; i < n; ++i) {
         double up = 0, down = 0;
         for (unsigned s = 0; s < sets; ++s) {
@@ -151,31 +129,18 @@ float axisStep(const std::vector<float>& data, unsigned sets, unsigned n, bool s
             if (summed) (v > 0 ? up : down) += v;
             else up = std::max<double>(up, v), down = std::min<double>(down, v);
         }
-        high = std::max(high, up);
-        low = std::min(low, down);
+        a.high = std::max(a.high, up);
+        a.low = std::min(a.low, down);
     }
-    const double span = high - low;
-    if (!(span > 0)) return GDC_NOVALUE;
-    const double raw = span / 8.0;
+    const double span = a.high - a.low;
+    if (!(span > 0)) return a;
+    // Some room above the highest value, as spreadsheets leave it.
+    const double raw = span * 1.05 / std::max(2, most);
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     const double f = raw / power;
-    const double step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * power;
-    return static_cast<float>(std::min<double>(step, FLT_MAX));
+    a.step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * power;
+    return a;
 }
-
-void setFonts(char* font) {
-    const double size = font != nullptr ? 9.0 : 0.0;
-    GDC_title_font = GDC_xaxis_font = GDC_yaxis_font = GDC_xtitle_font = GDC_ytitle_font = font;
-    GDC_title_ptsize = font != nullptr ? 12.0 : 0.0;
-    GDC_xaxis_ptsize = GDC_yaxis_ptsize = GDC_xtitle_ptsize = GDC_ytitle_ptsize = size;
-    GDCPIE_title_font = GDCPIE_label_font = font;
-    GDCPIE_title_ptsize = font != nullptr ? 12.0 : 0.0;
-    GDCPIE_label_ptsize = size;
-}
-
-struct Frame {
-    int width, height;
-};
 
 // The drawing library divides by the room it has left: tiny pictures are
 // drawn at a size it can lay out, and the page scales them down.
@@ -184,7 +149,19 @@ Frame frameOf(const CHART_INFO& c) {
     return {side(c.width, CChartDrawer::kMinWidth), side(c.height, CChartDrawer::kMinHeight)};
 }
 
-bool drawPie(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) {
+void setFonts(char* font, const TextSizes& sizes) {
+    GDC_title_font = GDC_xaxis_font = GDC_yaxis_font = GDC_xtitle_font = GDC_ytitle_font = font;
+    GDC_title_ptsize = font != nullptr ? sizes.title : 0.0;
+    GDC_xaxis_ptsize = GDC_yaxis_ptsize = GDC_xtitle_ptsize = GDC_ytitle_ptsize = font != nullptr ? sizes.axis : 0.0;
+    GDCPIE_title_font = GDCPIE_label_font = font;
+    GDCPIE_title_ptsize = font != nullptr ? sizes.title : 0.0;
+    GDCPIE_label_ptsize = font != nullptr ? sizes.axis : 0.0;
+}
+
+// A legend of at most a third of the picture's width, when the chart has one.
+bool wantsLegend(const CHART_INFO& chart) { return chart.legend != CHART_INFO::eLegendNone; }
+
+bool drawPie(const CHART_INFO& chart, FILE* file, unsigned n, const std::vector<std::string>& xlabels, const TextSizes& sizes) {
     const Frame f = frameOf(chart);
     if (n == 0 || chart.series.empty() || f.width <= 0 || f.height <= 0) return false;
     // Positions the first series does not reach have no slice.
@@ -197,34 +174,82 @@ bool drawPie(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) {
 
     ColorPalette palette(n);
     std::vector<unsigned long> colors(palette.getPalette(), palette.getPalette() + n);
+    std::wstring title = chart.title;
+    if (title.empty() && chart.hasTitle) title = chart.series.front().name;
+    const std::string titleText = CChartDrawer::ChartText(title);
+    const int top = titleHeight(titleText, sizes);
+
+    // The legend names the slices; without one the slices carry their names.
+    Legend legend;
+    const bool withLegend = wantsLegend(chart);
+    const std::uint8_t at = chart.legendPosition;
+    if (withLegend) legend = makeLegend(xlabels, colors, sizes, f, at);
+    const bool rows = withLegend && across(at);
+    const int pieTop = top + (rows && at == CHART_INFO::eLegendTop ? legend.height + 4 : 0);
+    const int pieHeight = std::max(CChartDrawer::kMinHeight / 2, f.height - top - (rows ? legend.height + 4 : 0));
+    // Beside a legend the pie takes the room it needs and the two are centred together.
+    int pieWidth = std::max(CChartDrawer::kMinWidth / 2, f.width - (rows ? 0 : legend.width));
+    if (withLegend && !rows) pieWidth = std::max(CChartDrawer::kMinWidth / 2, std::min(pieWidth, pieHeight + 60));
+    const int group = withLegend && !rows ? std::max(0, (f.width - pieWidth - legend.width) / 2) : 0;
+    const bool legendLeft = withLegend && at == CHART_INFO::eLegendLeft;
+    const int left = legendLeft ? group + legend.width - 20 : group;
+    int legendX = legendLeft ? group : left + pieWidth - 20;
+    int legendY = std::max(2, pieTop + pieHeight / 2 - legend.height / 2);
+    if (rows) {
+        legendX = std::max(0, (f.width - legend.width) / 2);
+        legendY = at == CHART_INFO::eLegendTop ? top + 2 : std::min(pieTop + pieHeight + 2, f.height - legend.height);
+    }
+    Labels labels;
+    for (const std::string& l : xlabels) labels.add(l);
+
+    // Pulled-out slices, in pixels: percent of the radius the pie will
+    // have, at most a whole one (the drawing library shrinks the pie to fit).
+    std::vector<int> explode(n, 0);
+    bool exploded = false;
+    const int radius = std::min(pieWidth, pieHeight) / 4;
+    for (unsigned i = 0; i < n && i < chart.explosion.size(); ++i) {
+        explode[i] = static_cast<int>(std::min<unsigned>(chart.explosion[i], 100u) * radius / 100);
+        exploded = exploded || explode[i] > 0;
+    }
+
     const unsigned short depth = GDCPIE_3d_depth, angle = GDCPIE_3d_angle, perspective = GDCPIE_perspective;
     GDCPIE_BGColor = ColorPalette::getBackgroundColor();
     GDCPIE_Color = colors.data();
     GDCPIE_missing = missing.data();
+    GDCPIE_explode = exploded ? explode.data() : nullptr;
     GDC_transparent_bg = 0;
     GDCPIE_label_line = 1;
-    GDCPIE_label_dist = 25;
+    GDCPIE_label_dist = 15;
     if (chart.type == CHART_INFO::ePie3D) {
         GDCPIE_3d_depth = 25;
         GDCPIE_3d_angle = 180;
         GDCPIE_perspective = 70;
     }
-    std::wstring title = chart.title;
-    if (title.empty() && chart.hasTitle) title = chart.series.front().name;
-    std::string titleText = CChartDrawer::ChartText(title);
-    if (!titleText.empty()) GDCPIE_title = &titleText[0];
-
-    chartLibrary().out_pie(static_cast<short>(f.width), static_cast<short>(f.height), file,
-                chart.type == CHART_INFO::ePie ? GDC_2DPIE : GDC_3DPIE, static_cast<int>(n), labels.get(), values.data());
+    // The drawing library hands out no pie image: it is read back from the
+    // picture it writes.
+    FILE* scratch = std::tmpfile();
+    gdImagePtr pie = nullptr;
+    if (scratch != nullptr) {
+        chartLibrary().out_pie(static_cast<short>(pieWidth), static_cast<short>(pieHeight), scratch,
+                               chart.type == CHART_INFO::ePie ? GDC_2DPIE : GDC_3DPIE, static_cast<int>(n), withLegend ? nullptr : labels.get(),
+                               values.data());
+        std::rewind(scratch);
+        pie = chartLibrary().fromPng(scratch);
+        std::fclose(scratch);
+    }
 
     GDCPIE_Color = nullptr;
     GDCPIE_missing = nullptr;
+    GDCPIE_explode = nullptr;
     GDCPIE_title = nullptr;
     GDC_transparent_bg = 0;
     GDCPIE_3d_depth = depth;
     GDCPIE_3d_angle = angle;
     GDCPIE_perspective = perspective;
-    return true;
+    if (pie == nullptr) return false;
+    const bool ok = compose(file, f, pie, left, pieTop, titleText, withLegend ? &legend : nullptr, legendX, legendY, sizes);
+    chartLibrary().destroy(pie);
+    return ok;
 }
 
 struct GraphKind {
@@ -239,129 +264,214 @@ GraphKind graphKind(std::uint32_t type) {
         case CHART_INFO::eBarStacked: return {GDC_BAR, GDC_STACK_SUM};
         case CHART_INFO::eBar3D: return {GDC_3DBAR, GDC_STACK_BESIDE};
         case CHART_INFO::eBar3DStacked: return {GDC_3DBAR, GDC_STACK_SUM};
-        case CHART_INFO::eArea: return {GDC_AREA, GDC_STACK_BESIDE};
-        case CHART_INFO::eArea3D: return {GDC_3DAREA, GDC_STACK_BESIDE};
+        // Areas stand behind each other, the last drawn in front: see areaOrder.
+        case CHART_INFO::eArea: return {GDC_AREA, GDC_STACK_DEPTH};
+        case CHART_INFO::eArea3D: return {GDC_3DAREA, GDC_STACK_DEPTH};
         case CHART_INFO::eLine: return {GDC_LINE, GDC_STACK_BESIDE};
         case CHART_INFO::eLine3D: return {GDC_3DLINE, GDC_STACK_BESIDE};
         default: return {GDC_LINE, -1};
     }
 }
 
-// The drawing library has no legend: the graph is drawn beside a column of
-// colour boxes and series names drawn here.
-void drawLegend(gdImagePtr im, int x, int height, const std::vector<std::string>& names,
-                const std::vector<unsigned long>& colors) {
-    const int black = chartLibrary().colorResolve(im, 0, 0, 0);
-    const int line = 16;
-    int y = std::max(4, (height - static_cast<int>(names.size()) * line) / 2);
-    for (std::size_t i = 0; i < names.size() && y + line <= height; ++i, y += line) {
-        const unsigned long c = colors[i];
-        const int fill = chartLibrary().colorResolve(im, static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF),
-                                             static_cast<int>(c & 0xFF));
-        chartLibrary().filledRectangle(im, x, y + 3, x + 9, y + 12, fill);
-        chartLibrary().rectangle(im, x, y + 3, x + 9, y + 12, black);
-        const std::string& font = CChartDrawer::FontPath();
-        if (!font.empty()) {
-            int box[8];
-            chartLibrary().stringFT(im, box, black, const_cast<char*>(font.c_str()), 9.0, 0.0, x + 14, y + 12,
-                            const_cast<char*>(names[i].c_str()));
-        } else {
-            chartLibrary().string(im, chartLibrary().fontSmall(), x + 14, y + 1, reinterpret_cast<unsigned char*>(const_cast<char*>(names[i].c_str())), black);
+// The order areas are given to the drawing library, which draws the first
+// in front: the lowest in front, so that no area hides another.
+std::vector<unsigned> areaOrder(const std::vector<float>& data, unsigned sets, unsigned n) {
+    std::vector<double> peak(sets, -HUGE_VAL);
+    for (unsigned s = 0; s < sets; ++s)
+        for (unsigned i = 0; i < n; ++i) {
+            const float v = data[static_cast<std::size_t>(s) * n + i];
+            if (v != GDC_NOVALUE) peak[s] = std::max<double>(peak[s], v);
         }
-    }
+    std::vector<unsigned> order(sets);
+    for (unsigned s = 0; s < sets; ++s) order[s] = s;
+    std::stable_sort(order.begin(), order.end(), [&peak](unsigned a, unsigned b) { return peak[a] < peak[b]; });
+    return order;
 }
 
-// The title, line by line, centred over the whole picture.
-void drawTitle(gdImagePtr im, int width, const std::string& title) {
-    const int black = chartLibrary().colorResolve(im, 0, 0, 0);
-    char* font = const_cast<char*>(CChartDrawer::FontPath().c_str());
-    std::size_t at = 0;
-    int y = 16;
-    while (at <= title.size()) {
-        std::size_t end = title.find('\n', at);
-        if (end == std::string::npos) end = title.size();
-        std::string line = title.substr(at, end - at);
-        int box[8];
-        if (!line.empty() && chartLibrary().stringFT(nullptr, box, black, font, 12.0, 0.0, 0, 0, &line[0]) == nullptr) {
-            const int w = box[2] - box[0];
-            chartLibrary().stringFT(im, box, black, font, 12.0, 0.0, std::max(2, (width - w) / 2), y, &line[0]);
-        }
-        y += 18;
-        at = end + 1;
-    }
-}
+const GDC_SCATTER_IND_T kMarkers[] = {GDC_SCATTER_CIRCLE, GDC_SCATTER_TRIANGLE_UP, GDC_SCATTER_TRIANGLE_DOWN};
 
-bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, Labels& labels) {
+bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, const std::vector<std::string>& xlabels, const TextSizes& sizes) {
     const Frame f = frameOf(chart);
     const unsigned sets = static_cast<unsigned>(std::min<std::size_t>(chart.series.size(), CChartDrawer::kMaxSeries));
     if (sets == 0 || n == 0 || f.height <= 0 || f.width < 1) return false;
     std::vector<float> data = CChartDrawer::GraphData(chart, n);
     ColorPalette palette(sets);
     std::vector<unsigned long> colors(palette.getPalette(), palette.getPalette() + sets);
-
-    // Room for the legend: its longest name, within a third of the picture;
-    // longer names are cut to fit.
-    std::size_t longest = 0;
-    for (const CHART_SERIES& s : chart.series) longest = std::max(longest, std::max<std::size_t>(s.name.size(), 8));
-    const int legendWidth = std::min(f.width / 3, 24 + 7 * static_cast<int>(std::min<std::size_t>(longest, 40)));
-    const int graphWidth = f.width - legendWidth;
-    const std::vector<std::string> legend = CChartDrawer::LegendLabels(chart, static_cast<unsigned>(std::max(4, (legendWidth - 24) / 7)));
-
     const GraphKind kind = graphKind(chart.type);
-    const GDC_STACK_T stack = GDC_stack_type;
-    // With a TrueType font the title is drawn here across the whole picture;
-    // the drawing library only keeps room for its lines.
-    const bool ownTitle = !CChartDrawer::FontPath().empty();
+
     const std::string titleText = CChartDrawer::ChartText(chart.title);
-    std::string gdcTitle = titleText;
-    if (ownTitle && !gdcTitle.empty()) {
-        gdcTitle = " ";
-        for (char c : titleText)
-            if (c == '\n') gdcTitle += "\n ";
+    // The title is drawn here; the drawing library keeps a blank line of its
+    // smallest font above the plot (kBlankTitle pixels), where the top label
+    // of the value axis reaches. The plot starts just below the title.
+    static char kBlank[] = " ";
+    const int kBlankTitle = 12;
+    const int band = titleHeight(titleText, sizes);
+    Legend legend;
+    const bool withLegend = wantsLegend(chart);
+    const std::uint8_t at = chart.legendPosition;
+    if (withLegend) legend = makeLegend(CChartDrawer::LegendLabels(chart), colors, sizes, f, at);
+    const bool rows = withLegend && across(at);
+    // A legend on top goes between the title and the plot, one at the bottom below the axis.
+    const int top = std::max(0, band + (rows && at == CHART_INFO::eLegendTop ? legend.height + 2 : 0) - kBlankTitle + 4);
+    const int left = withLegend && at == CHART_INFO::eLegendLeft ? legend.width : 0;
+    const int graphWidth = std::max(CChartDrawer::kMinWidth / 2, f.width - (rows ? 0 : legend.width));
+    const int graphHeight = std::max(CChartDrawer::kMinHeight / 2, f.height - top - (rows && at == CHART_INFO::eLegendBottom ? legend.height + 2 : 0));
+
+    // Areas are handed over lowest first; colours follow their series.
+    std::vector<float> given = data;
+    std::vector<unsigned long> givenColors = colors;
+    if (chart.type == CHART_INFO::eArea || chart.type == CHART_INFO::eArea3D) {
+        const std::vector<unsigned> order = areaOrder(data, sets, n);
+        for (unsigned k = 0; k < sets; ++k) {
+            std::copy(data.begin() + static_cast<std::ptrdiff_t>(order[k]) * n, data.begin() + static_cast<std::ptrdiff_t>(order[k] + 1) * n,
+                      given.begin() + static_cast<std::ptrdiff_t>(k) * n);
+            givenColors[k] = colors[order[k]];
+        }
     }
+
+    // Category labels lie flat when each fits in its place along the axis,
+    // else they stand upright, cut to a third of the height.
+    const bool bars = kind.type == GDC_BAR || kind.type == GDC_3DBAR;
+    const int slot = (graphWidth - 60) / static_cast<int>(n + (bars ? 2 : 0));
+    int widest = 0;
+    for (const std::string& l : xlabels) widest = std::max(widest, textExtent(l, sizes.axis).width);
+    const bool flat = widest + 6 <= slot;
+    Labels labels;
+    const unsigned room = static_cast<unsigned>(std::max(6, graphHeight / 3 / 7));
+    if (flat) {
+        for (const std::string& l : xlabels) labels.add(l);
+    } else {
+        for (std::string& l : CChartDrawer::XLabels(chart, n, room)) labels.add(std::move(l));
+    }
+
+    // Markers on lines, where points are far enough apart to show them.
+    std::vector<GDC_SCATTER_T> marks;
+    const double spacing = static_cast<double>(graphWidth - 60) / n;
+    if (chart.markers && chart.type == CHART_INFO::eLine && spacing >= 6) {
+        const unsigned short width = static_cast<unsigned short>(std::max(1.0, std::min(100.0, 700.0 / spacing)));
+        for (unsigned s = 0; s < sets; ++s)
+            for (unsigned i = 0; i < n; ++i) {
+                const float v = data[static_cast<std::size_t>(s) * n + i];
+                if (v == GDC_NOVALUE) continue;
+                GDC_SCATTER_T m;
+                m.point = static_cast<float>(i);
+                m.val = v;
+                m.width = width;
+                m.color = colors[s];
+                m.ind = kMarkers[s % 3];
+                marks.push_back(m);
+            }
+    }
+
+    // The value axis: a step for about one label every 40 pixels, ending on
+    // a labelled step above the highest value (and below the lowest).
+    const Axis axis = valueAxis(data, sets, n, kind.stack == GDC_STACK_SUM, std::min(8, std::max(2, graphHeight / 40)));
+    const float ymin = GDC_requested_ymin, ymax = GDC_requested_ymax, step = GDC_requested_yinterval;
+    if (axis.step > 0) {
+        const double limit = FLT_MAX / 4;
+        const double high = std::ceil((axis.high + (axis.high > 0 ? (axis.high - axis.low) * 0.05 : 0)) / axis.step) * axis.step;
+        const double low = axis.low < 0 ? std::floor((axis.low - (axis.high - axis.low) * 0.05) / axis.step) * axis.step : 0.0;
+        GDC_requested_yinterval = static_cast<float>(std::min(axis.step, limit));
+        // Just past the step, so that its label is drawn.
+        if (high > 0) GDC_requested_ymax = static_cast<float>(std::min(high + axis.step * 1e-3, limit));
+        GDC_requested_ymin = static_cast<float>(std::max(low - (low < 0 ? axis.step * 1e-3 : 0.0), -limit));
+    }
+
+    const GDC_STACK_T stack = GDC_stack_type;
+    const double angle = GDC_xaxis_angle;
+    // The value axis is labelled in the drawing library's own fonts, never
+    // the TrueType one: the larger ones read as the category labels do.
+    const enum GDC_font_size yfont = GDC_yaxisfont_size;
+    GDC_yaxisfont_size = sizes.axis >= 9.0 ? GDC_LARGE : GDC_MEDBOLD;
     GDC_BGColor = ColorPalette::getBackgroundColor();
-    GDC_SetColor = colors.data();
-    if (!gdcTitle.empty()) GDC_title = &gdcTitle[0];
+    GDC_SetColor = givenColors.data();
+    GDC_title = kBlank;
+    const enum GDC_font_size titleSize = GDC_title_size;
+    char* const titleFont = GDC_title_font;
+    GDC_title_size = GDC_TINY;
+    GDC_title_font = nullptr;
     GDC_transparent_bg = 0;
     if (kind.stack >= 0) GDC_stack_type = static_cast<GDC_STACK_T>(kind.stack);
+    GDC_xaxis_angle = flat ? 0.0 : 90.0;
     const char yaxis2 = GDC_yaxis2;
     GDC_yaxis2 = FALSE;  // no second axis: its room would stay empty
+    GDC_scatter = marks.empty() ? nullptr : marks.data();
+    GDC_num_scatter_pts = static_cast<int>(marks.size());
     GDC_hold_img = GDC_EXPOSE_IMAGE;
     GDC_generate_img = FALSE;
     GDC_image = nullptr;
-    const float step = GDC_requested_yinterval;
-    GDC_requested_yinterval = axisStep(data, sets, n, kind.stack == GDC_STACK_SUM);
+    GDC_hard_size = FALSE;
 
-    const int result = chartLibrary().out_graph(static_cast<short>(graphWidth), static_cast<short>(f.height), nullptr, kind.type,
-                                     static_cast<int>(n), labels.get(), static_cast<int>(sets), data.data(), nullptr);
-    gdImagePtr graph = static_cast<gdImagePtr>(GDC_image);
+    auto draw = [&](int width) {
+        GDC_image = nullptr;
+        const int result = chartLibrary().out_graph(static_cast<short>(width), static_cast<short>(graphHeight), nullptr, kind.type,
+                                                    static_cast<int>(n), labels.get(), static_cast<int>(sets), given.data(), nullptr);
+        gdImagePtr image = static_cast<gdImagePtr>(GDC_image);
+        if (result != 0 && image != nullptr) {
+            chartLibrary().destroy_image(image);
+            image = nullptr;
+        }
+        return image;
+    };
+    // The plot's frame ends at the last of its places, one place short of
+    // the width the drawing library keeps for it (3-D charts add their depth).
+    const int places = static_cast<int>(n) + (bars ? 2 : 0);
+    const int depth = kind.type == GDC_LINE || kind.type == GDC_AREA || kind.type == GDC_BAR ? 0 : (f.width + graphHeight) / 2 / 20 + 2;
+    auto frameRight = [&](int xorig, int width) {
+        return places > 1 ? xorig + static_cast<int>(static_cast<long long>(width - depth) * (places - 1) / places) + depth : xorig + width;
+    };
+    gdImagePtr graph = draw(graphWidth);
+    int plotRight = frameRight(GDC_hard_xorig, GDC_hard_graphwidth);
+    int plotMiddle = top + GDC_hard_yorig - GDC_hard_grapheight / 2;
+    // That last place stays empty: the plot is drawn again over it, so that
+    // the legend stands next to it.
+    const int xorig = GDC_hard_xorig;
+    if (graph != nullptr && places > 1 && xorig > 0 && plotRight < graphWidth - 16) {
+        const long long wanted = static_cast<long long>(graphWidth - 8 - depth - xorig) * places / (places - 1) + depth;
+        GDC_hard_size = TRUE;
+        GDC_hard_xorig = xorig;
+        GDC_hard_graphwidth = static_cast<int>(std::min<long long>(wanted, 4 * CChartDrawer::kMaxSide));
+        GDC_hard_grapheight = 0;
+        gdImagePtr wider = draw(graphWidth);
+        GDC_hard_size = FALSE;
+        const int right = frameRight(GDC_hard_xorig, GDC_hard_graphwidth);
+        if (wider != nullptr && right > plotRight && right <= graphWidth) {
+            chartLibrary().destroy_image(graph);
+            graph = wider;
+            plotRight = right;
+            plotMiddle = top + GDC_hard_yorig - GDC_hard_grapheight / 2;
+        } else if (wider != nullptr) {
+            chartLibrary().destroy_image(wider);
+        }
+    }
 
     GDC_BGColor = 0;
     GDC_SetColor = nullptr;
     GDC_title = nullptr;
+    GDC_title_size = titleSize;
+    GDC_title_font = titleFont;
     GDC_transparent_bg = 0;
     GDC_stack_type = stack;
+    GDC_xaxis_angle = angle;
+    GDC_yaxisfont_size = yfont;
     GDC_requested_yinterval = step;
+    GDC_requested_ymin = ymin;
+    GDC_requested_ymax = ymax;
     GDC_yaxis2 = yaxis2;
+    GDC_scatter = nullptr;
+    GDC_num_scatter_pts = 0;
     GDC_hold_img = GDC_DESTROY_IMAGE;
     GDC_generate_img = TRUE;
     GDC_image = nullptr;
 
     if (graph == nullptr) return false;
-    bool ok = result == 0;
-    if (ok) {
-        gdImagePtr im = chartLibrary().imageCreate(f.width, f.height);
-        if (im == nullptr) {
-            ok = false;
-        } else {
-            chartLibrary().colorAllocate(im, 255, 255, 255);
-            chartLibrary().copy(im, graph, 0, 0, 0, 0, graphWidth, f.height);
-            drawLegend(im, graphWidth + 4, f.height, legend, colors);
-            if (ownTitle && !titleText.empty()) drawTitle(im, f.width, titleText);
-            chartLibrary().png(im, file);
-            chartLibrary().destroy(im);
-        }
+    int legendX = at == CHART_INFO::eLegendLeft ? 0 : std::min(plotRight, f.width - legend.width);
+    int legendY = std::max(2, std::min(plotMiddle - legend.height / 2, f.height - legend.height - 2));
+    if (rows) {
+        legendX = std::max(0, (f.width - legend.width) / 2);
+        legendY = at == CHART_INFO::eLegendTop ? band + 2 : std::min(top + graphHeight + 2, f.height - legend.height);
     }
+    const bool ok = compose(file, f, graph, left, top, titleText, withLegend ? &legend : nullptr, legendX, legendY, sizes);
     chartLibrary().destroy_image(graph);
     return ok;
 }
@@ -384,23 +494,20 @@ bool CChartDrawer::Draw(const std::wstring& path, std::shared_ptr<CHART_INFO> so
     if (file == nullptr) return false;
 
     const unsigned n = PointCount(chart);
-    Labels labels;
-    // Graph labels stand upright below the plot: long ones would leave it no room.
     const bool pie = chart.type == CHART_INFO::ePie || chart.type == CHART_INFO::ePie3D;
-    const unsigned room = pie ? 0 : static_cast<unsigned>(std::max(6, std::min<int>(chart.height, kMaxSide) / 3 / 7));
-    for (std::string& label : XLabels(chart, n, room)) labels.add(std::move(label));
-
+    const TextSizes sizes = textSizes(frameOf(chart));
     std::string font = FontPath();
-    setFonts(font.empty() ? nullptr : &font[0]);
+    setFonts(font.empty() ? nullptr : &font[0], sizes);
     GDC_image_type = GDC_PNG;
     char* ylabel = GDC_ylabel_fmt;
     static char kPlainNumbers[] = "%.6g";
     GDC_ylabel_fmt = kPlainNumbers;  // numbers as the sheet shows them, not as fractions
 
-    const bool ok = pie ? drawPie(chart, file, n, labels) : drawGraph(chart, file, n, labels);
+    const std::vector<std::string> labels = XLabels(chart, n);
+    const bool ok = pie ? drawPie(chart, file, n, labels, sizes) : drawGraph(chart, file, n, labels, sizes);
 
     GDC_ylabel_fmt = ylabel;
-    setFonts(nullptr);
+    setFonts(nullptr, sizes);
     const bool written = std::fclose(file) == 0;
     if (!ok || !written) {
         FileSystem::unlink(path);
@@ -426,6 +533,9 @@ CHART_INFO CChartDrawer::DrawnView(const CHART_INFO& c) {
     v.absolutePosition = c.absolutePosition;
     v.left = c.left, v.top = c.top, v.width = c.width, v.height = c.height;
     v.type = c.type;
+    v.legend = c.legend;
+    v.legendPosition = c.legendPosition;
+    v.markers = c.markers;
     const Frame f = frameOf(c);
     // A title line of 12-point text holds about one character per 5
     // pixels, and the title takes at most a third of the height.
@@ -456,6 +566,7 @@ CHART_INFO CChartDrawer::DrawnView(const CHART_INFO& c) {
     const std::size_t categories = std::min(n, c.categories.size());
     v.categories.reserve(categories);
     for (std::size_t i = 0; i < categories; ++i) v.categories.push_back(cut(c.categories[i], kMaxLabel));
+    v.explosion.assign(c.explosion.begin(), c.explosion.begin() + static_cast<std::ptrdiff_t>(std::min(n, c.explosion.size())));
     return v;
 }
 
@@ -481,6 +592,12 @@ std::uint64_t CChartDrawer::Fingerprint(const CHART_INFO& chart) {
     mix(h, size, sizeof size);
     mix(h, &v.type, sizeof v.type);
     mix(h, &v.hasTitle, sizeof v.hasTitle);
+    mix(h, &v.legend, sizeof v.legend);
+    mix(h, &v.legendPosition, sizeof v.legendPosition);
+    mix(h, &v.markers, sizeof v.markers);
+    const std::size_t exploded = v.explosion.size();
+    mix(h, &exploded, sizeof exploded);
+    if (exploded > 0) mix(h, v.explosion.data(), exploded * sizeof v.explosion[0]);
     mixText(h, v.title);
     for (const std::wstring& c : v.categories) mixText(h, c);
     for (const CHART_SERIES& s : v.series) {
@@ -495,7 +612,8 @@ std::uint64_t CChartDrawer::Fingerprint(const CHART_INFO& chart) {
 bool CChartDrawer::SameDrawing(const CHART_INFO& a, const CHART_INFO& b) {
     const CHART_INFO x = DrawnView(a), y = DrawnView(b);
     if (x.width != y.width || x.height != y.height || x.type != y.type || x.hasTitle != y.hasTitle || x.title != y.title ||
-        x.categories != y.categories || x.series.size() != y.series.size())
+        x.categories != y.categories || x.series.size() != y.series.size() || x.legend != y.legend || x.legendPosition != y.legendPosition || x.markers != y.markers ||
+        x.explosion != y.explosion)
         return false;
     for (std::size_t s = 0; s < x.series.size(); ++s) {
         const CHART_SERIES &p = x.series[s], &q = y.series[s];

@@ -17,12 +17,14 @@
 #include "Common/HTMLConvertor.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
+#include "Output/ChartTable.h"
 #include "Output/FontFallback.h"
 #include "Output/HtmlEscape.h"
 #include "Output/OutputFiles.h"
 #include "Output/OutputNames.h"
 #include "Output/PictureStore.h"
 #include "Output/StylingHelper.h"
+#include "Output/html/src/TextHtmlHelpers.h"
 #include "TrDispatcher/OfficeParams.h"
 
 using intermediate::common::IStyle;
@@ -184,8 +186,10 @@ void ExcelHtmlWriter::__writeMeta(const intermediate::common::IMeta* meta) {
     // Without a title, the file's name: it arrives as bytes, mostly UTF-8.
     if (common::TrimBlanks(title).empty() && m_options)
         title = output::TextOfBytes(common::narrowBytes(m_options->m_srcBaseName));
-    // A title shows its text as it is: references, never markup.
-    out += "<title>" + output::EscapeAttribute(title) + "</title>\n";
+    m_title = title;
+    // The language the document says it is in; none when it does not say.
+    const std::optional<std::wstring>& language = meta->GetDocumentProperties().language;
+    m_lang = language ? output::texthtml::LanguageTag(common::TrimBlanks(*language)) : std::string();
     m_meta = out;
 }
 
@@ -297,6 +301,7 @@ void ExcelHtmlWriter::writeStyles() {
     css += "table.TSRO_WORKSHEET_TABLE tr.x, table.TSRO_WORKSHEET_TABLE td.x { display: none; }\n";
     css += "p.cut { font: 13px sans-serif; color: #333333; background-color: #FFF8DC; padding: 4px 8px; margin: 8px 0; }\n";
     css += "div.TSRO_WORKSHEET img { z-index: 2 }\n";
+    css += output::HiddenTableCss();
     css += "td.HEADING { background-color: #EEEEEE; color: #444444; text-align: center; font-size: 11px; }\n";
     std::string tail;
     if (m_options && m_options->m_spreadsheetCellOverflow)
@@ -372,15 +377,22 @@ void ExcelHtmlWriter::__writeContent(intermediate::common::IExcelDocumentContent
     unsigned k = 1;
     for (intermediate::common::ISpreadsheet::TableIterator it = content->BeginTable(); it != content->EndTable(); ++it, ++k)
         m_sheetPages.emplace((*it)->GetName(), m_names->name(output::OutputNames::eSheetPage, k));
+    // A workbook of empty sheets shows them all, each an empty grid.
+    m_showEmptySheets = true;
+    for (intermediate::common::ISpreadsheet::TableIterator it = content->BeginTable(); it != content->EndTable(); ++it)
+        if (!IsEmptySheet(*it)) m_showEmptySheets = false;
     k = 1;
     for (intermediate::common::ISpreadsheet::TableIterator it = content->BeginTable(); it != content->EndTable(); ++it, ++k) {
         writeSheet(*it, k);
         if (common::errorPending()) return;
     }
     const std::wstring output = m_options ? m_options->m_outputFile : std::wstring();
+    CStylingHelper::Fields fields;
+    fields.emplace_back("%%_TSRO_TITLE_%%", output::EscapeAttribute(m_title));
+    fields.emplace_back("%%_TSRO_HTML_LANG_%%", m_lang.empty() ? std::string() : " lang=\"" + m_lang + "\"");
     const unsigned long long written = CStylingHelper::SaveMasterSlide(
         L"excel_master_slide.html", output, L"<!-- %%_PUT_SLIDE_LIST_HERE%% -->", common::widenBytes(m_optionList),
-        common::ConversionContext::current().pageSizeLimit());
+        common::ConversionContext::current().pageSizeLimit(), fields);
     if (common::errorPending() || !output::CountOutput(common::narrowBytes(output), written)) return;
     if (FileSystem::fileExists(output)) __onNewFile(output);
 }
@@ -412,8 +424,15 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     for (ITable::RowIterator r = table->BeginRow(); r != table->EndRow(); ++r)
         m_geometry.rowHeight[(*r)->GetIndex()] = (*r)->IsHidden() ? 0 : std::floor((*r)->GetHeight());
 
-    doc << StartDocumentText() << "<head>\r\n" << m_meta << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    doc << "<link href=\"" << output::EscapeAttribute(m_pathPrefix + narrow(styleName)) << "\" rel=\"stylesheet\" type=\"text/css\">\n";
+    std::string start = StartDocumentText();
+    if (!m_lang.empty()) start.replace(start.find("<html>"), 6, "<html lang=\"" + m_lang + "\">");
+    doc << start << "<head>\r\n" << m_meta << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    // A title shows its text as it is: references, never markup.
+    doc << "<title>" << output::EscapeAttribute(PageTitle(m_title, table->GetName())) << "</title>\n";
+    // An empty sheet that is not shown gets no style sheet: its page links none.
+    const bool empty = IsEmptySheet(table);
+    const bool shown = !empty || m_showEmptySheets;
+    if (shown) doc << "<link href=\"" << output::EscapeAttribute(m_pathPrefix + narrow(styleName)) << "\" rel=\"stylesheet\" type=\"text/css\">\n";
     doc << "</head>\r\n";
     writeBody(doc, table, k);
     doc << EndDocumentText();
@@ -424,9 +443,7 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     }
     if (!output::CountOutput(path, written)) return;
 
-    const bool empty = table->GetColumnCount() == 0 && table->GetRowCount() == 0 && table->GetChartsCount() == 0 &&
-                       table->GetImagesCount() == 0;
-    if (empty) return;
+    if (!shown) return;
     __onNewFile(common::widenBytes(path));
     writeStyles();
     const std::string cssPath = common::narrowBytes(folder + styleName);
@@ -451,6 +468,7 @@ void ExcelHtmlWriter::writeBody(output::HtmlDocument& doc, ITable* table, unsign
     doc << "<body>\n<div class=\"TSRO_WORKSHEET\" style=\"position: relative;\">\r\n";
     writeObjects(doc, table, k);
     if (table->GetColumnCount() > 0 || table->GetRowCount() > 0) writeTable(doc, table);
+    else if (m_showEmptySheets && IsEmptySheet(table)) writeEmptyGrid(doc, table);
     doc << "</div>\r\n\n</body>\n";
 }
 
@@ -468,9 +486,11 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         if (m_pictures->filesWritten() != before) __onNewFile(GetImageFilename(name));
         const Box b = place(image);
         doc << "<img style=\"position:absolute; top:" << std::to_string(b.y) << "px; left:" << std::to_string(b.x)
-            << "px; height:" << std::to_string(b.h) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\"\">\n";
+            << "px; height:" << std::to_string(b.h) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\""
+            << output::EscapeAttribute(output::OneLine(image->GetDescription(), kMaxAltText)) << "\">\n";
     }
     index = 0;
+    std::map<std::wstring, std::string> dataTables;  // picture -> id of its data table
     for (ITable::ChartIterator it = table->BeginChart(); it != table->EndChart(); ++it, ++index) {
         const std::shared_ptr<CHART_INFO>& chart = *it;
         if (!chart) continue;
@@ -495,9 +515,12 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         const std::wstring name = chartPicture(chart, m_names->name(output::OutputNames::eSheetChart, k, index));
         if (common::errorPending()) return;
         if (name.empty()) continue;
+        // Its data, for those who cannot see the picture: once per picture on a page.
+        const auto described = dataTables.emplace(name, "tsro-chart-" + std::to_string(index));
         doc << "<img style=\"position: absolute; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
             << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\""
-            << output::EscapeAttribute(ChartAltText(*chart).substr(0, kMaxAltText)) << "\">\n";
+            << output::EscapeAttribute(ChartAltText(*chart).substr(0, kMaxAltText)) << "\" aria-describedby=\"" << described.first->second << "\">\n";
+        if (described.second) doc << output::ChartDataTable(*chart, described.first->second);
     }
     auto textObjects = [&](ITable::TextObjectIterator begin, ITable::TextObjectIterator end, int kind) {
         for (ITable::TextObjectIterator it = begin; it != end; ++it) {
@@ -566,6 +589,31 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
             << std::to_string(h) << "\" width=\"" << std::to_string(w) << "\" style=\"white-space:normal; background-color:White\">"
             << html << "</td></tr></table></div>\n";
     }
+}
+
+bool ExcelHtmlWriter::IsEmptySheet(ITable* table) {
+    return table->GetColumnCount() == 0 && table->GetRowCount() == 0 && table->GetChartsCount() == 0 && table->GetImagesCount() == 0;
+}
+
+void ExcelHtmlWriter::writeEmptyGrid(output::HtmlDocument& doc, ITable* table) {
+    // The cells a spreadsheet opens an empty sheet with, at their default sizes.
+    const unsigned columns = 10, rows = 30;
+    const long width = static_cast<long>(m_geometry.defaultColumn) * columns;
+    doc << "<table style=\"width:" << std::to_string(width) << "px\" class=\"TSRO_WORKSHEET_TABLE"
+        << (table->GetGridLines() ? " GRIDLINES" : "") << "\">\n";
+    for (unsigned c = 0; c < columns; ++c) doc << "<col width=\"" << std::to_string(static_cast<long>(m_geometry.defaultColumn)) << "\">\n";
+    std::string row = "<tr style=\"height:" + std::to_string(static_cast<long>(m_geometry.defaultRow)) + "px\">";
+    for (unsigned c = 0; c < columns; ++c) row += "<td>&nbsp;</td>";
+    row += "</tr>\n";
+    for (unsigned r = 0; r < rows; ++r) doc << row;
+    doc << "</table>\n";
+}
+
+std::wstring ExcelHtmlWriter::PageTitle(const std::wstring& workbook, const std::wstring& sheet) {
+    const std::wstring name = common::TrimBlanks(sheet);
+    if (name.empty()) return workbook;
+    if (common::TrimBlanks(workbook).empty()) return name;
+    return workbook + L" - " + name;
 }
 
 std::wstring ExcelHtmlWriter::ChartAltText(const CHART_INFO& chart) {

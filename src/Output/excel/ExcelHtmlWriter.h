@@ -48,6 +48,10 @@ public:
     static std::wstring SafeFileName(const std::wstring& text);
     // What a chart's picture says to those who cannot see it: its title and kind.
     static std::wstring ChartAltText(const CHART_INFO& chart);
+    // A sheet without cells, charts or pictures.
+    static bool IsEmptySheet(intermediate::common::ITable* table);
+    // A sheet page's title: the workbook's title (or file name) and the sheet's name.
+    static std::wstring PageTitle(const std::wstring& workbook, const std::wstring& sheet);
     // A font's name as a CSS family list, with faces to fall back on.
     static std::string FontFamily(const std::wstring& name);
 
@@ -73,6 +77,7 @@ private:
     void writeBody(output::HtmlDocument& doc, intermediate::common::ITable* table, unsigned k);
     void writeObjects(output::HtmlDocument& doc, intermediate::common::ITable* table, unsigned k);
     void writeTable(output::HtmlDocument& doc, intermediate::common::ITable* table);
+    void writeEmptyGrid(output::HtmlDocument& doc, intermediate::common::ITable* table);
     // The href of a cell's link, unescaped; empty when it gets none.
     std::wstring linkTarget(const std::wstring& link, bool* external = nullptr) const;
     // The class of a run's font, its rule made on first use; empty when there is no such font.
@@ -113,6 +118,9 @@ private:
     std::map<std::string, std::string> m_fontRules;  // span class -> declarations
     std::string m_styleText;
     std::string m_meta;
+    std::wstring m_title;
+    std::string m_lang;  // BCP 47, empty when the document does not say
+    bool m_showEmptySheets = false;  // every sheet is empty: they are shown all the same
     std::string m_optionList;
     std::unique_ptr<output::OutputNames> m_names;
     std::unique_ptr<output::PictureStore> m_pictures;

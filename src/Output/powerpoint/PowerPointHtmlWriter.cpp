@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "Common/Logger.h"
 #include "Common/WideString.h"
 #include "Common/chart/Chart.h"
+#include "Output/ChartTable.h"
 #include "Output/HtmlDocument.h"
 #include "Output/HtmlEscape.h"
 #include "Output/OutputFiles.h"
@@ -77,30 +77,6 @@ std::string transform(double rotation, bool flipH, bool flipV) {
 }
 
 bool near(double a, double b) { return std::fabs(a - b) <= 2.0; }
-
-// A chart's table is its text for screen readers and search; its size
-// stays within what a slide can sensibly hold.
-const std::size_t kMaxTableSeries = 64;
-const std::size_t kMaxTableRows = 1000;
-const std::size_t kMaxTableLabel = 256;
-
-// The shortest text that reads back as the value, "." whatever the locale.
-std::string valueText(float v) {
-    if (!std::isfinite(v)) return std::string();
-    char b[64];
-    // Plain digits for the numbers charts hold, exponents only beyond them.
-    const float a = std::fabs(v);
-    const std::to_chars_result r = a == 0 || (a >= 1e-4f && a < 1e15f) ? std::to_chars(b, b + sizeof b, v, std::chars_format::fixed)
-                                                                       : std::to_chars(b, b + sizeof b, v);
-    return r.ec == std::errc() ? std::string(b, r.ptr) : std::string();
-}
-
-std::wstring oneLine(std::wstring text, std::size_t limit) {
-    text = common::TrimBlanks(text).substr(0, limit);
-    for (wchar_t& c : text)
-        if (c == L'\r' || c == L'\n' || c == L'\t' || c == L'\v') c = L' ';
-    return text;
-}
 
 }  // namespace
 
@@ -213,8 +189,7 @@ void PowerPointHtmlWriter::writeStyles(const IPowerPointDocumentContent* content
     css += ".tsro-table.tsro-ruled td{border:0 none}\n";
     css += ".tsro-pic{position:absolute;display:block}\n";
     // Read aloud and found by search, never shown: the chart's picture shows it.
-    css += ".tsro-sr{position:absolute!important;width:1px;height:1px;padding:0;margin:-1px;overflow:hidden;"
-           "clip:rect(0,0,0,0);clip-path:inset(50%);white-space:nowrap;border:0}\n";
+    css += output::HiddenTableCss();
     css += ".tsro-crop{position:absolute;overflow:hidden}\n.tsro-crop img{position:absolute;display:block;max-width:none}\n";
     css += "@media print{html,body{background:none;overflow:visible}.tsro-stage{margin:0}.TSRO_SLIDE{transform:none!important}}\n";
     m_styleText = css;
@@ -504,11 +479,11 @@ std::string PowerPointHtmlWriter::pictureHtml(IPPImage* image, unsigned k, unsig
     std::wstring description = common::TrimBlanks(image->GetDescription()).substr(0, kMaxAltText);
     std::string describedBy, data;
     if (chart) {
-        if (description.empty()) description = oneLine(chart->title, kMaxAltText);
+        if (description.empty()) description = output::OneLine(chart->title, kMaxAltText);
         if (description.empty()) description = L"Chart";
         const std::string id = "tsro-chart-" + std::to_string(index) + "p";
         describedBy = " aria-describedby=\"" + id + "\"";
-        data = ChartDataTable(*chart, id);
+        data = output::ChartDataTable(*chart, id);
     } else if (!image->GetText().empty()) {
         if (description.empty()) description = L"Embedded document";
         const std::string id = "tsro-object-" + std::to_string(index);
@@ -562,42 +537,14 @@ std::string PowerPointHtmlWriter::chartHtml(const PPChart& chart, unsigned k, un
     const std::wstring name = chartPicture(sized, m_names->name(output::OutputNames::eSlideChart, k, index));
     if (name.empty()) return std::string();
     drawn.push_back(b);
-    std::wstring alt = oneLine(chart.chart->title, kMaxAltText);
+    std::wstring alt = output::OneLine(chart.chart->title, kMaxAltText);
     if (alt.empty()) alt = L"Chart";
     const std::string id = "tsro-chart-" + std::to_string(index);
     return "<img class=\"tsro-pic\" src=\"" + output::EscapeAttribute(m_pathPrefix + common::narrowBytes(name)) + "\" alt=\"" +
            output::EscapeAttribute(alt) + "\" aria-describedby=\"" + id + "\" style=\"" + boxCss(b) +
-           "z-index:" + std::to_string(clampZ(chart.zIndex)) + ";\">\n" + ChartDataTable(*chart.chart, id);
+           "z-index:" + std::to_string(clampZ(chart.zIndex)) + ";\">\n" + output::ChartDataTable(*chart.chart, id);
 }
 
-std::string PowerPointHtmlWriter::ChartDataTable(const CHART_INFO& chart, const std::string& id) {
-    const std::size_t series = std::min(chart.series.size(), kMaxTableSeries);
-    std::size_t rows = chart.categories.size();
-    for (std::size_t s = 0; s < series; ++s) rows = std::max(rows, chart.series[s].values.size());
-    rows = std::min(rows, kMaxTableRows);
-    std::string html = "<table class=\"tsro-sr\" id=\"" + output::EscapeAttribute(id) + "\">";
-    const std::wstring title = oneLine(chart.title, kMaxAltText);
-    html += "<caption>" + output::EscapeText(title.empty() ? std::wstring(L"Chart") : title) + "</caption>";
-    if (series == 0 || rows == 0) return html + "</table>\n";
-    html += "<thead><tr><td></td>";
-    for (std::size_t s = 0; s < series; ++s) {
-        std::wstring name = oneLine(chart.series[s].name, kMaxTableLabel);
-        if (name.empty()) name = L"Series " + std::to_wstring(s + 1);
-        html += "<th scope=\"col\">" + output::EscapeText(name) + "</th>";
-    }
-    html += "</tr></thead><tbody>";
-    for (std::size_t r = 0; r < rows; ++r) {
-        std::wstring category = r < chart.categories.size() ? oneLine(chart.categories[r], kMaxTableLabel) : std::wstring();
-        if (category.empty()) category = std::to_wstring(r + 1);
-        html += "<tr><th scope=\"row\">" + output::EscapeText(category) + "</th>";
-        for (std::size_t s = 0; s < series; ++s) {
-            const std::vector<float>& values = chart.series[s].values;
-            html += "<td>" + (r < values.size() ? valueText(values[r]) : std::string()) + "</td>";
-        }
-        html += "</tr>";
-    }
-    return html + "</tbody></table>\n";
-}
 
 // ---------------------------------------------------------------- entry page
 

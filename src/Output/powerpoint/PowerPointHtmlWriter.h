@@ -38,10 +38,6 @@ public:
     };
     static Geometry GeometryOf(unsigned slideWidth, unsigned slideHeight, unsigned unitsPerInch);
 
-    // A chart's data (title, series, categories, values) as a table kept
-    // for screen readers and search, not shown; id ties it to the picture.
-    static std::string ChartDataTable(const CHART_INFO& chart, const std::string& id);
-
     // The entry page's line for a slide's page.
     static std::string SlideListEntry(const std::string& href);
 

@@ -66,6 +66,7 @@ void ReadCoreProperties(expatc::DOMNode* root, ::common::DocumentProperties& pro
         else if (hasLocalName(n, "keywords")) setText(props.keywords, n);
         else if (hasLocalName(n, "lastModifiedBy")) setText(props.lastAuthor, n);
         else if (hasLocalName(n, "revision")) setText(props.revision, n);
+        else if (hasLocalName(n, "language")) setText(props.language, n);
         else if (hasLocalName(n, "created")) setDate(props.created, n, badDate);
         else if (hasLocalName(n, "modified")) setDate(props.modified, n, badDate);
     }

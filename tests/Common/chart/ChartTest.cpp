@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cfloat>
 #include <memory>
 #include <cstdio>
 #include <string>
 
+#include "Common/ColorPalette.h"
 #include "Common/FileSystem.h"
 #include "Common/chart/Chart.h"
 #include "support/OdfChart.h"
@@ -106,6 +108,66 @@ TEST(Chart2007, DamagedSeriesStopsTheListKeepingEarlierOnes) {
     EXPECT_EQ(info->series[0].values, std::vector<float>{7.0f});
 }
 
+// What a chart shows besides its data: its legend, its line markers and its
+// pulled-out pie slices.
+TEST(Chart2007, LegendMarkersAndExplosion) {
+    auto part = [](const std::string& kind, const std::string& inner, const std::string& series, bool legend) {
+        std::string ser;
+        for (const std::string& extra : {series, std::string()})
+            ser += "<c:ser>" + extra + "<c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>1</c:v></c:pt><c:pt idx=\"1\"><c:v>2</c:v></c:pt>"
+                   "<c:pt idx=\"2\"><c:v>3</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>";
+        return "<c:chartSpace xmlns:c=\"c\"><c:chart><c:plotArea><c:" + kind + ">" + inner + ser + "</c:" + kind + "></c:plotArea>" +
+               (legend ? "<c:legend><c:legendPos val=\"r\"/></c:legend>" : "") + "</c:chart></c:chartSpace>";
+    };
+    const std::string none = "<c:marker><c:symbol val=\"none\"/></c:marker>";
+    const struct {
+        std::string xml;
+        std::uint8_t legend;
+        bool markers;
+        std::vector<std::uint16_t> explosion;
+    } cases[] = {
+        {part("lineChart", "<c:marker val=\"1\"/>", "", true), CHART_INFO::eLegendShown, true, {}},
+        {part("lineChart", "", "", false), CHART_INFO::eLegendNone, true, {}},
+        {part("lineChart", "<c:marker val=\"0\"/>", "", true), CHART_INFO::eLegendShown, false, {}},
+        // The first series has none, the second its automatic ones.
+        {part("lineChart", "<c:marker val=\"1\"/>", none, true), CHART_INFO::eLegendShown, true, {}},
+        {part("barChart", "", "", true), CHART_INFO::eLegendShown, false, {}},
+        {part("pieChart", "", "<c:explosion val=\"10\"/><c:dPt><c:idx val=\"1\"/><c:explosion val=\"30\"/></c:dPt>", true),
+         CHART_INFO::eLegendShown, false, {10, 30, 10}},
+        {part("pieChart", "", "<c:dPt><c:idx val=\"2\"/><c:explosion val=\"900\"/></c:dPt><c:dPt><c:idx val=\"7\"/>"
+                              "<c:explosion val=\"5\"/></c:dPt><c:dPt><c:idx val=\"x\"/><c:explosion val=\"5\"/></c:dPt>", false),
+         CHART_INFO::eLegendNone, false, {0, 0, 400}},
+        {part("pieChart", "", "<c:explosion val=\"0\"/>", false), CHART_INFO::eLegendNone, false, {}},
+    };
+    for (const auto& c : cases) {
+        const std::shared_ptr<CHART_INFO> info = CChart2007::fromString(c.xml.c_str());
+        EXPECT_EQ(c.legend, info->legend) << c.xml;
+        EXPECT_EQ(c.markers, info->markers) << c.xml;
+        EXPECT_EQ(c.explosion, info->explosion) << c.xml;
+    }
+    // Only the whole line of each series counts: two series of a line chart without markers.
+    const std::shared_ptr<CHART_INFO> bare = CChart2007::fromString(
+        ("<c:chartSpace xmlns:c=\"c\"><c:chart><c:plotArea><c:lineChart><c:ser>" + none +
+         "<c:val><c:numLit><c:pt idx=\"0\"><c:v>1</c:v></c:pt></c:numLit></c:val></c:ser></c:lineChart></c:plotArea></c:chart></c:chartSpace>").c_str());
+    EXPECT_FALSE(bare->markers);
+}
+
+TEST(Chart2007, LegendPosition) {
+    const std::pair<const char*, std::uint8_t> cases[] = {
+        {"<c:legend><c:legendPos val=\"b\"/></c:legend>", CHART_INFO::eLegendBottom},
+        {"<c:legend><c:legendPos val=\"t\"/></c:legend>", CHART_INFO::eLegendTop},
+        {"<c:legend><c:legendPos val=\"l\"/></c:legend>", CHART_INFO::eLegendLeft},
+        {"<c:legend><c:legendPos val=\"tr\"/></c:legend>", CHART_INFO::eLegendRight},
+        {"<c:legend/>", CHART_INFO::eLegendRight},
+        {"", CHART_INFO::eLegendRight},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = std::string("<c:chartSpace xmlns:c=\"c\"><c:chart><c:plotArea><c:barChart/></c:plotArea>") + c.first +
+                                "</c:chart></c:chartSpace>";
+        EXPECT_EQ(c.second, CChart2007::fromString(xml.c_str())->legendPosition) << c.first;
+    }
+}
+
 TEST(Chart2007, UnreadableInputGivesAnEmptyRecord) {
     for (const char* xml : {"", "<c:chartSpace>", "<x/>", "<c:chartSpace><c:chart/></c:chartSpace>"}) {
         const auto info = CChart2007::fromString(xml);
@@ -183,7 +245,8 @@ TEST(ChartDrawer, DrawingInputs) {
 
 TEST(ChartDrawer, GraphTypesAndStacking) {
     // gdchart: LINE 0, AREA 1, BAR 2, 3DBAR 16, 3DAREA 18, 3DLINE 19; stacking: DEPTH 0, SUM 1, BESIDE 2.
-    const int expected[9][2] = {{0, -1}, {2, 2}, {2, 1}, {16, 2}, {16, 1}, {1, 2}, {18, 2}, {0, 2}, {19, 2}};
+    // Areas stand behind each other (by depth), so that none hides another.
+    const int expected[9][2] = {{0, -1}, {2, 2}, {2, 1}, {16, 2}, {16, 1}, {1, 0}, {18, 0}, {0, 2}, {19, 2}};
     for (std::uint32_t type = 0; type < 9; ++type) {
         const std::pair<int, int> s = CChartDrawer::GraphSettings(type);
         EXPECT_EQ(expected[type][0], s.first) << type;
@@ -435,3 +498,164 @@ TEST(ChartOdf, RepeatCountsAreBoundedAndNonChartsGiveNothing) {
     const auto noChart = empty.build();
     EXPECT_FALSE(CChartOdf::FromPackage(noChart.data(), noChart.size()));
 }
+
+namespace {
+
+// The picture as rows of 0xRRGGBB pixels.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<int> rgb;
+    int at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+    bool blankColumn(int x) const {
+        for (int y = 0; y < height; ++y)
+            if (at(x, y) != 0xFFFFFF) return false;
+        return true;
+    }
+};
+
+Pixels pixelsOf(const std::string& path) {
+    Pixels p;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return p;
+    gdImagePtr im = gdImageCreateFromPng(f);
+    std::fclose(f);
+    if (im == nullptr) return p;
+    p.width = gdImageSX(im), p.height = gdImageSY(im);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const int c = gdImageGetTrueColorPixel(im, x, y);
+            p.rgb.push_back(gdTrueColorGetRed(c) << 16 | gdTrueColorGetGreen(c) << 8 | gdTrueColorGetBlue(c));
+        }
+    gdImageDestroy(im);
+    return p;
+}
+
+std::size_t pixelsOfColour(const Pixels& p, unsigned rgb) {
+    return static_cast<std::size_t>(std::count(p.rgb.begin(), p.rgb.end(), static_cast<int>(rgb & 0xFFFFFF)));
+}
+
+// Areas stand behind each other: a lower one, given before or after a
+// higher one, still shows.
+TEST(ChartDrawer, NoAreaHidesAnother) {
+    testsupport::TempDir dir;
+    const ColorPalette palette(2);
+    for (std::uint32_t type : {CHART_INFO::eArea, CHART_INFO::eArea3D}) {
+        for (bool highFirst : {true, false}) {
+            auto c = std::make_shared<CHART_INFO>();
+            c->type = type;
+            c->width = 400, c->height = 300;
+            const CHART_SERIES high{L"High", {50, 60, 70, 80}}, low{L"Low", {5, 6, 7, 8}};
+            c->series = highFirst ? std::vector<CHART_SERIES>{high, low} : std::vector<CHART_SERIES>{low, high};
+            const std::string path = dir.file("area.png");
+            ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(path), c));
+            const Pixels p = pixelsOf(path);
+            // Each area shows far more than its legend box.
+            for (unsigned s = 0; s < 2; ++s)
+                EXPECT_GT(pixelsOfColour(p, palette.getColor(s)), 400u) << type << " " << highFirst << " " << s;
+        }
+    }
+}
+
+// The legend stands beside the plot's frame, not a hundred pixels off.
+TEST(ChartDrawer, TheLegendStandsNextToThePlot) {
+    testsupport::TempDir dir;
+    auto blankRun = [](const Pixels& p, int x, int n) {
+        for (int i = 0; i < n; ++i)
+            if (x - i < 0 || !p.blankColumn(x - i)) return false;
+        return true;
+    };
+    for (std::uint32_t type : {CHART_INFO::eLine, CHART_INFO::eBar, CHART_INFO::eArea}) {
+        auto c = std::make_shared<CHART_INFO>(ragged());
+        c->type = type;
+        c->width = 740, c->height = 300;
+        c->series[1].name = L"Second series";
+        const std::string path = dir.file("legend.png");
+        ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(path), c));
+        const Pixels p = pixelsOf(path);
+        ASSERT_EQ(740, p.width);
+        int x = p.width - 1;
+        while (x > 0 && p.blankColumn(x)) --x;  // the legend's right end
+        while (x > 0 && !blankRun(p, x, 6)) --x;  // its names and boxes
+        int blank = 0;
+        while (x > 0 && p.blankColumn(x)) --x, ++blank;
+        EXPECT_GT(x, p.width / 2) << type;  // the plot's frame
+        EXPECT_LT(blank, 30) << type;
+    }
+    // A legend at the bottom lies below the axis, the plot taking the whole width.
+    for (std::uint8_t at : {CHART_INFO::eLegendBottom, CHART_INFO::eLegendTop}) {
+        auto c = std::make_shared<CHART_INFO>(ragged());
+        c->legendPosition = at;
+        c->width = 740, c->height = 300;
+        const std::string path = dir.file("rows.png");
+        ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(path), c));
+        const Pixels p = pixelsOf(path);
+        int right = p.width - 1;
+        while (right > 0 && p.blankColumn(right)) --right;
+        EXPECT_GT(right, p.width - 40) << int(at);
+        // The first series' box: in the lowest rows, or the highest.
+        const unsigned first = ColorPalette(2).getColor(0) & 0xFFFFFF;
+        std::size_t boxes = 0;
+        for (int y = at == CHART_INFO::eLegendBottom ? p.height - 24 : 0; y < (at == CHART_INFO::eLegendBottom ? p.height : 24); ++y)
+            for (int x = 0; x < p.width; ++x) boxes += p.at(x, y) == static_cast<int>(first);
+        EXPECT_GT(boxes, 30u) << int(at);
+    }
+    // Without a legend the plot takes the whole width.
+    auto bare = std::make_shared<CHART_INFO>(ragged());
+    bare->legend = CHART_INFO::eLegendNone;
+    bare->type = CHART_INFO::eLine;
+    bare->width = 740, bare->height = 300;
+    const std::string path = dir.file("bare.png");
+    ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(path), bare));
+    const Pixels p = pixelsOf(path);
+    int right = p.width - 1;
+    while (right > 0 && p.blankColumn(right)) --right;
+    EXPECT_GT(right, p.width - 40);
+}
+
+// Legends of many long names take no longer than the picture's room for them.
+TEST(ChartDrawer, CrowdedLegendsAreBounded) {
+    testsupport::TempDir dir;
+    for (std::uint8_t at : {CHART_INFO::eLegendRight, CHART_INFO::eLegendBottom}) {
+        for (std::uint32_t type : {CHART_INFO::ePie, CHART_INFO::eBar}) {
+            auto c = std::make_shared<CHART_INFO>();
+            c->type = type;
+            c->legendPosition = at;
+            c->width = 1200, c->height = 800;
+            const unsigned sets = type == CHART_INFO::ePie ? 1 : CChartDrawer::kMaxSeries;
+            for (unsigned s = 0; s < sets; ++s) c->series.push_back({std::wstring(200, L'n') + std::to_wstring(s), std::vector<float>(type == CHART_INFO::ePie ? 2000 : 20, 1.0f)});
+            c->categories.assign(2000, std::wstring(200, L'c'));
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(dir.file("crowd.png")), c)) << int(at) << " " << type;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << int(at) << " " << type;
+        }
+    }
+}
+
+// Markers, a legend and pulled-out slices are part of what is drawn: charts
+// that differ in them are drawn apart.
+TEST(ChartDrawer, LookIsPartOfTheDrawing) {
+    CHART_INFO plain = ragged();
+    plain.type = CHART_INFO::ePie;
+    CHART_INFO marked = plain, legendless = plain, exploded = plain;
+    marked.markers = true;
+    legendless.legend = CHART_INFO::eLegendNone;
+    exploded.explosion = {0, 25};
+    for (const CHART_INFO* other : {&marked, &legendless, &exploded}) {
+        EXPECT_FALSE(CChartDrawer::SameDrawing(plain, *other));
+        EXPECT_NE(CChartDrawer::Fingerprint(plain), CChartDrawer::Fingerprint(*other));
+    }
+    EXPECT_TRUE(CChartDrawer::SameDrawing(exploded, CHART_INFO(exploded)));
+    // Pulled-out slices beside a legend, and without one, fill the picture's size.
+    testsupport::TempDir dir;
+    for (std::uint8_t legend : {CHART_INFO::eLegendShown, CHART_INFO::eLegendNone}) {
+        auto pie = std::make_shared<CHART_INFO>(exploded);
+        pie->explosion = {400, 0, 50};
+        pie->legend = legend;
+        ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(dir.file("pie.png")), pie));
+        const Pixels p = pixelsOf(dir.file("pie.png"));
+        EXPECT_EQ(400, p.width);
+        EXPECT_GT(pixelsOfColour(p, ColorPalette(5).getColor(2)), 200u);
+    }
+}
+
+}  // namespace

@@ -309,7 +309,7 @@ std::string headOf(const std::string& page) {
 
 TEST_F(ExcelHtmlWriterTest, NoPropertiesNoPlaceholdersAndTheFileNameAsTitle) {
     const std::string head = headOf(page);
-    EXPECT_NE(std::string::npos, head.find("<title>evil</title>"));
+    EXPECT_NE(std::string::npos, head.find("<title>evil - &lt;b&gt;Sheet&amp;1&lt;/b&gt;</title>"));
     EXPECT_EQ(std::string::npos, head.find("_the_"));
     for (const char* name : {"\"Creator\"", "\"InitialCreator\"", "\"CreationDate\"", "\"ModifiedDate\"", "\"Title\""})
         EXPECT_EQ(std::string::npos, head.find(name)) << name;
@@ -352,7 +352,7 @@ TEST(ExcelHtmlWriterMetaTest, PropertiesOfA97Workbook) {
     writer.__convert();
     ::testing::internal::GetCapturedStdout();
     const std::string head = headOf(slurp(dir.file("budget_worksheet_1.html")));
-    EXPECT_NE(std::string::npos, head.find("<title>&lt;Budget&gt; &amp; &quot;Co&quot;</title>")) << head;
+    EXPECT_NE(std::string::npos, head.find("<title>&lt;Budget&gt; &amp; &quot;Co&quot; - S</title>")) << head;
     EXPECT_NE(std::string::npos, head.find("<meta name=\"Title\" content=\"&lt;Budget&gt; &amp; &quot;Co&quot;\">")) << head;
     EXPECT_NE(std::string::npos, head.find("<meta name=\"Creator\" content=\"Bob\">"));
     EXPECT_NE(std::string::npos, head.find("<meta name=\"ModifiedDate\" content=\"2021-03-04 05:06:07\">"));
@@ -369,7 +369,7 @@ TEST(ExcelHtmlWriterMetaTest, PropertiesOfA2007Workbook) {
            "<dc:creator>Ann</dc:creator><dcterms:created>2021-03-04T05:06:07Z</dcterms:created></cp:coreProperties>")
         .part("docProps/app.xml", "<Properties><Company>ACME</Company></Properties>");
     const std::string head = headOf(convert2007(dir, b, "quarter"));
-    EXPECT_NE(std::string::npos, head.find("<title>Q1 &#x20AC;</title>")) << head;
+    EXPECT_NE(std::string::npos, head.find("<title>Q1 &#x20AC; - First</title>")) << head;
     EXPECT_NE(std::string::npos, head.find("<meta name=\"Company\" content=\"ACME\">"));
     EXPECT_NE(std::string::npos, head.find("<meta name=\"InitialCreator\" content=\"Ann\">"));
     EXPECT_NE(std::string::npos, head.find("<meta name=\"CreationDate\" content=\"2021-03-04 05:06:07\">"));
@@ -379,7 +379,7 @@ TEST(ExcelHtmlWriterMetaTest, PropertiesOfA2007Workbook) {
     testsupport::XlsxBuilder bare;
     bare.part("docProps/core.xml", "<cp:coreProperties xmlns:cp=\"c\" xmlns:dc=\"e\"><dc:title> </dc:title></cp:coreProperties>");
     const std::string bareHead = headOf(convert2007(dir, bare, "plain"));
-    EXPECT_NE(std::string::npos, bareHead.find("<title>plain</title>")) << bareHead;
+    EXPECT_NE(std::string::npos, bareHead.find("<title>plain - First</title>")) << bareHead;
     EXPECT_EQ(std::string::npos, bareHead.find("Creator"));
     EXPECT_EQ(std::string::npos, bareHead.find("\"Title\""));
 }
@@ -394,7 +394,7 @@ TEST(ExcelHtmlWriterMetaTest, PropertiesAreEscapedAsAttributes) {
            "<dc:creator>x\" onload=\"alert(1)</dc:creator></cp:coreProperties>")
         .part("docProps/app.xml", "<Properties><Company>A &amp; B\nLtd</Company></Properties>");
     const std::string head = headOf(convert2007(dir, b, "quoted"));
-    EXPECT_NE(std::string::npos, head.find("<title>a&lt;b&gt;&#xA;&quot;c&quot;&#x9;</title>")) << head;
+    EXPECT_NE(std::string::npos, head.find("<title>a&lt;b&gt;&#xA;&quot;c&quot;&#x9; - First</title>")) << head;
     EXPECT_NE(std::string::npos, head.find("content=\"x&quot; onload=&quot;alert(1)\"")) << head;
     EXPECT_NE(std::string::npos, head.find("<meta name=\"Company\" content=\"A &amp; B&#xA;Ltd\">")) << head;
     EXPECT_EQ(std::string::npos, head.find("<br />"));

@@ -61,6 +61,8 @@ public:
     virtual PictureBytes GetBytes() const = 0;
     virtual int GetType() const = 0;
     virtual bool SaveToStream(void* stream) = 0;
+    // What the document says the picture shows (its alt text), empty when nothing.
+    virtual std::wstring GetDescription() const { return std::wstring(); }
 };
 
 // One formatting run of a text box.

@@ -187,7 +187,6 @@ public:
     virtual double GetCropTop() const { return 0; }
     virtual double GetCropRight() const { return 0; }
     virtual double GetCropBottom() const { return 0; }
-    virtual std::wstring GetDescription() const { return std::wstring(); }
     virtual double GetRotation() const { return 0; }
     virtual bool GetFlipH() const { return false; }
     virtual bool GetFlipV() const { return false; }

@@ -11,6 +11,7 @@
 #include "Common/ConversionContext.h"
 #include "Common/chart/Chart.h"
 #include "Common/ExceptionContainer.h"
+#include "Common/WideString.h"
 #include "Common/NumberParse.h"
 #include "Common/xml/AlternateContent.h"
 #include "Common/xml/ExpatParser.h"
@@ -525,7 +526,21 @@ void ExcelSheet::readHyperlinks(const std::vector<std::pair<std::string, std::ws
     }
 }
 
-bool ExcelSheet::addPicture(const Relations& rels, const std::wstring& id, const Anchor& anchor) {
+namespace {
+
+// A picture's alt text: its description, else its title, else its name.
+std::wstring pictureDescription(DOMNode* pic) {
+    DOMNode* properties = child(child(pic, "nvPicPr"), "cNvPr");
+    for (const char* name : {"descr", "title", "name"}) {
+        const std::wstring text = wattr(properties, name);
+        if (!::common::TrimBlanks(text).empty()) return text;
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+bool ExcelSheet::addPicture(const Relations& rels, const std::wstring& id, const Anchor& anchor, const std::wstring& description) {
     const std::wstring target = rels.PartOf(id);
     auto known = m_workbook->m_pictures.find(target);
     if (known == m_workbook->m_pictures.end()) {
@@ -537,6 +552,7 @@ bool ExcelSheet::addPicture(const Relations& rels, const std::wstring& id, const
     std::unique_ptr<Image> image(new Image);
     image->bytes = known->second.first;
     image->extension = known->second.second;
+    image->description = description;
     image->c1 = anchor.c1;
     image->r1 = anchor.r1;
     image->c2 = anchor.c2;
@@ -582,7 +598,7 @@ void ExcelSheet::readDrawing(const std::wstring& path) {
             continue;
         }
         const Anchor a = reader::common::ReadCellAnchor(anchor, kMaxColumns - 1, kMaxRows - 1, &sizes);
-        if (DOMNode* pic = child(anchor, "pic")) addPicture(rels, reader::common::BlipEmbedId(pic), a);
+        if (DOMNode* pic = child(anchor, "pic")) addPicture(rels, reader::common::BlipEmbedId(pic), a, pictureDescription(pic));
         if (DOMNode* sp = child(anchor, "sp")) readShape(sp, a);
         if (DOMNode* frame = child(anchor, "graphicFrame"))
             if (!is(anchor, "absoluteAnchor")) readChart(anchor, frame, rels, a);

@@ -146,10 +146,12 @@ public:
     int GetType() const override { return 0; }
     bool SaveToStream(void*) override { return true; }
     bool isMetafile() const { return extension == L"wmf" || extension == L"emf"; }
+    std::wstring GetDescription() const override { return description; }
 
     // Shared by every anchor that places the same picture part.
     std::shared_ptr<const std::vector<unsigned char>> bytes;
     std::wstring extension;
+    std::wstring description;
     unsigned c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
 };
@@ -316,7 +318,7 @@ private:
     void readShape(expatc::DOMNode* shape, const Anchor& anchor);
     void readChart(expatc::DOMNode* anchorNode, expatc::DOMNode* frame, const Relations& rels, const Anchor& anchor);
     void readLegacyDrawing(const std::wstring& path);
-    bool addPicture(const Relations& rels, const std::wstring& id, const Anchor& anchor);
+    bool addPicture(const Relations& rels, const std::wstring& id, const Anchor& anchor, const std::wstring& description = std::wstring());
     void sizeToPictures();
     ::common::data::DataColumn* column(unsigned index);
     // The width the column entries give column k (0-based), or the default.

@@ -51,7 +51,30 @@ int ChartObject::readChartData(std::stringstream& s, const ChartAnchor* anchor) 
     } catch (const ShortRead&) {
         common::raise(eEx_IOS, "Small string");
     }
+    finishLook();
     return common::errorPending() ? -1 : 0;
+}
+
+void ChartObject::finishLook() {
+    CHART_INFO& c = *info;
+    c.legend = m_legend ? CHART_INFO::eLegendShown : CHART_INFO::eLegendNone;
+    // A series without a marker format has automatic markers.
+    if (c.type == CHART_INFO::eLine)
+        for (std::size_t s = 0; s < c.series.size() && !c.markers; ++s) {
+            const auto it = m_seriesMarkers.find(static_cast<unsigned>(s));
+            c.markers = it == m_seriesMarkers.end() || it->second;
+        }
+    if ((c.type == CHART_INFO::ePie || c.type == CHART_INFO::ePie3D) && !m_pieExplosion.empty() && !c.series.empty()) {
+        // Points are known once the references are read: the list covers the most a chart draws.
+        const auto all = m_pieExplosion.find(0xFFFF);
+        std::size_t n = 0;
+        for (const auto& e : m_pieExplosion)
+            if (e.first != 0xFFFF) n = std::max<std::size_t>(n, e.first + 1);
+        if (all != m_pieExplosion.end() && all->second != 0) n = CChartDrawer::kMaxPoints;
+        c.explosion.assign(std::min<std::size_t>(n, CChartDrawer::kMaxPoints), all != m_pieExplosion.end() ? all->second : 0);
+        for (const auto& e : m_pieExplosion)
+            if (e.first < c.explosion.size()) c.explosion[e.first] = e.second;
+    }
 }
 
 std::wstring ChartObject::seriesTextAfter(std::stringstream& s) {
@@ -233,6 +256,36 @@ IBiffEngine* ChartObject::__Handle(const BIFFRECORDTYPE& id, std::stringstream& 
         case GRAPHPLOTBY: {
             BiffReader r(s, h.end());
             m_seriesInRows = r.u8() != 0;
+            break;
+        }
+        case LEGEND: {
+            m_legend = true;
+            BiffReader r(s, h.end());
+            r.skip(16);
+            // Docked at the bottom (0), the top (2) or the left (4); anything else stands right.
+            const unsigned at = r.u8();
+            info->legendPosition = at == 0 ? CHART_INFO::eLegendBottom : at == 2 ? CHART_INFO::eLegendTop
+                                 : at == 4 ? CHART_INFO::eLegendLeft : CHART_INFO::eLegendRight;
+            break;
+        }
+        case DATAFORMAT: {
+            BiffReader r(s, h.end());
+            m_formatPoint = r.u16();
+            m_formatSeries = r.u16();
+            break;
+        }
+        case MARKERFORMAT: {
+            if (m_formatPoint != 0xFFFF || m_formatSeries >= CChartDrawer::kMaxSeries) break;
+            BiffReader r(s, h.end());
+            r.skip(8);
+            const unsigned kind = r.u16(), flags = r.u16();
+            m_seriesMarkers[m_formatSeries] = kind != 0 || (flags & 1) != 0;
+            break;
+        }
+        case PIEFORMAT: {
+            if (m_formatSeries != 0 || (m_formatPoint != 0xFFFF && m_formatPoint >= CChartDrawer::kMaxPoints)) break;
+            BiffReader r(s, h.end());
+            m_pieExplosion[m_formatPoint] = static_cast<std::uint16_t>(std::min<unsigned>(r.u16(), 400u));
             break;
         }
         case CHART3D:

@@ -44,7 +44,15 @@ private:
     void readDatasheetCell(const RecordHeader& h, std::stringstream& s);
     std::wstring seriesTextAfter(std::stringstream& s);
 
+    // Marks, legend and pie slices, settled once the substream is read.
+    void finishLook();
+
     std::wstring m_pendingTitle;
+    // The point (0xFFFF: all) and series the formats that follow apply to.
+    unsigned m_formatPoint = 0xFFFF, m_formatSeries = 0xFFFF;
+    bool m_legend = false;
+    std::map<unsigned, bool> m_seriesMarkers;          // series -> shows markers
+    std::map<unsigned, std::uint16_t> m_pieExplosion;  // point of the first series (0xFFFF: all) -> percent
     unsigned m_braiCount = 0;
     // The values the file keeps with the chart, for references this
     // workbook cannot resolve (other files): kind (1 values, 2

@@ -6,6 +6,7 @@
 #include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
+#include "Common/WideString.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 
 namespace reader {
@@ -688,7 +689,13 @@ void ExcelSheet::__Commit(std::stringstream& s) {
                             const reader::escher::BlipImage* picture = m_workbook->GetBlipImage(p.value);
                             if (picture == nullptr) break;
                             // Off the grid or without an anchor: still listed, at the origin.
-                            SheetImage* image = new SheetImage(picture, inRange ? *a : kZero);
+                            // Its alt text: the shape's description, else its name.
+                            std::wstring description;
+                            reader::escher::_FOPTE text;
+                            if (sp.GetProperty(0x0381, text) && text.isComplex()) description = reader::escher::PropertyText(text);
+                            if (::common::TrimBlanks(description).empty() && sp.GetProperty(0x0380, text) && text.isComplex())
+                                description = reader::escher::PropertyText(text);
+                            SheetImage* image = new SheetImage(picture, inRange ? *a : kZero, description);
                             m_objects.emplace_back(image);
                             m_imageViews.push_back(image);
                             break;

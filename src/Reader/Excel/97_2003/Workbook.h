@@ -175,8 +175,9 @@ private:
 
 class SheetImage : public AnchoredDrawObject<::common::IImage> {
 public:
-    SheetImage(const reader::escher::BlipImage* picture, const reader::escher::MsofbtClientAnchor& a)
-        : AnchoredDrawObject(a), m_picture(picture) {}
+    SheetImage(const reader::escher::BlipImage* picture, const reader::escher::MsofbtClientAnchor& a, std::wstring description)
+        : AnchoredDrawObject(a), m_picture(picture), m_description(std::move(description)) {}
+    std::wstring GetDescription() const override { return m_description; }
     bool Save(const std::wstring& path) override { return m_picture != nullptr && m_picture->Save(path); }
     ::common::PictureBytes GetBytes() const override {
         ::common::PictureBytes b;
@@ -189,6 +190,7 @@ public:
 
 private:
     const reader::escher::BlipImage* m_picture;
+    std::wstring m_description;
 };
 
 class TextBlock : public ::common::ITextBox {

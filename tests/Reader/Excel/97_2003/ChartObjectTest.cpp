@@ -175,6 +175,72 @@ TEST_F(ChartObjectTest, TypesFromTheFirstGroup) {
     }
 }
 
+// What the chart shows besides its data: a legend when it has a LEGEND
+// record, line markers unless every series turns them off, and how far pie
+// slices stand out (the series' own, then a point's).
+TEST_F(ChartObjectTest, LegendMarkersAndPulledOutSlices) {
+    auto dataFormat = [](unsigned point, unsigned series) { return Body().u16(point).u16(series).u16(series).u16(0); };
+    auto marker = [](unsigned kind, unsigned flags) { return Body().u32(0).u32(0xFFFFFF).u16(kind).u16(flags).u16(0).u16(0).u32(100); };
+    const struct {
+        const char* what;
+        unsigned kind;
+        std::function<void(Chart&)> records;
+        std::uint8_t legend;
+        bool markers;
+        std::vector<std::uint16_t> explosion;
+    } cases[] = {
+        {"plain line", 0x1018, [](Chart&) {}, CHART_INFO::eLegendNone, true, {}},
+        {"legend", 0x1018, [](Chart& c) { c.record(0x1015, Body().raw(BiffBuilder::Bytes(20, 0))); }, CHART_INFO::eLegendShown, true, {}},
+        {"no markers", 0x1018, [&](Chart& c) {
+             c.record(0x1006, dataFormat(0xFFFF, 0)).record(0x1009, marker(0, 0));
+             c.record(0x1006, dataFormat(0xFFFF, 1)).record(0x1009, marker(0, 0));
+         }, CHART_INFO::eLegendNone, false, {}},
+        {"one series marked", 0x1018, [&](Chart& c) {
+             c.record(0x1006, dataFormat(0xFFFF, 0)).record(0x1009, marker(0, 0));
+             c.record(0x1006, dataFormat(0xFFFF, 1)).record(0x1009, marker(2, 0));
+         }, CHART_INFO::eLegendNone, true, {}},
+        {"bars have none", 0x1017, [](Chart&) {}, CHART_INFO::eLegendNone, false, {}},
+        {"one slice out", 0x1019, [&](Chart& c) { c.record(0x1006, dataFormat(2, 0)).record(0x100B, Body().u16(25)); },
+         CHART_INFO::eLegendNone, false, {0, 0, 25}},
+        {"second series ignored", 0x1019, [&](Chart& c) { c.record(0x1006, dataFormat(1, 1)).record(0x100B, Body().u16(25)); },
+         CHART_INFO::eLegendNone, false, {}},
+        {"too far", 0x1019, [&](Chart& c) { c.record(0x1006, dataFormat(0, 0)).record(0x100B, Body().u16(60000)); },
+         CHART_INFO::eLegendNone, false, {400}},
+    };
+    for (const auto& k : cases) {
+        std::unique_ptr<Workbook> wb = read(book([&](BiffBuilder& b) {
+            cells(b);
+            Chart c(b);
+            c.series().brai(1, 0, 1, 3, 2, 2).series().brai(1, 0, 1, 3, 2, 2);
+            c.group(k.kind);
+            k.records(c);
+            c.end();
+        }));
+        ASSERT_TRUE(wb && wb->IsValid()) << k.what;
+        ASSERT_EQ(1u, wb->sheets()[0]->charts().size()) << k.what;
+        const CHART_INFO& chart = *wb->sheets()[0]->charts()[0];
+        EXPECT_EQ(k.legend, chart.legend) << k.what;
+        EXPECT_EQ(k.markers, chart.markers) << k.what;
+        EXPECT_EQ(k.explosion, chart.explosion) << k.what;
+    }
+}
+
+TEST_F(ChartObjectTest, WhereTheLegendIsDocked) {
+    const std::pair<unsigned, std::uint8_t> cases[] = {{0, CHART_INFO::eLegendBottom}, {1, CHART_INFO::eLegendRight},
+                                                       {2, CHART_INFO::eLegendTop},    {3, CHART_INFO::eLegendRight},
+                                                       {4, CHART_INFO::eLegendLeft},   {7, CHART_INFO::eLegendRight}};
+    for (const auto& k : cases) {
+        std::unique_ptr<Workbook> wb = read(book([&](BiffBuilder& b) {
+            Chart c(b);
+            c.group(0x1017).record(0x1015, Body().raw(BiffBuilder::Bytes(16, 0)).u8(k.first).u8(1).u16(0x1F));
+            c.end();
+        }));
+        ASSERT_TRUE(wb && wb->IsValid());
+        ASSERT_EQ(1u, wb->sheets()[0]->charts().size());
+        EXPECT_EQ(k.second, wb->sheets()[0]->charts()[0]->legendPosition) << k.first;
+    }
+}
+
 TEST_F(ChartObjectTest, AnchorOfTheDrawingBeforeIt) {
     Records dg;
     dg.container(0xF002, 0).container(0xF004, 0);

@@ -362,16 +362,26 @@ TEST_F(WorkbookTest, PicturesAndControlsFromDrawings) {
     Records dg;
     dg.container(0xF002, 0).container(0xF003, 0);
     dg.container(0xF004, 0).record(1, 0, 0xF009, Records().u32(0).u32(0).u32(0).u32(0).bytes);
-    auto shape = [&dg](unsigned type, unsigned row, bool picture, bool text) {
+    // Text properties (description 0x0381, name 0x0380) as UTF-16 with their NUL.
+    auto shape = [&dg](unsigned type, unsigned row, bool picture, bool text,
+                       const std::vector<std::pair<unsigned, std::wstring>>& texts = {}) {
         dg.container(0xF004, 0).record(2, type, 0xF00A, Records().u32(1024 + row).u32(0xA00).bytes);
-        if (picture) dg.record(3, 1, 0xF00B, Records().u16(0x4104).u32(1).bytes);
+        Records table, extra;
+        table.u16(0x4104).u32(1);
+        for (const auto& t : texts) {
+            table.u16(0x8000 | t.first).u32(static_cast<std::uint32_t>(t.second.size() + 1) * 2);
+            for (wchar_t c : t.second) extra.u16(static_cast<unsigned>(c));
+            extra.u16(0);
+        }
+        table.raw(extra.bytes);
+        if (picture) dg.record(3, static_cast<unsigned>(1 + texts.size()), 0xF00B, table.bytes);
         dg.record(0, 0, 0xF010, anchor18(1, row, 3, row + 2));
         dg.record(0, 0, 0xF011, BiffBuilder::Bytes());
         if (text) dg.record(0, 0, 0xF00D, BiffBuilder::Bytes());
     };
-    shape(75, 1200, true, false);
+    shape(75, 1200, true, false, {{0x0380, L"Picture 1"}});
     shape(201, 1200, false, true);
-    shape(75, 4, true, false);
+    shape(75, 4, true, false, {{0x0380, L"Picture 2"}, {0x0381, L"Company logo"}});
     shape(201, 6, false, true);
 
     Book book({}, [&](BiffBuilder& b) {
@@ -398,6 +408,9 @@ TEST_F(WorkbookTest, PicturesAndControlsFromDrawings) {
     ASSERT_EQ(2u, s.images().size());
     EXPECT_EQ(1200u, s.images()[0]->GetTop());
     EXPECT_EQ(4u, s.images()[1]->GetTop());
+    // The description is the alt text; without one, the name.
+    EXPECT_EQ(L"Picture 1", s.images()[0]->GetDescription());
+    EXPECT_EQ(L"Company logo", s.images()[1]->GetDescription());
     ASSERT_EQ(1u, s.buttons().size());
     EXPECT_EQ(L"nope", s.buttons()[0]->GetText());
     ASSERT_EQ(1u, s.checkBoxes().size());

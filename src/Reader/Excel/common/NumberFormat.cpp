@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -193,50 +194,64 @@ namespace {
 // value's 15 significant digits as the format shows numbers.
 void decimalDigits(double v, int decimals, std::string& intPart, std::string& fracPart) {
     if (decimals > 30) decimals = 30;
+    if (decimals < 0) decimals = 0;
     v = std::fabs(v);
     if (!std::isfinite(v)) {
         intPart.clear();
         fracPart.assign(static_cast<std::size_t>(decimals < 0 ? 0 : decimals), '0');
         return;
     }
+    // d.dddddddddddddde±XX, the digits printf's "%.14e" gives, without its
+    // cost: numbers are formatted by the million.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", v);  // d.dddddddddddddde±XX
-    std::string mantissa;
-    mantissa += buffer[0];
-    mantissa.append(buffer + 2, buffer + 16);
-    int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
-    // digits * 10^(exponent - 14)
-    std::string digits = mantissa;
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 14);
+    *written.ptr = '\0';
+    const char* e = std::strchr(buffer, 'e');
+    int exponent = e != nullptr ? std::atoi(e + 1) : 0;
+    // digits * 10^(exponent - 14), at most 1 + 14 digits, zeros before and
+    // after as the places need: no more than a few hundred characters.
+    char digits[400];
     int pointAt = exponent + 1;  // digits before the point
+    std::size_t n = 0;
     if (pointAt <= 0) {
-        digits.insert(0, static_cast<std::size_t>(-pointAt + 1), '0');
+        const int zeros = std::min(-pointAt + 1, 300);
+        std::memset(digits, '0', static_cast<std::size_t>(zeros));
+        n = static_cast<std::size_t>(zeros);
         pointAt = 1;
     }
-    if (static_cast<int>(digits.size()) < pointAt + decimals + 1)
-        digits.append(static_cast<std::size_t>(pointAt + decimals + 1 - static_cast<int>(digits.size())), '0');
+    digits[n++] = buffer[0];
+    std::memcpy(digits + n, buffer + 2, 14);
+    n += 14;
+    const int keep = pointAt + decimals;  // at most 309 + 1 + 30
+    if (static_cast<int>(n) < keep + 1) {
+        std::memset(digits + n, '0', static_cast<std::size_t>(keep + 1) - n);
+        n = static_cast<std::size_t>(keep + 1);
+    }
     // Round half up at position pointAt + decimals.
-    const int keep = pointAt + decimals;
-    const bool up = digits[static_cast<std::size_t>(keep)] >= '5';
-    digits.resize(static_cast<std::size_t>(keep));
+    const bool up = digits[keep] >= '5';
+    n = static_cast<std::size_t>(keep);
     if (up) {
         int i = keep - 1;
         for (; i >= 0; --i) {
-            if (digits[static_cast<std::size_t>(i)] == '9') {
-                digits[static_cast<std::size_t>(i)] = '0';
+            if (digits[i] == '9') {
+                digits[i] = '0';
             } else {
-                ++digits[static_cast<std::size_t>(i)];
+                ++digits[i];
                 break;
             }
         }
         if (i < 0) {
-            digits.insert(0, 1, '1');
+            // One more digit in front: the buffer keeps room for it.
+            std::memmove(digits + 1, digits, n);
+            digits[0] = '1';
+            ++n;
             ++pointAt;
         }
     }
-    intPart = digits.substr(0, static_cast<std::size_t>(pointAt));
-    fracPart = digits.substr(static_cast<std::size_t>(pointAt));
-    const std::size_t nz = intPart.find_first_not_of('0');
-    intPart = nz == std::string::npos ? std::string() : intPart.substr(nz);
+    std::size_t nz = 0;
+    while (nz < static_cast<std::size_t>(pointAt) && digits[nz] == '0') ++nz;
+    intPart.assign(digits + nz, digits + pointAt);
+    fracPart.assign(digits + pointAt, digits + n);
 }
 
 std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
@@ -912,8 +927,9 @@ std::wstring FormatCode::formatNumber(const Section& s, double v, bool showSign)
 namespace {
 
 std::wstring twoDigits(int v) {
-    wchar_t b[8];
-    std::swprintf(b, 8, L"%02d", v);
+    if (v >= 0 && v < 100) return std::wstring{static_cast<wchar_t>(L'0' + v / 10), static_cast<wchar_t>(L'0' + v % 10)};
+    wchar_t b[16];
+    std::swprintf(b, 16, L"%02d", v);
     return b;
 }
 

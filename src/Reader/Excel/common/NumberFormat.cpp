@@ -259,18 +259,21 @@ std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end(
 // Separators into a digit string, by the locale's grouping.
 std::wstring groupDigits(const std::wstring& digits, const NumberLocale& loc) {
     if (loc.grouping.empty() || loc.thousandsSeparator.empty()) return digits;
+    // Built from the right, backwards, then turned round.
     std::wstring out;
+    out.reserve(digits.size() + digits.size() * loc.thousandsSeparator.size());
     std::size_t group = 0, count = 0;
     int size = static_cast<unsigned char>(loc.grouping[0]);
     for (std::size_t i = digits.size(); i > 0; --i) {
         if (size > 0 && size != CHAR_MAX && count == static_cast<std::size_t>(size) && digits[i - 1] != L' ') {
-            out.insert(0, loc.thousandsSeparator);
+            out.append(loc.thousandsSeparator.rbegin(), loc.thousandsSeparator.rend());
             count = 0;
             if (group + 1 < loc.grouping.size()) size = static_cast<unsigned char>(loc.grouping[++group]);
         }
-        out.insert(out.begin(), digits[i - 1]);
+        out.push_back(digits[i - 1]);
         ++count;
     }
+    std::reverse(out.begin(), out.end());
     return out;
 }
 
@@ -778,7 +781,10 @@ std::wstring FormatCode::formatNumber(const Section& s, double v, bool showSign)
     const std::vector<std::size_t>&intSlots = l.intSlots, &fracSlots = l.fracSlots, &expSlots = l.expSlots, &numSlots = l.numSlots,
                                    &denSlots = l.denSlots, &wholeSlots = l.wholeSlots;
 
-    std::vector<std::wstring> fill(t.size());
+    // The text of each placeholder; a code's tokens are few, so they live on the stack.
+    std::wstring local[24];
+    std::vector<std::wstring> spilled(t.size() > 24 ? t.size() : 0);
+    std::wstring* const fill = t.size() > 24 ? spilled.data() : local;
     std::string intDigits, fracDigits;
     bool nonZero = false;
     int exponent = 0;

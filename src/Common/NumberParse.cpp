@@ -2,7 +2,11 @@
 
 #include <locale.h>
 #include <stdlib.h>
+#include <string.h>
 #include <wchar.h>
+
+#include <charconv>
+#include <system_error>
 
 namespace common {
 
@@ -17,6 +21,18 @@ locale_t cLocale() {
 }  // namespace
 
 double StrtodC(const char* text, char** end) {
+    // Plain decimals (what workbooks hold by the million) are read by
+    // from_chars, which gives the same nearest value at a fraction of the
+    // cost; blanks, signs, hexadecimal and values out of range go on below.
+    const char* p = text + (text[0] == '-' ? 1 : 0);
+    if (((p[0] >= '0' && p[0] <= '9') || (p[0] == '.' && p[1] >= '0' && p[1] <= '9')) && !(p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))) {
+        double value = 0;
+        const std::from_chars_result r = std::from_chars(text, text + strlen(text), value);
+        if (r.ec == std::errc()) {
+            if (end != nullptr) *end = const_cast<char*>(r.ptr);
+            return value;
+        }
+    }
     const locale_t c = cLocale();
     if (c == static_cast<locale_t>(0)) {
         // Without a locale object the text cannot be read safely.

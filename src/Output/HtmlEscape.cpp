@@ -12,9 +12,29 @@
 namespace output {
 
 std::string EscapeText(const std::wstring& text) {
-    if (text.empty()) return std::string();
+    std::string out;
     // The whole value: document text may hold a NUL.
-    return common::narrowBytes(common::HTMLConvertor::commonValidateText(text.data(), static_cast<unsigned>(text.size())));
+    AppendEscapedText(out, text.data(), text.size());
+    return out;
+}
+
+void AppendEscapedText(std::string& out, const wchar_t* text, std::size_t length) {
+    const unsigned n = static_cast<unsigned>(length);
+    std::wstring reference;
+    for (unsigned i = 0; i < n; ++i) {
+        const wchar_t c = text[i];
+        if (c >= 32 && c <= 127 && c != L'"' && c != L'&' && c != L'<' && c != L'>') {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (const wchar_t* replacement = common::HTMLSpecialCharacters::getHTMLString(c)) {
+            for (; *replacement != 0; ++replacement) out.push_back(static_cast<char>(*replacement));
+            continue;
+        }
+        reference.clear();
+        common::HTMLConvertor::AppendReference(reference, text, i, n);
+        for (wchar_t r : reference) out.push_back(static_cast<char>(r));
+    }
 }
 
 std::string EscapeAttribute(const std::wstring& value) {

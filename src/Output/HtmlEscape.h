@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace output {
@@ -8,6 +9,8 @@ namespace output {
 // spaces that do not collapse, line breaks as <br />, the rest of Unicode as
 // numeric references. Empty text stays empty.
 std::string EscapeText(const std::wstring& text);
+// The same, appended to out: cells are escaped by the million.
+void AppendEscapedText(std::string& out, const wchar_t* text, std::size_t length);
 
 // A double-quoted attribute value as pure ASCII: every character that could
 // end the value or start markup is a reference, controls included; no

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Common/chart/Chart.h"
 #include "Common/xml/DOM.h"
@@ -87,6 +88,35 @@ TEST(NumberParseTest, ReadersUnderADecimalCommaLocale) {
     ASSERT_TRUE(info);
     ASSERT_EQ(1u, info->series.size());
     EXPECT_EQ((std::vector<float>{3.5f, 0.25f}), info->series[0].values);
+}
+
+}  // namespace
+
+namespace {
+
+// Decimals as workbooks hold them, read the fast way, give what the C
+// library's reading gives, to the last bit and the last character read.
+TEST(NumberParseTest, PlainDecimalsReadAsTheCLibraryReadsThem) {
+    std::srand(17);
+    const char* const formats[] = {"%.17g", "%.15g", "%.2f", "%g", "%.3e"};
+    const char* const fixed[] = {"0", "-0", ".5", "-.25", "1e", "1e+", "2.5e-3x", "12,5", "007", "1.7976931348623157e308",
+                                 "4.9e-324", "1e400", "-1e-400", "0x1p3", "123456789012345678901234567890"};
+    std::vector<std::string> texts(std::begin(fixed), std::end(fixed));
+    char buffer[64];
+    for (int i = 0; i < 2000; ++i) {
+        const double v = (std::rand() - RAND_MAX / 2) * std::pow(10.0, std::rand() % 40 - 20) / 7.0;
+        std::snprintf(buffer, sizeof buffer, formats[i % 5], v);
+        texts.push_back(buffer);
+    }
+    for (const std::string& text : texts) {
+        char* libraryEnd = nullptr;
+        const double library = std::strtod(text.c_str(), &libraryEnd);
+        char* end = nullptr;
+        const double ours = common::StrtodC(text.c_str(), &end);
+        EXPECT_EQ(libraryEnd - text.c_str(), end - text.c_str()) << text;
+        EXPECT_TRUE(ours == library || (std::isnan(ours) && std::isnan(library))) << text;
+        EXPECT_EQ(std::signbit(library), std::signbit(ours)) << text;
+    }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ DataCell::DataCell(DataRow* row, DataColumn* column)
 }
 
 DataCell::DataCell(DataRow* row, DataColumn* column, const std::wstring& value)
-    : m_column(column), m_row(row), m_value(value.empty() ? nullptr : new std::wstring(value)), m_indexXFormat(kNoStyle) {
+    : m_column(column), m_row(row), m_value(textOf(value)), m_indexXFormat(kNoStyle) {
     TSRO_ASSERT(0 != column);
     TSRO_ASSERT(0 != row);
 }
@@ -37,16 +37,10 @@ bool DataCell::is_that_type(const char* type) const {
     return type != nullptr && std::string("common__data__DataCell") == type;
 }
 
-const std::wstring& DataCell::noText() {
-    static const std::wstring kEmpty;
-    return kEmpty;
-}
-
 void DataCell::SetValue(const std::wstring& value) {
-    if (value == storedValue()) return;
-    if (value.empty()) m_value.reset();
-    else if (m_value) *m_value = value;
-    else m_value.reset(new std::wstring(value));
+    const std::size_t length = m_value ? static_cast<std::size_t>(m_value.get()[0]) : 0;
+    if (value.size() == length && std::equal(value.begin(), value.end(), m_value ? m_value.get() + 1 : value.data())) return;
+    m_value = textOf(value);
     m_row->OnCellDataChanged(*this);
 }
 
@@ -75,14 +69,25 @@ DataColumn* DataRow::ColumnFor(unsigned int column) {
     return created;
 }
 
-const std::wstring& DataCell::GetHyperlink() const {
+DataCell::~DataCell() { m_row->GetTable()->SetLink(this, std::wstring()); }
+
+const std::wstring& DataCell::GetHyperlink() const { return m_row->GetTable()->LinkOf(this); }
+
+void DataCell::SetHyperlink(const std::wstring& link) { m_row->GetTable()->SetLink(this, link); }
+
+const std::wstring& DataTable::LinkOf(const DataCell* cell) const {
     static const std::wstring kNone;
-    return m_hyperlink ? *m_hyperlink : kNone;
+    if (m_links.empty()) return kNone;
+    const std::unordered_map<const DataCell*, std::wstring>::const_iterator it = m_links.find(cell);
+    return it != m_links.end() ? it->second : kNone;
 }
 
-void DataCell::SetHyperlink(const std::wstring& link) {
-    if (link.empty()) m_hyperlink.reset();
-    else m_hyperlink.reset(new std::wstring(link));
+void DataTable::SetLink(const DataCell* cell, const std::wstring& link) {
+    if (link.empty()) {
+        if (!m_links.empty()) m_links.erase(cell);
+    } else {
+        m_links[cell] = link;
+    }
 }
 
 namespace {
@@ -98,7 +103,7 @@ namespace {
 #define TESSARO_CELL_POOL 1
 #endif
 
-// Blocks of equal-sized cells, per size in steps of 16 bytes; a block set is
+// Blocks of equal-sized cells, per size in steps of 8 bytes; a block set is
 // handed back to the system once all its cells are gone, so a finished
 // conversion keeps nothing.
 class CellPool {
@@ -109,8 +114,8 @@ public:
 
     void* allocate(std::size_t size) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        Bin& bin = m_bins[(size + 15) / 16];
-        const std::size_t step = (size + 15) / 16 * 16;
+        Bin& bin = m_bins[(size + 7) / 8];
+        const std::size_t step = (size + 7) / 8 * 8;
         ++bin.live;
         if (bin.free != nullptr) {
             void* p = bin.free;
@@ -131,7 +136,7 @@ public:
 
     void release(void* p, std::size_t size) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        Bin& bin = m_bins[(size + 15) / 16];
+        Bin& bin = m_bins[(size + 7) / 8];
         *static_cast<void**>(p) = bin.free;
         bin.free = p;
         if (--bin.live == 0) bin = Bin();
@@ -163,7 +168,7 @@ private:
         std::size_t live = 0;
     };
     std::mutex m_mutex;
-    Bin m_bins[kLargest / 16 + 1];
+    Bin m_bins[kLargest / 8 + 1];
 };
 
 CellPool& cellPool() {
@@ -176,6 +181,25 @@ CellPool& cellPool() {
 void* DataCell::operator new(std::size_t size) {
     if (!TESSARO_CELL_POOL || size > CellPool::kLargest) return ::operator new(size);
     return cellPool().allocate(size);
+}
+
+// A cell's own text: its length, its characters and a NUL, carved from the
+// cells' blocks when short.
+DataCell::Text DataCell::textOf(const std::wstring& value) {
+    if (value.empty()) return nullptr;
+    const std::size_t bytes = (value.size() + 2) * sizeof(wchar_t);
+    wchar_t* text = static_cast<wchar_t*>(TESSARO_CELL_POOL && bytes <= CellPool::kLargest ? cellPool().allocate(bytes) : ::operator new(bytes));
+    text[0] = static_cast<wchar_t>(value.size());
+    std::copy(value.begin(), value.end(), text + 1);
+    text[value.size() + 1] = L'\0';
+    return Text(text);
+}
+
+void DataCell::TextRelease::operator()(wchar_t* text) const {
+    if (text == nullptr) return;
+    const std::size_t bytes = (static_cast<std::size_t>(text[0]) + 2) * sizeof(wchar_t);
+    if (TESSARO_CELL_POOL && bytes <= CellPool::kLargest) cellPool().release(text, bytes);
+    else ::operator delete(text);
 }
 
 void DataCell::operator delete(void* p, std::size_t size) {
@@ -222,6 +246,14 @@ DataCell*& DataRow::slot(unsigned int column) {
         m_far.empty() || m_far.back().first < column ? m_far.end() : std::lower_bound(m_far.begin(), m_far.end(), column, farBefore);
     if (it != m_far.end() && it->first == column) return it->second;
     return m_far.insert(it, std::make_pair(column, static_cast<DataCell*>(nullptr)))->second;
+}
+
+void DataRow::Compact() {
+    if (m_cells.capacity() > m_cells.size()) std::vector<DataCell*>(m_cells.begin(), m_cells.end()).swap(m_cells);
+}
+
+void DataTable::Compact() {
+    for (DataRow* row : m_rows) row->Compact();
 }
 
 DataCell& DataRow::operator[](unsigned int column) {

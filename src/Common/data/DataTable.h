@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace common {
@@ -59,7 +60,7 @@ public:
     DataCell(DataRow* row, DataColumn* column, const std::wstring& value);
 
     virtual bool is_that_type(const char* type) const;
-    virtual ~DataCell() {}
+    virtual ~DataCell();
 
     // Cells come by the million: they are carved from shared blocks.
     static void* operator new(std::size_t size);
@@ -67,7 +68,7 @@ public:
     virtual std::wstring GetValue() const { return storedValue(); }
     // Does nothing for an unchanged value; otherwise stores it and tells the row.
     virtual void SetValue(const std::wstring& value);
-    virtual const wchar_t* getCValue() const { return m_value ? m_value->c_str() : L""; }
+    virtual const wchar_t* getCValue() const { return m_value ? m_value.get() + 1 : L""; }
     virtual bool IsStoredValue() const { return true; }
     // The text colour the cell's number format gives its value (0xRRGGBB),
     // or kNoColor.
@@ -95,18 +96,26 @@ public:
     DataRow* GetRow() const { return m_row; }
 
 protected:
-    const std::wstring& storedValue() const { return m_value ? *m_value : noText(); }
+    std::wstring storedValue() const {
+        return m_value ? std::wstring(m_value.get() + 1, static_cast<std::size_t>(m_value.get()[0])) : std::wstring();
+    }
+    bool hasStoredValue() const { return m_value != nullptr; }
 
 private:
     friend class DataTable;
-    static const std::wstring& noText();
-    // Most cells of a large sheet are numbers or shared strings: text and
-    // links are held apart, only by the cells that have them. A derived
+    // Most cells of a large sheet are numbers or shared strings: text is
+    // held apart, only by the cells that have it, and links by the table. A derived
     // cell's first 4-byte field takes the padding after the style index.
     DataColumn* m_column;
     DataRow* m_row;
-    std::unique_ptr<std::wstring> m_value;
-    std::unique_ptr<std::wstring> m_hyperlink;
+    // Its length, its characters and a NUL in one block: a third of a
+    // large sheet's cells may hold text of their own.
+    struct TextRelease {
+        void operator()(wchar_t* text) const;
+    };
+    typedef std::unique_ptr<wchar_t, TextRelease> Text;
+    Text m_value;
+    static Text textOf(const std::wstring& value);
     unsigned int m_indexXFormat;
 };
 
@@ -155,6 +164,8 @@ public:
     // replacing any cell there. Takes ownership.
     DataCell& SetCell(unsigned int column, DataCell* cell);
     DataColumn* ColumnFor(unsigned int column);
+    // Gives back the room kept for cells that did not come.
+    void Compact();
 
 private:
     // The slot of column c, dense or far; made empty when missing.
@@ -211,6 +222,11 @@ public:
     void InsertDataRowByIndex(DataRow* row);
     void InsertDataColumnByIndex(DataColumn* column);
     void markCellAsChanged(unsigned int row, unsigned int column);
+    // Links of cells, few in any sheet: kept here, not in every cell.
+    const std::wstring& LinkOf(const DataCell* cell) const;
+    void SetLink(const DataCell* cell, const std::wstring& link);
+    // Once read: each row keeps room for the cells it holds only.
+    void Compact();
 
 private:
     DataTable(const DataTable&) = delete;
@@ -230,6 +246,7 @@ private:
     void rememberColumn(unsigned int index, ColumnIterator it);
     unsigned int m_filledRows;
     unsigned int m_filledColumns;
+    std::unordered_map<const DataCell*, std::wstring> m_links;
 };
 
 }  // namespace data

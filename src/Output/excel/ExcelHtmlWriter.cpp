@@ -62,9 +62,7 @@ std::string dateText(const std::optional<std::tm>& t) {
 
 // A value the reader rendered from a number (General alignment puts those
 // on the right).
-bool looksNumeric(const common::data::DataCell* cell) {
-    if (!cell->IsStoredValue()) return false;  // shared strings are text
-    const std::wstring v = cell->GetValue();
+bool looksNumeric(const std::wstring& v) {
     if (v.empty()) return false;
     bool digit = false;
     for (wchar_t c : v) {
@@ -237,7 +235,9 @@ std::wstring ExcelHtmlWriter::ProcessFontDefinition(const IFontFace* font) {
     // A quoted string: no character of the name can end the declaration.
     std::wstring css = L"font-family:" + common::widenBytes(FontFamily(font->GetName()));
     css += L";font-size:" + std::to_wstring(font->GetHeight()) + L"pt;";
-    css += L"font-weight:" + std::to_wstring(font->GetBoldWidth()) + L";";
+    // A weight CSS has no word for (0 where a file leaves it out) is the normal one.
+    const unsigned weight = font->GetBoldWidth() >= 1 && font->GetBoldWidth() <= 1000 ? font->GetBoldWidth() : 400;
+    css += L"font-weight:" + std::to_wstring(weight) + L";";
     css += std::wstring(L"font-style:") + ((font->GetStyleText() & 1) ? L"italic" : L"normal") + L";";
     css += std::wstring(L"text-decoration:") +
            (font->GetUnderLineStyle() != 0 ? L"underline" : (font->GetStyleText() & 2) ? L"line-through" : L"none") + L";";
@@ -249,30 +249,57 @@ std::string ExcelHtmlWriter::FontFamily(const std::wstring& name) {
     return output::CssString(name) + "," + output::FontFallback(name);
 }
 
-std::string ExcelHtmlWriter::GenerateHtmlStyle(unsigned xf) {
-    const std::map<unsigned, std::string>::const_iterator cached = m_styleCache.find(xf);
-    if (cached != m_styleCache.end()) return cached->second;
-    std::string name = "cstlNone";
-    if (xf < m_document->GetStyleCount()) {
-        char b[32];
-        std::snprintf(b, sizeof b, "cstl%02u", xf);
-        name = b;
-        const IStyle* style = m_document->GetStyleAt(xf);
-        const IFontFace* font = style != nullptr ? m_document->GetFontFaceAt(style->GetIndexFont()) : nullptr;
-        if (style != nullptr && m_rules.find(name) == m_rules.end()) {
-            std::wstring css = ProcessCellStyle(style, font);
-            if (font != nullptr) css += ProcessFontDefinition(font);
-            // Font names may hold anything: keep the rule ASCII and inert.
-            std::string ascii;
-            for (wchar_t c : css) ascii.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
-            m_rules[name] = ascii;
-            const bool overflow = m_options && m_options->m_spreadsheetCellOverflow;
-            if (overflow && style->GetBackColor() != 0 && style->GetBackColor() != 0xFFFFFFFFu)
-                m_rules[name + " div"] = "background-color:#" + hexColour(style->GetBackColor());
+const std::string& ExcelHtmlWriter::cellClass(unsigned xf, unsigned align) {
+    static const std::string kNone, kNumber = "n", kOther = "b", kBad[3] = {"cstlNone", "cstlNone n", "cstlNone b"};
+    if (align > 2) align = 0;
+    if (xf == 0xFFFFFFFFu) return align == 1 ? kNumber : align == 2 ? kOther : kNone;
+    const std::size_t styles = m_document->GetStyleCount();
+    if (xf >= styles) return kBad[align];
+    const std::size_t key = static_cast<std::size_t>(xf) * 3 + align;
+    if (m_classOf.size() < styles * 3) m_classOf.resize(styles * 3, -1);
+    if (m_classOf[key] >= 0) return m_classNames[static_cast<std::size_t>(m_classOf[key])];
+    const IStyle* style = m_document->GetStyleAt(xf);
+    const IFontFace* font = style != nullptr ? m_document->GetFontFaceAt(style->GetIndexFont()) : nullptr;
+    std::string declarations;
+    if (style != nullptr) {
+        std::wstring css = ProcessCellStyle(style, font);
+        if (font != nullptr) css += ProcessFontDefinition(font);
+        // General alignment: numbers right, logical values and errors centred.
+        if (style->GetHAlignment() == 0 && align == 1) css += L"text-align:right;";
+        if (style->GetHAlignment() == 0 && align == 2) css += L"text-align:center;";
+        // Font names may hold anything: keep the rule ASCII and inert.
+        std::string ascii;
+        for (wchar_t c : css) ascii.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+        // What every cell has already (the sheet's font, its foot) is not said again.
+        std::size_t from = 0;
+        while (from < ascii.size()) {
+            std::size_t to = ascii.find(';', from);
+            to = to == std::string::npos ? ascii.size() : to + 1;
+            const std::string one = ascii.substr(from, to - from);
+            if (m_baseDeclarations.find("|" + one + "|") == std::string::npos) declarations += one;
+            from = to;
+        }
+    } else {
+        declarations = align == 1 ? "text-align:right;" : align == 2 ? "text-align:center;" : "";
+    }
+    // Styles that look the same share one class, named by its order on the page.
+    std::string name;
+    if (!declarations.empty()) {
+        const std::map<std::string, std::string>::const_iterator known = m_classByRule.find(declarations);
+        if (known != m_classByRule.end()) {
+            name = known->second;
+        } else {
+            name = "s" + std::to_string(m_classByRule.size());
+            m_classByRule.emplace(declarations, name);
+            m_rules[name] = declarations;
         }
     }
-    m_styleCache[xf] = name;
-    return name;
+    const bool overflow = m_options && m_options->m_spreadsheetCellOverflow;
+    if (!name.empty() && overflow && style != nullptr && style->GetBackColor() != 0 && style->GetBackColor() != 0xFFFFFFFFu)
+        m_rules[name + " div"] = "background-color:#" + hexColour(style->GetBackColor());
+    m_classOf[key] = static_cast<int>(m_classNames.size());
+    m_classNames.push_back(name);
+    return m_classNames.back();
 }
 
 void ExcelHtmlWriter::writeStyles() {
@@ -291,8 +318,11 @@ void ExcelHtmlWriter::writeStyles() {
     // spans them) and cut at the next filled one.
     css += "table.TSRO_WORKSHEET_TABLE { border-collapse: collapse; table-layout: fixed; }\n";
     const IFontFace* font = m_document ? m_document->GetDefaultFont() : nullptr;
-    css += "table.TSRO_WORKSHEET_TABLE td { white-space: nowrap; overflow: hidden; padding: 0 2px; vertical-align: bottom; "
-           "font-family: " + FontFamily(font != nullptr ? font->GetName() : std::wstring()) + "; font-size: " + std::to_string(m_fontHeight) + "pt; }\n";
+    css += "table.TSRO_WORKSHEET_TABLE td { white-space: nowrap; overflow: hidden; padding: 0 2px; vertical-align: bottom; color: #000000; "
+           "font-family: " + FontFamily(font != nullptr ? font->GetName() : std::wstring()) + "; font-size: " + std::to_string(m_fontHeight) + "pt; "
+           "font-weight: 400; font-style: normal; text-decoration: none; }\n";
+    if (m_rowHeight >= 0) css += "table.TSRO_WORKSHEET_TABLE tr { height: " + std::to_string(m_rowHeight) + "px; }\n";
+    if (!m_defaultRule.empty()) css += "table.TSRO_WORKSHEET_TABLE td:not([class]){ " + m_defaultRule + " }\n";
     css += "table.TSRO_WORKSHEET_TABLE td.n { text-align: right; }\n";
     css += "table.TSRO_WORKSHEET_TABLE td.b { text-align: center; }\n";
     css += "table.TSRO_WORKSHEET_TABLE td div.fix { overflow: hidden; }\n";
@@ -411,7 +441,9 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
         return;
     }
     // Rules are collected per sheet, for that sheet's style sheet.
-    m_styleCache.clear();
+    m_classOf.clear();
+    m_classNames.clear();
+    m_classByRule.clear();
     m_rules.clear();
     m_fontRules.clear();
     // The geometry every position on the page is measured with.
@@ -421,8 +453,28 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     // Hidden rows and columns take no room: objects over them move up and left.
     for (ITable::ColumnIterator c = table->BeginColumn(); c != table->EndColumn(); ++c)
         m_geometry.columnWidth[(*c)->GetIndex()] = (*c)->IsHidden() ? 0 : std::floor(m_fontHeight * (*c)->GetWidth());
-    for (ITable::RowIterator r = table->BeginRow(); r != table->EndRow(); ++r)
-        m_geometry.rowHeight[(*r)->GetIndex()] = (*r)->IsHidden() ? 0 : std::floor((*r)->GetHeight());
+    std::map<long, unsigned> heights;
+    for (ITable::RowIterator r = table->BeginRow(); r != table->EndRow(); ++r) {
+        const double height = (*r)->IsHidden() ? 0 : std::floor((*r)->GetHeight());
+        m_geometry.rowHeight.emplace_hint(m_geometry.rowHeight.end(), (*r)->GetIndex(), height);
+        if (!(*r)->IsHidden() && height >= 0 && height < 1e6) ++heights[static_cast<long>(height)];
+    }
+    // The height most rows have is said once, in the style sheet.
+    m_rowHeight = -1;
+    unsigned most = 0;
+    for (const auto& h : heights)
+        if (h.second > most) {
+            most = h.second;
+            m_rowHeight = h.first;
+        }
+    // What every cell of the sheet has already: a style says only what it
+    // changes (a white fill is the page's own).
+    {
+        const IFontFace* font = m_document->GetDefaultFont();
+        m_baseDeclarations = "|vertical-align:bottom;|color:#000000;|font-family:" +
+                             FontFamily(font != nullptr ? font->GetName() : std::wstring()) + ";|font-size:" + std::to_string(m_fontHeight) +
+                             "pt;|font-weight:400;|font-style:normal;|text-decoration:none;|background-color:#FFFFFF;|";
+    }
 
     std::string start = StartDocumentText();
     if (!m_lang.empty()) start.replace(start.find("<html>"), 6, "<html lang=\"" + m_lang + "\">");
@@ -862,7 +914,7 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
     // A row the model lacks: the default height, and a cell at every
     // position so that the grid stays a rectangle.
     std::string gapCells;
-    for (unsigned i = 0; i < shownPositions; ++i) gapCells += "<td></td>";
+    for (unsigned i = 0; i < shownPositions; ++i) gapCells += "<td>";
     if (headings) gapCells = "<td class=\"HEADING\"></td>" + gapCells;
     auto gapRow = [&](unsigned count) {
         const long h = static_cast<long>(m_geometry.defaultRow * count);
@@ -872,11 +924,66 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
     struct Held {
         std::size_t position;
         unsigned xf;
-        std::string markup;
+    };
+    std::string spans;  // rowspan and colspan of a merged range's first cell
+    std::string line;   // the row being built, reused
+    auto blank = [this, &line](const Held& h) {
+        // Cells end where the next begins: no end tags.
+        const std::string& cls = cellClass(h.xf, 0);
+        if (cls.empty() || cls == m_defaultClass) {
+            line += "<td>";
+        } else {
+            line += "<td class=\"";
+            line += cls;
+            line += "\">";
+        }
     };
     std::vector<Held> held;
-    std::string line;
     std::wstring value;
+    // The look most cells of the sheet's first rows take goes without saying:
+    // the style sheet gives it to every cell without a class. Only text
+    // properties qualify, so that empty cells without a class look the same.
+    m_defaultClass.clear();
+    m_defaultRule.clear();
+    {
+        std::map<std::string, unsigned> uses;
+        unsigned rows = 0;
+        for (ITable::RowIterator it = table->BeginRow(); it != table->EndRow() && rows < 200; ++it, ++rows) {
+            const common::data::DataRow* row = *it;
+            if (row->IsHidden()) continue;
+            for (const Position& p : positions) {
+                const common::data::DataCell* cell = p.gap || p.hidden ? nullptr : row->GetCell(p.column);
+                if (blankCell(cell)) continue;
+                unsigned xf = cell->GetIndexXFormat();
+                if (xf == 0xFFFFFFFFu) xf = row->GetStyleIndex();
+                const IStyle* style = xf != 0xFFFFFFFFu ? m_document->GetStyleAt(xf) : nullptr;
+                unsigned align = 0;
+                if (style == nullptr || style->GetHAlignment() == 0) {
+                    const common::data::DataCell::ValueKind kind = cell->GetValueKind();
+                    if (kind == common::data::DataCell::eNumber) align = 1;
+                    else if (kind != common::data::DataCell::eText) align = 2;
+                    else if (cell->IsStoredValue() && looksNumeric(cell->GetValue())) align = 1;
+                }
+                ++uses[cellClass(xf, align)];
+            }
+        }
+        const std::string* best = nullptr;
+        unsigned most = 0, plain = 0;
+        for (const auto& u : uses) {
+            if (u.first.empty()) plain = u.second;
+            else if (u.second > most) {
+                most = u.second;
+                best = &u.first;
+            }
+        }
+        if (best != nullptr && most > plain) {
+            const std::string& rule = m_rules[*best];
+            if (rule.find("border") == std::string::npos && rule.find("background") == std::string::npos) {
+                m_defaultClass = *best;
+                m_defaultRule = rule;
+            }
+        }
+    }
     long previousRow = -1;
     bool cut = false;
     unsigned shown = 0;  // rows the page holds
@@ -916,16 +1023,19 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
         // A hidden row is written with its text only, and shown as nothing.
         const bool hiddenRow = row->IsHidden();
         const long rowHeight = static_cast<long>(std::floor(row->GetHeight()));
-        line += hiddenRow ? std::string("<tr class=\"x\">\n") : "<tr style=\"height:" + std::to_string(rowHeight) + "px\">\n";
-        if (headings) line += "<td class=\"HEADING\">" + std::to_string(r + 1) + "</td>\n";
+        // Rows of the usual height take it from the style sheet.
+        if (hiddenRow) line += "<tr class=\"x\">";
+        else if (rowHeight == m_rowHeight) line += "<tr>";
+        else line += "<tr style=\"height:" + std::to_string(rowHeight) + "px\">";
+        if (headings) line += "<td class=\"HEADING\">" + std::to_string(r + 1) + "</td>";
         // The active ranges by first column: of those begun at or before a
         // column, the one reaching furthest covers it.
         std::size_t nextActive = 0;
         intermediate::common::IMergedCell* cover = nullptr;
         bool overflow = false;
         held.clear();
-        auto flush = [&line, &held]() {
-            for (const Held& h : held) line += h.markup;
+        auto flush = [&held, &blank]() {
+            for (const Held& h : held) blank(h);
             held.clear();
         };
         auto xfAt = [row](const common::data::DataCell* cell) {
@@ -942,7 +1052,6 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
             const common::data::DataCell* cell = p.gap ? nullptr : row->GetCell(col);
             const unsigned xf = xfAt(cell);
 
-            std::string attributes;
             for (; nextActive < active.size() && active[nextActive]->GetColumnStart() <= col; ++nextActive, ++m_work.mergeSteps)
                 if (cover == nullptr || cover->GetColumnEnd() < active[nextActive]->GetColumnEnd() || cover->GetColumnEnd() < col)
                     cover = active[nextActive];
@@ -953,8 +1062,8 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
                     first = true;
                     const unsigned rows = visibleRows(cover->GetRowStart(), cover->GetRowEnd());
                     const unsigned cols = visibleColumns(cover->GetColumnStart(), cover->GetColumnEnd());
-                    if (rows > 1) attributes += " rowspan=\"" + std::to_string(rows) + "\"";
-                    if (cols > 1) attributes += " colspan=\"" + std::to_string(cols) + "\"";
+                    if (rows > 1) spans += " rowspan=\"" + std::to_string(rows) + "\"";
+                    if (cols > 1) spans += " colspan=\"" + std::to_string(cols) + "\"";
                 } else {
                     // The rest of the range writes nothing: go straight past it.
                     const unsigned end = cover->GetColumnEnd();
@@ -965,8 +1074,11 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
                 }
             }
             if (hiddenRow || p.hidden) {
+                spans.clear();
                 if (blankCell(cell)) continue;
-                line += std::string(p.hidden && !hiddenRow ? "<td class=\"x\">" : "<td>") + output::EscapeText(cell->GetValue()) + "</td>\n";
+                line += p.hidden && !hiddenRow ? "<td class=\"x\">" : "<td>";
+                value = cell->GetValue();
+                output::AppendEscapedText(line, value.data(), value.size());
                 if (!fits(line.size())) {
                     overflow = true;
                     break;
@@ -974,10 +1086,8 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
                 continue;
             }
             const IStyle* style = styleOf(xf);
-            const std::string cls = xf == 0xFFFFFFFFu ? std::string() : GenerateHtmlStyle(xf);
             if (!first && blankCell(cell)) {
-                std::string markup = cls.empty() ? std::string("<td></td>\n") : "<td class=\"" + cls + "\"></td>\n";
-                held.push_back(Held{pi, xf, std::move(markup)});
+                held.push_back(Held{pi, xf});
                 if (!fits(line.size() + held.size() * 16)) {
                     overflow = true;
                     break;
@@ -985,24 +1095,29 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
                 continue;
             }
             std::size_t fillAt = std::wstring::npos;
-            value = cell != nullptr ? cell->GetValueFilled(fillAt) : std::wstring();
+            if (cell != nullptr) value = cell->GetValueFilled(fillAt);
+            else value.clear();
             const common::data::DataCell::ValueKind kind = cell != nullptr ? cell->GetValueKind() : common::data::DataCell::eText;
             const unsigned h = style != nullptr ? style->GetHAlignment() : 0;
             // General alignment: text left, numbers right, logical values and errors centred.
-            const char* kindClass = "";
+            unsigned align = 0;
             if (h == 0 && !value.empty()) {
-                if (kind == common::data::DataCell::eNumber || (kind == common::data::DataCell::eText && looksNumeric(cell))) kindClass = " n";
-                else if (kind != common::data::DataCell::eText) kindClass = " b";
+                if (kind == common::data::DataCell::eNumber || (kind == common::data::DataCell::eText && cell->IsStoredValue() && looksNumeric(value)))
+                    align = 1;
+                else if (kind != common::data::DataCell::eText) align = 2;
             }
             // Text that does not wrap runs over empty neighbours: the cell spans them.
             unsigned spanLeft = 0, spanRight = 0;
-            const bool spills = !first && !value.empty() && *kindClass == '\0' && kind == common::data::DataCell::eText &&
+            const bool spills = !first && !value.empty() && align == 0 && kind == common::data::DataCell::eText &&
                                 style != nullptr && !style->IsWrapText() && style->GetTextRotation() == 0 && (h <= 3);
             if (spills) {
                 const IFontFace* font = m_document->GetFontFaceAt(style->GetIndexFont());
                 const unsigned points = font != nullptr && font->GetHeight() > 0 ? font->GetHeight() : m_fontHeight;
-                const double need = textWidth(value, points, font != nullptr && font->GetBoldWidth() >= 600) + 4;
                 const double own = m_geometry.column(col);
+                // Most text fits its cell: the estimate is made only when it might not.
+                const double need = value.size() * points * (96.0 / 72.0) * 1.1 + 4 <= own
+                                        ? 0
+                                        : textWidth(value, points, font != nullptr && font->GetBoldWidth() >= 600) + 4;
                 if (need > own) {
                     const bool toRight = h <= 1 || h == 2, toLeft = h == 3 || h == 2;
                     const double each = h == 2 ? (need - own) / 2 : need - own;
@@ -1035,22 +1150,42 @@ void ExcelHtmlWriter::writeTable(output::HtmlDocument& doc, ITable* table) {
                     }
                 }
             }
-            for (std::size_t k = 0; k + spanLeft < held.size(); ++k) line += held[k].markup;
+            for (std::size_t k = 0; k + spanLeft < held.size(); ++k) blank(held[k]);
             held.clear();
-            if (spanLeft + spanRight > 0) attributes += " colspan=\"" + std::to_string(1 + spanLeft + spanRight) + "\"";
-            if (!cls.empty() || *kindClass != '\0') attributes = " class=\"" + cls + kindClass + "\"" + attributes;
+            const std::string& cls = cellClass(xf, align);
+            line += "<td";
+            if (cls != m_defaultClass) {
+                line += " class=\"";
+                // Cells of the plain look say so when the sheet's usual look is another.
+                line += cls.empty() ? "o" : cls.c_str();
+                line += '"';
+            }
+            line += spans;
+            spans.clear();
+            if (spanLeft + spanRight > 0) {
+                line += " colspan=\"";
+                line += std::to_string(1 + spanLeft + spanRight);
+                line += '"';
+            }
             // A colour of the number format ([Red] for negatives) wins over the font's.
             const unsigned color = cell != nullptr ? cell->GetTextColor() : common::data::DataCell::kNoColor;
             if (color != common::data::DataCell::kNoColor) {
                 char css[32];
                 std::snprintf(css, sizeof css, " style=\"color:#%06X\"", color & 0xFFFFFFu);
-                attributes += css;
+                line += css;
             }
-            std::string content = value.empty() ? std::string() : cellContent(cell, value, style, fillAt);
-            // Wrapped text in a row of fixed height is cut at the row's foot.
-            if (row->IsCustomHeight() && style != nullptr && style->IsWrapText() && !first && !content.empty())
-                content = "<div class=\"fix\" style=\"max-height:" + std::to_string(rowHeight) + "px\">" + content + "</div>";
-            line += "<td" + attributes + ">" + content + "</td>\n";
+            line += '>';
+            const bool plain = cell != nullptr && cell->GetRuns() == nullptr && cell->GetHyperlink().empty() &&
+                               (style == nullptr || style->GetTextRotation() == 0) && !(fillAt > 0 && fillAt < value.size());
+            if (plain && !(row->IsCustomHeight() && style != nullptr && style->IsWrapText() && !first)) {
+                output::AppendEscapedText(line, value.data(), value.size());
+            } else {
+                std::string content = value.empty() ? std::string() : cellContent(cell, value, style, fillAt);
+                // Wrapped text in a row of fixed height is cut at the row's foot.
+                if (row->IsCustomHeight() && style != nullptr && style->IsWrapText() && !first && !content.empty())
+                    content = "<div class=\"fix\" style=\"max-height:" + std::to_string(rowHeight) + "px\">" + content + "</div>";
+                line += content;
+            }
             pi += spanRight;
             // A row that can no longer fit is not built further.
             if (!fits(line.size())) {

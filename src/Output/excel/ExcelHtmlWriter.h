@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -70,7 +71,10 @@ protected:
 
 private:
     void writeStyles();
-    std::string GenerateHtmlStyle(unsigned xf);
+    // The class of a cell of style xf whose value aligns as align says (0 by
+    // the style, 1 right as numbers, 2 centred as logical values); empty when
+    // the cell looks as every cell does.
+    const std::string& cellClass(unsigned xf, unsigned align);
     std::wstring ProcessCellStyle(const intermediate::common::IStyle* style, const intermediate::common::IFontFace* font);
     std::wstring ProcessFontDefinition(const intermediate::common::IFontFace* font);
     void writeSheet(intermediate::common::ITable* table, unsigned k);
@@ -113,7 +117,12 @@ private:
     static constexpr std::size_t kEntryTemplateRoom = 16384;
 
     unsigned m_fontHeight = 10;
-    std::map<unsigned, std::string> m_styleCache;
+    std::vector<int> m_classOf;             // xf x 3 + alignment -> m_classNames
+    std::deque<std::string> m_classNames;   // stable: callers keep references
+    std::map<std::string, std::string> m_classByRule;  // declarations -> class
+    std::string m_defaultClass, m_defaultRule;  // the look of cells without a class
+    long m_rowHeight = -1;                  // pixels most rows of the sheet take
+    std::string m_baseDeclarations;         // "|decl;|decl;|": what every cell has
     std::map<std::string, std::string> m_rules;
     std::map<std::string, std::string> m_fontRules;  // span class -> declarations
     std::string m_styleText;

@@ -80,6 +80,41 @@ TEST(DataTableTest, LazyCellsAndFilledCounts) {
     EXPECT_EQ(DataCell::kNoStyle, far.GetIndexXFormat());
 }
 
+// A cell's own text and link: any characters (a NUL too), kept as given,
+// changed and cleared; a link leaves with its cell, so a cell made in its
+// place (perhaps at the same address) has none.
+TEST(DataTableTest, TextAndLinksOfCells) {
+    DataTable t(L"S");
+    DataRow* row = t.AddRow(0);
+    const std::wstring texts[] = {L"a", std::wstring(L"nul\0inside", 10), std::wstring(300, L'w'), L"\u20AC\U0001F600"};
+    for (const std::wstring& text : texts) {
+        DataCell& cell = (*row)[1];
+        cell.SetValue(text);
+        EXPECT_EQ(text, cell.GetValue());
+        EXPECT_EQ(text[0], cell.getCValue()[0]);
+    }
+    DataCell& cell = (*row)[1];
+    cell.SetValue(L"");
+    EXPECT_EQ(L"", cell.GetValue());
+    EXPECT_EQ(L'\0', cell.getCValue()[0]);
+
+    cell.SetHyperlink(L"http://example.com/");
+    (*row)[2].SetHyperlink(L"Sheet2!A1");
+    EXPECT_EQ(L"http://example.com/", cell.GetHyperlink());
+    EXPECT_EQ(L"Sheet2!A1", (*row)[2].GetHyperlink());
+    EXPECT_EQ(L"", (*row)[3].GetHyperlink());
+    cell.SetHyperlink(L"");
+    EXPECT_EQ(L"", cell.GetHyperlink());
+    (*row)[2].SetHyperlink(L"mailto:x@example.com");
+    EXPECT_EQ(L"mailto:x@example.com", (*row)[2].GetHyperlink());
+    DataCell& fresh = row->SetCell(2, new DataCell(row, row->ColumnFor(2), L"new"));
+    EXPECT_EQ(L"", fresh.GetHyperlink());
+    EXPECT_EQ(L"new", fresh.GetValue());
+    // The replaced cell's room is given out again first.
+    DataCell& reused = row->SetCell(4, new DataCell(row, row->ColumnFor(4)));
+    EXPECT_EQ(L"", reused.GetHyperlink());
+}
+
 TEST(DataTableTest, ReplacingAColumnKeepsCellsValid) {
     DataTable t(L"S");
     DataRow* row = t.AddRow(0);

@@ -89,7 +89,7 @@ TEST(ExcelHtmlWriterBounds, RowIsNotBuiltBeyondThePage) {
     EXPECT_LE(page.size(), pageLimit());
     EXPECT_NE(std::string::npos, page.find("</html>"));
     // Whole rows only: the first row is there, none of the second.
-    EXPECT_EQ(1u, count(page, "<tr "));
+    EXPECT_EQ(1u, count(page, "<tr"));
     // The first row's 3000 columns, then the second only until the page is
     // full: whole, it would be 3000 x 32767 characters.
     EXPECT_LT(c.work.columns, 3000u + 200u);
@@ -118,7 +118,7 @@ TEST(ExcelHtmlWriterBounds, MergedRangesCostTheirCountPerRow) {
         const std::string page = slurp(dir.file("book_worksheet_1.html"));
         EXPECT_EQ(k.ranges, count(page, " rowspan=\"1048576\"")) << k.label;
         // The first row writes each range's first cell; the others nothing.
-        EXPECT_EQ(1u + k.rows - 1, count(page, "<tr ")) << k.label;
+        EXPECT_EQ(1u + k.rows - 1, count(page, "<tr")) << k.label;
         EXPECT_LE(c.work.mergeSteps, 2ull * k.rows * k.ranges + k.ranges) << k.label;
         // Covered columns are passed over a range at a time.
         EXPECT_LE(c.work.columns, 2ull * k.rows * k.ranges + columns) << k.label;
@@ -158,9 +158,11 @@ TEST(ExcelHtmlWriterBounds, StyleSheetsAndEntryPageStayWithinTheirSheet) {
     testsupport::TempDir dir;
     testsupport::XlsxBuilder b;
     const unsigned sheets = 60;
-    std::string xfs, list, rels;
+    std::string fonts, xfs, list, rels;
     for (unsigned k = 0; k < sheets; ++k) {
-        xfs += "<xf numFmtId=\"0\"/>";
+        // A look of its own for each sheet: a font size of its own.
+        fonts += "<font><sz val=\"" + std::to_string(20 + k) + "\"/></font>";
+        xfs += "<xf numFmtId=\"0\" fontId=\"" + std::to_string(k) + "\"/>";
         const std::string n = std::to_string(k + 1);
         list += "<sheet name=\"" + std::string(20000, static_cast<char>('a' + k % 26)) + n + "\" sheetId=\"" + n + "\" r:id=\"s" + n + "\"/>";
         rels += "<Relationship Id=\"s" + n + "\" Type=\"" + testsupport::XlsxBuilder::type("worksheet") + "\" Target=\"worksheets/s" + n + ".xml\"/>";
@@ -168,7 +170,7 @@ TEST(ExcelHtmlWriterBounds, StyleSheetsAndEntryPageStayWithinTheirSheet) {
                "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" s=\"" +
                    std::to_string(k) + "\"><v>1</v></c></row></sheetData></worksheet>");
     }
-    b.styles("<fonts count=\"1\"><font/></fonts><fills count=\"1\"><fill/></fills><borders count=\"1\"><border/></borders><cellXfs>" + xfs +
+    b.styles("<fonts>" + fonts + "</fonts><fills count=\"1\"><fill/></fills><borders count=\"1\"><border/></borders><cellXfs>" + xfs +
              "</cellXfs>")
         .part("xl/workbook.xml",
               "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -179,10 +181,11 @@ TEST(ExcelHtmlWriterBounds, StyleSheetsAndEntryPageStayWithinTheirSheet) {
     convert(dir, b);
     for (unsigned k = 0; k < sheets; ++k) {
         const std::string css = slurp(dir.file("book_worksheet_" + std::to_string(k + 1) + ".css"));
-        char own[32];
-        std::snprintf(own, sizeof own, "td.cstl%02u{", k);
-        EXPECT_EQ(1u, count(css, "td.cstl")) << k;
-        EXPECT_EQ(1u, count(css, own)) << k;
+        // One class, with the sheet's own size (the first sheet's is the
+        // workbook's, which every cell has already), and no other sheet's.
+        EXPECT_EQ(1u, count(css, "td.s")) << k;
+        for (unsigned other = 1; other < sheets; ++other)
+            EXPECT_EQ(other == k, count(css, "font-size:" + std::to_string(20 + other) + "pt;") > 0) << k << " " << other;
     }
     const std::string entry = slurp(dir.file("book.html"));
     ASSERT_FALSE(entry.empty());

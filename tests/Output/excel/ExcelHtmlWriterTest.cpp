@@ -115,7 +115,7 @@ TEST_F(ExcelHtmlWriterTest, DocumentTextNeverBecomesMarkup) {
     EXPECT_NE(std::string::npos, page.find("&lt;script&gt;alert(1)&lt;/script&gt;"));
     EXPECT_EQ(std::string::npos, page.find("javascript:"));
     EXPECT_EQ(std::string::npos, page.find("JavaScript:"));
-    EXPECT_NE(std::string::npos, page.find(">evil</td>"));  // the link became plain text
+    EXPECT_NE(std::string::npos, page.find(">evil<"));  // the link became plain text
     EXPECT_NE(std::string::npos, page.find("<a href=\"evil_worksheet_2.html\" target=\"showframe\">jump</a>"));
     // The font name cannot close its declaration or the rule.
     EXPECT_EQ(std::string::npos, css.find("}body{"));
@@ -128,16 +128,22 @@ TEST_F(ExcelHtmlWriterTest, TableLayout) {
     const std::size_t row3 = page.find("<td class=\"HEADING\">3</td>");
     ASSERT_NE(std::string::npos, row3);
     const std::string third = page.substr(row3, page.find("</tr>", row3) - row3);
-    EXPECT_EQ(2u, static_cast<std::size_t>(std::count(third.begin(), third.end(), '\n')) - 1);
+    std::size_t cells = 0;
+    for (std::size_t p = third.find("<td"); p != std::string::npos; p = third.find("<td", p + 1)) ++cells;
+    EXPECT_EQ(2u, cells - 1);
     // Rows 4 and 5 are missing: two filler rows of the default height, each
     // with the heading cell and a cell for each of the four columns.
     std::size_t fillers = 0;
-    const std::string filler = "px\"><td class=\"HEADING\"></td><td></td><td></td><td></td><td></td></tr>";
+    const std::string filler = "px\"><td class=\"HEADING\"></td><td><td><td><td></tr>";
     for (std::size_t p = page.find(filler); p != std::string::npos; p = page.find(filler, p + 1)) ++fillers;
     EXPECT_EQ(2u, fillers);
     EXPECT_NE(std::string::npos, page.find("<div class=\"vertical_text\">a<br><br>b</div>"));
-    EXPECT_NE(std::string::npos, page.find("class=\"cstl05\""));
-    EXPECT_NE(std::string::npos, css.find("table.TSRO_WORKSHEET_TABLE td.cstl05{ border-top-style:solid;"));
+    // A bordered style has a class of its own, which a cell takes.
+    const std::size_t bordered = css.find("{ border-top-style:solid;");
+    ASSERT_NE(std::string::npos, bordered);
+    const std::size_t dot = css.rfind("td.", bordered);
+    ASSERT_NE(std::string::npos, dot);
+    EXPECT_NE(std::string::npos, page.find("class=\"" + css.substr(dot + 3, bordered - dot - 3) + "\""));
     // Column headings name the columns as the spreadsheet does.
     EXPECT_NE(std::string::npos, page.find("<td class=\"HEADING\">A</td>\n<td class=\"HEADING\">B</td>"));
 }
@@ -236,8 +242,8 @@ TEST(ExcelHtmlWriter2007Test, NumberFormatColours) {
         .sheet("<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>-125.5</v></c><c r=\"B1\" s=\"1\"><v>7</v></c>"
                "<c r=\"C1\" s=\"1\" t=\"str\"><v>text</v></c></row></sheetData>");
     const std::string page = convert2007(dir, b, "red");
-    EXPECT_NE(std::string::npos, page.find("class=\"cstl01 n\" style=\"color:#FF0000\">(125.50)</td>"));
-    EXPECT_NE(std::string::npos, page.find("class=\"cstl01 n\">7.00 </td>"));
+    EXPECT_NE(std::string::npos, page.find(" style=\"color:#FF0000\">(125.50)<"));
+    EXPECT_NE(std::string::npos, page.find(">7.00 <"));
     std::size_t colours = 0;
     for (std::size_t p = page.find("color:#"); p != std::string::npos; p = page.find("color:#", p + 1)) ++colours;
     EXPECT_EQ(1u, colours);
@@ -704,15 +710,33 @@ TEST(ExcelHtmlWriterOutputTest, AWriteThatFailsMidwayFailsTheConversion) {
 namespace {
 
 // The cells of one row of a page, each as "<td...>...</td>", found by the
-// text one of them shows; empty when no row shows it.
+// text one of them shows; empty when no row shows it. A cell ends where the
+// next one begins or its row ends (the page leaves the end tags out).
 std::vector<std::string> rowCells(const std::string& page, const std::string& text) {
     std::vector<std::string> cells;
     const std::size_t at = page.find(text);
     if (at == std::string::npos) return cells;
     const std::size_t start = page.rfind("<tr", at), end = page.find("</tr>", at);
-    for (std::size_t p = page.find("<td", start); p != std::string::npos && p < end; p = page.find("<td", p + 1))
-        cells.push_back(page.substr(p, page.find("</td>", p) + 5 - p));
+    for (std::size_t p = page.find("<td", start); p != std::string::npos && p < end;) {
+        const std::size_t next = std::min(page.find("<td", p + 1), end);
+        std::string cell = page.substr(p, next - p);
+        if (cell.size() < 5 || cell.compare(cell.size() - 5, 5, "</td>") != 0) cell += "</td>";
+        cells.push_back(cell);
+        p = next;
+    }
     return cells;
+}
+
+// The declarations that give a cell its look: its class's rule, or the rule
+// of cells without a class.
+std::string lookOf(const std::string& cell, const std::string& css) {
+    const std::size_t at = cell.find("class=\"");
+    const std::string cls = at == std::string::npos ? std::string() : cell.substr(at + 7, cell.find('"', at + 7) - at - 7);
+    if (cls == "n") return "text-align:right;";
+    if (cls == "b") return "text-align:center;";
+    const std::string selector = cls.empty() ? "td:not([class]){" : "td." + cls + "{";
+    const std::size_t rule = css.find(selector);
+    return rule == std::string::npos ? std::string() : css.substr(rule + selector.size(), css.find('}', rule) - rule - selector.size());
 }
 
 // The grid positions a row covers: one per cell, more for a cell spanning
@@ -881,8 +905,8 @@ TEST(ExcelHtmlWriterGridTest, HiddenRowsColumnsAndSheets) {
         std::string tabs;
         const std::string page = book.convert(dir, tabs);
         ASSERT_NE(std::string::npos, page.find(">a1<")) << book.format;
-        EXPECT_NE(std::string::npos, page.find("<td class=\"x\">hiddencolumn</td>")) << book.format;
-        EXPECT_NE(std::string::npos, page.find("<tr class=\"x\">\n<td>hiddenrow</td>\n</tr>")) << book.format;
+        EXPECT_NE(std::string::npos, page.find("<td class=\"x\">hiddencolumn<")) << book.format;
+        EXPECT_NE(std::string::npos, page.find("<tr class=\"x\"><td>hiddenrow</tr>")) << book.format;
         EXPECT_EQ(1u, countOf(page, "hiddencolumn")) << book.format;
         EXPECT_EQ(1u, countOf(page, "hiddenrow")) << book.format;
         EXPECT_NE(std::string::npos, slurp(dir.file("hidden_worksheet_1.css"))
@@ -894,7 +918,7 @@ TEST(ExcelHtmlWriterGridTest, HiddenRowsColumnsAndSheets) {
         EXPECT_NE(std::string::npos, cellWith(rowCells(page, ">merged<"), ">merged<").find(" colspan=\"2\"")) << book.format;
         // D1:D4 spans the three rows that show.
         EXPECT_NE(std::string::npos, page.find(" rowspan=\"3\"")) << book.format;
-        EXPECT_EQ(3u, countOf(page, "<tr style=")) << book.format;
+        EXPECT_EQ(3u, countOf(page, "<tr style=") + countOf(page, "<tr>")) << book.format;
         EXPECT_NE(std::string::npos, tabs.find("_1.html\">Shown</option>")) << book.format;
         EXPECT_NE(std::string::npos, tabs.find("_2.html\" hidden>Secret</option>")) << book.format;
         EXPECT_NE(std::string::npos, slurp(dir.file("hidden_worksheet_2.html")).find(">secret<")) << book.format;
@@ -916,21 +940,25 @@ TEST(ExcelHtmlWriterGridTest, GeneralAlignmentFollowsTheValue) {
     const std::string page = convert2007(dir, b, "align");
     const std::vector<std::string> cells = rowCells(page, ">42<");
     ASSERT_EQ(6u, cells.size());
+    const std::string css = slurp(dir.file("align_worksheet_1.css"));
     const struct {
         const char* text;
-        const char* cls;
-    } expected[] = {{">42<", "n"}, {"2009<", "n"}, {">TRUE<", "b"}, {">#DIV/0!<", "b"}, {">words<", ""}, {">7<", ""}};
+        const char* align;  // the text-align the cell's look declares
+    } expected[] = {{">42<", "right"}, {"2009<", "right"}, {">TRUE<", "center"}, {">#DIV/0!<", "center"}, {">words<", ""}, {">7<", "center"}};
     for (const auto& e : expected) {
         const std::string& cell = cellWith(cells, e.text);
         ASSERT_FALSE(cell.empty()) << e.text;
-        const std::size_t at = cell.find("class=\"");
-        std::string classes = at == std::string::npos ? std::string() : cell.substr(at + 7, cell.find('"', at + 7) - at - 7);
-        const std::size_t blank = classes.find(' ');
-        const std::string kind = blank == std::string::npos ? (classes.find("cstl") == 0 ? "" : classes) : classes.substr(blank + 1);
-        EXPECT_EQ(e.cls, kind) << e.text << ": " << cell;
+        const std::string look = lookOf(cell, css);
+        const std::size_t at = look.find("text-align:");
+        const std::string align = at == std::string::npos ? std::string() : look.substr(at + 11, look.find(';', at) - at - 11);
+        EXPECT_EQ(e.align, align) << e.text << ": " << cell << " " << look;
+        // One class says it all: no second class, no attribute.
         EXPECT_EQ(std::string::npos, cell.find("align=")) << cell;
+        const std::size_t cls = cell.find("class=\"");
+        if (cls != std::string::npos) {
+            EXPECT_EQ(std::string::npos, cell.substr(cls + 7, cell.find('"', cls + 7) - cls - 7).find(' ')) << cell;
+        }
     }
-    EXPECT_NE(std::string::npos, slurp(dir.file("align_worksheet_1.css")).find("td.cstl02{ vertical-align:bottom;text-align:center;"));
 }
 
 // Rows keep the height the sheet gives them: wrapped text in a row of fixed
@@ -986,13 +1014,13 @@ namespace {
 // A page cut at its size limit ends with a note saying how far it goes.
 TEST(ExcelHtmlWriterOutputTest, ACutPageSaysSo) {
     testsupport::TempDir dir, out;
-    const Outcome o = convertWithin(dir, manyCells(60000), "long", out.path() + "/", 1ull << 32);
+    const Outcome o = convertWithin(dir, manyCells(200000), "long", out.path() + "/", 1ull << 32);
     ASSERT_FALSE(o.failed) << o.message;
     const std::string page = slurp(out.file("long_worksheet_1.html"));
     EXPECT_LE(page.size(), common::ConversionContext::current().pageSizeLimit());
     const std::size_t note = page.find("<p class=\"cut\">This sheet continues beyond what is shown here: rows 1&#8211;");
     ASSERT_NE(std::string::npos, note);
-    EXPECT_NE(std::string::npos, page.find(" of 60,000.</p>", note));
+    EXPECT_NE(std::string::npos, page.find(" of 200,000.</p>", note));
     EXPECT_LT(note, page.find("</body>"));
     // The last row the page shows is the one the note names.
     const std::size_t last = page.rfind(">row ");
@@ -1122,7 +1150,7 @@ TEST(ExcelHtmlWriterGridTest, RichTextKeepsItsRuns) {
         for (const char* d : {"font-family:'Calibri',", "font-size:11pt;", "font-weight:400;", "font-style:italic;"})
             EXPECT_NE(std::string::npos, italicRule.find(d)) << book.format << ": " << d << " in " << italicRule;
         // A plain shared string is plain text.
-        EXPECT_NE(std::string::npos, page.find(">lone</td>")) << book.format;
+        EXPECT_NE(std::string::npos, page.find(">lone<")) << book.format;
     }
     // A text box: each run in its font, each paragraph a line.
     testsupport::TempDir dir;

@@ -431,6 +431,7 @@ void ExcelSheet::read(const std::wstring& path) {
         return parser.feed(bytes, size, false);
     });
     ok = ok && parser.feed("", 0, true);
+    m_table.Compact();
     if (!ok) {
         if (!::common::errorPending()) ::common::raise(eEx_ExcelReaderException, "Corrupted sheet data.");
         return;

@@ -65,12 +65,12 @@ bool Image::Save(const std::wstring& path) {
 }
 
 const ::common::data::TextRuns* RefCell::GetRuns() const {
-    if (!storedValue().empty() || m_workbook == nullptr) return nullptr;
+    if (hasStoredValue() || m_workbook == nullptr) return nullptr;
     return m_workbook->SharedStringRuns(m_index);
 }
 
 std::wstring RefCell::GetValue() const {
-    if (!storedValue().empty()) return storedValue();
+    if (hasStoredValue()) return storedValue();
     return m_workbook != nullptr ? m_workbook->GetSStringAt(m_index) : std::wstring();
 }
 
@@ -474,18 +474,18 @@ std::wstring Workbook::ResolveValueByFormat(const std::wstring& value, unsigned 
 }
 
 std::wstring NumberCell::GetValue() const {
-    if (!storedValue().empty()) return storedValue();
+    if (hasStoredValue()) return storedValue();
     return m_format != nullptr ? m_format->ValueToString(m_number) : std::wstring();
 }
 
 std::wstring NumberCell::GetValueFilled(std::size_t& fillAt) const {
     fillAt = std::wstring::npos;
-    if (!storedValue().empty()) return storedValue();
+    if (hasStoredValue()) return storedValue();
     return m_format != nullptr ? m_format->ValueToString(m_number, fillAt) : std::wstring();
 }
 
 unsigned int NumberCell::GetTextColor() const {
-    return storedValue().empty() && m_format != nullptr ? m_format->ColorFor(m_number) : kNoColor;
+    return !hasStoredValue() && m_format != nullptr ? m_format->ColorFor(m_number) : kNoColor;
 }
 
 }  // namespace excel2007

@@ -97,7 +97,7 @@ public:
     RefCell(::common::data::DataRow* row, ::common::data::DataColumn* column, unsigned index, const Workbook* workbook)
         : DataCell(row, column), m_index(index), m_workbook(workbook) {}
     std::wstring GetValue() const override;
-    bool IsStoredValue() const override { return !storedValue().empty(); }
+    bool IsStoredValue() const override { return hasStoredValue(); }
     const ::common::data::TextRuns* GetRuns() const override;
 
 private:

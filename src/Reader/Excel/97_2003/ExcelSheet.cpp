@@ -46,14 +46,15 @@ std::wstring ExcelSheet::getCellValue(unsigned row, unsigned column) {
 
 DataRow* ExcelSheet::InsertRow(unsigned row) {
     if (m_curRow != nullptr && m_curRow->GetIndex() == row) return m_curRow;
+    // Cells come row by row: the row left behind keeps room for its own only.
+    if (m_curRow != nullptr) m_curRow->Compact();
     common::data::DataTable::RowIterator it = m_table.FindRow(row);
     if (it != m_table.EndRow()) return m_curRow = *it;
     double height = m_defRowHeight;
     unsigned xf = DataRow::kNoStyle;
     const BiffRowDescription* description = nullptr;
-    const std::map<unsigned, std::size_t>::const_iterator d = m_rowDescriptionAt.find(row);
-    if (d != m_rowDescriptionAt.end()) {
-        description = &m_rowDescriptions[d->second];
+    if (row < m_rowDescriptionAt.size() && m_rowDescriptionAt[row] != 0) {
+        description = &m_rowDescriptions[m_rowDescriptionAt[row] - 1];
         height = description->height / 15.0;
         xf = description->xf;
     }
@@ -123,18 +124,18 @@ void ExcelSheet::setNumber(unsigned row, unsigned column, unsigned xf, double va
 }
 
 std::wstring NumberCell::GetValue() const {
-    if (!storedValue().empty()) return storedValue();
+    if (hasStoredValue()) return storedValue();
     return m_workbook != nullptr ? m_workbook->RenderNumber(GetIndexXFormat(), m_number) : std::wstring();
 }
 
 std::wstring NumberCell::GetValueFilled(std::size_t& fillAt) const {
     fillAt = std::wstring::npos;
-    if (!storedValue().empty()) return storedValue();
+    if (hasStoredValue()) return storedValue();
     return m_workbook != nullptr ? m_workbook->RenderNumber(GetIndexXFormat(), m_number, &fillAt) : std::wstring();
 }
 
 unsigned int NumberCell::GetTextColor() const {
-    if (!storedValue().empty() || m_workbook == nullptr) return kNoColor;
+    if (hasStoredValue() || m_workbook == nullptr) return kNoColor;
     return m_workbook->NumberColor(GetIndexXFormat(), std::isnan(m_number) ? 0 : m_number);
 }
 
@@ -169,6 +170,7 @@ void ExcelSheet::Read(std::stringstream& s) {
         return;
     }
     __Parse(s, this);
+    m_table.Compact();
     // Rows the sheet hides or gives a height of their own keep it even
     // when empty, within the rows that hold data.
     if (m_table.getTotalRowCount() == 0) return;
@@ -487,8 +489,9 @@ IBiffEngine* ExcelSheet::handle(const RecordHeader& h, std::stringstream& s) {
             d.customHeight = (options & 0x40) != 0;
             d.xf = r.left() >= 2 ? (r.u16() & 0x0FFF) : DataRow::kNoStyle;
             if ((options & 0x80) == 0) d.xf = DataRow::kNoStyle;
-            m_rowDescriptionAt[d.row] = m_rowDescriptions.size();
+            if (m_rowDescriptionAt.size() <= d.row) m_rowDescriptionAt.resize(static_cast<std::size_t>(d.row) + 1, 0);
             m_rowDescriptions.push_back(d);
+            m_rowDescriptionAt[d.row] = static_cast<std::uint32_t>(m_rowDescriptions.size());
             break;
         }
         case COLINFO: {

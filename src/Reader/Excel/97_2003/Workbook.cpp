@@ -33,7 +33,7 @@ bool RefCell::is_that_type(const char* type) const {
 }
 
 bool RefCell::IsStoredValue() const {
-    return !(storedValue().empty() && m_sheet != nullptr && m_sheet->GetWBook() != nullptr);
+    return !(!hasStoredValue() && m_sheet != nullptr && m_sheet->GetWBook() != nullptr);
 }
 
 const common::data::TextRuns* RefCell::GetRuns() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <array>
 #include <ctime>
 #include <list>
@@ -297,7 +298,8 @@ private:
     std::vector<BiffColumnDescription> m_columnDescriptions;
     // The last description of each row, and each column's width in 1/256
     // character (-1: none) from the first m_columnsPainted descriptions.
-    std::map<unsigned, std::size_t> m_rowDescriptionAt;
+    // By row (a 16-bit number): one more than the description's place, 0 for none.
+    std::vector<std::uint32_t> m_rowDescriptionAt;
     std::vector<long> m_columnWidths;
     std::size_t m_columnsPainted = 0;
     std::vector<_SHOT> m_drawingShots;

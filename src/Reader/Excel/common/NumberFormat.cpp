@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -193,50 +194,64 @@ namespace {
 // value's 15 significant digits as the format shows numbers.
 void decimalDigits(double v, int decimals, std::string& intPart, std::string& fracPart) {
     if (decimals > 30) decimals = 30;
+    if (decimals < 0) decimals = 0;
     v = std::fabs(v);
     if (!std::isfinite(v)) {
         intPart.clear();
         fracPart.assign(static_cast<std::size_t>(decimals < 0 ? 0 : decimals), '0');
         return;
     }
+    // d.dddddddddddddde±XX, the digits printf's "%.14e" gives, without its
+    // cost: numbers are formatted by the million.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", v);  // d.dddddddddddddde±XX
-    std::string mantissa;
-    mantissa += buffer[0];
-    mantissa.append(buffer + 2, buffer + 16);
-    int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
-    // digits * 10^(exponent - 14)
-    std::string digits = mantissa;
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 14);
+    *written.ptr = '\0';
+    const char* e = std::strchr(buffer, 'e');
+    int exponent = e != nullptr ? std::atoi(e + 1) : 0;
+    // digits * 10^(exponent - 14), at most 1 + 14 digits, zeros before and
+    // after as the places need: no more than a few hundred characters.
+    char digits[400];
     int pointAt = exponent + 1;  // digits before the point
+    std::size_t n = 0;
     if (pointAt <= 0) {
-        digits.insert(0, static_cast<std::size_t>(-pointAt + 1), '0');
+        const int zeros = std::min(-pointAt + 1, 300);
+        std::memset(digits, '0', static_cast<std::size_t>(zeros));
+        n = static_cast<std::size_t>(zeros);
         pointAt = 1;
     }
-    if (static_cast<int>(digits.size()) < pointAt + decimals + 1)
-        digits.append(static_cast<std::size_t>(pointAt + decimals + 1 - static_cast<int>(digits.size())), '0');
+    digits[n++] = buffer[0];
+    std::memcpy(digits + n, buffer + 2, 14);
+    n += 14;
+    const int keep = pointAt + decimals;  // at most 309 + 1 + 30
+    if (static_cast<int>(n) < keep + 1) {
+        std::memset(digits + n, '0', static_cast<std::size_t>(keep + 1) - n);
+        n = static_cast<std::size_t>(keep + 1);
+    }
     // Round half up at position pointAt + decimals.
-    const int keep = pointAt + decimals;
-    const bool up = digits[static_cast<std::size_t>(keep)] >= '5';
-    digits.resize(static_cast<std::size_t>(keep));
+    const bool up = digits[keep] >= '5';
+    n = static_cast<std::size_t>(keep);
     if (up) {
         int i = keep - 1;
         for (; i >= 0; --i) {
-            if (digits[static_cast<std::size_t>(i)] == '9') {
-                digits[static_cast<std::size_t>(i)] = '0';
+            if (digits[i] == '9') {
+                digits[i] = '0';
             } else {
-                ++digits[static_cast<std::size_t>(i)];
+                ++digits[i];
                 break;
             }
         }
         if (i < 0) {
-            digits.insert(0, 1, '1');
+            // One more digit in front: the buffer keeps room for it.
+            std::memmove(digits + 1, digits, n);
+            digits[0] = '1';
+            ++n;
             ++pointAt;
         }
     }
-    intPart = digits.substr(0, static_cast<std::size_t>(pointAt));
-    fracPart = digits.substr(static_cast<std::size_t>(pointAt));
-    const std::size_t nz = intPart.find_first_not_of('0');
-    intPart = nz == std::string::npos ? std::string() : intPart.substr(nz);
+    std::size_t nz = 0;
+    while (nz < static_cast<std::size_t>(pointAt) && digits[nz] == '0') ++nz;
+    intPart.assign(digits + nz, digits + pointAt);
+    fracPart.assign(digits + pointAt, digits + n);
 }
 
 std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
@@ -244,18 +259,21 @@ std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end(
 // Separators into a digit string, by the locale's grouping.
 std::wstring groupDigits(const std::wstring& digits, const NumberLocale& loc) {
     if (loc.grouping.empty() || loc.thousandsSeparator.empty()) return digits;
+    // Built from the right, backwards, then turned round.
     std::wstring out;
+    out.reserve(digits.size() + digits.size() * loc.thousandsSeparator.size());
     std::size_t group = 0, count = 0;
     int size = static_cast<unsigned char>(loc.grouping[0]);
     for (std::size_t i = digits.size(); i > 0; --i) {
         if (size > 0 && size != CHAR_MAX && count == static_cast<std::size_t>(size) && digits[i - 1] != L' ') {
-            out.insert(0, loc.thousandsSeparator);
+            out.append(loc.thousandsSeparator.rbegin(), loc.thousandsSeparator.rend());
             count = 0;
             if (group + 1 < loc.grouping.size()) size = static_cast<unsigned char>(loc.grouping[++group]);
         }
-        out.insert(out.begin(), digits[i - 1]);
+        out.push_back(digits[i - 1]);
         ++count;
     }
+    std::reverse(out.begin(), out.end());
     return out;
 }
 
@@ -323,6 +341,13 @@ struct Section {
     double condValue = 0;
     bool isDate = false, isText = false, hasNumber = false;
     unsigned color = kNoColor;  // 0xRRGGBB from [Red], [Color10], ...
+    // Where a number's parts go, found once: values come by the million.
+    struct Layout {
+        bool hasDigits = false, hasGeneral = false, grouping = false;
+        int decimalAt = -1, exponentAt = -1, slashAt = -1, percents = 0, numberEnd = 0, scale = 0;
+        std::vector<bool> commaUsed;
+        std::vector<std::size_t> intSlots, fracSlots, expSlots, numSlots, denSlots, wholeSlots;
+    } layout;
 };
 
 class FormatCode {
@@ -344,6 +369,7 @@ public:
 
 private:
     static Section parse(const std::wstring& s);
+    static void lay(Section& s);
     static bool matches(const Section& s, double v);
     // The section that shows v (null: General); showSign false when the
     // section frames negative numbers itself.
@@ -577,6 +603,75 @@ FormatCode::FormatCode(const std::wstring& source) {
     }
     m_sections.push_back(parse(current));
     if (m_sections.size() > 4) m_sections.resize(4);
+    for (Section& section : m_sections) lay(section);
+}
+
+void FormatCode::lay(Section& s) {
+    const std::vector<Token>& t = s.tokens;
+    Section::Layout& l = s.layout;
+    for (const Token& k : t) {
+        l.hasDigits = l.hasDigits || k.kind == tDigit;
+        l.hasGeneral = l.hasGeneral || k.kind == tGeneral;
+    }
+    if (!l.hasDigits) return;
+    // Find the parts: integer placeholders, decimal point, exponent, fraction.
+    int& decimalAt = l.decimalAt;
+    int& exponentAt = l.exponentAt;
+    int& slashAt = l.slashAt;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == tDecimal && decimalAt < 0 && exponentAt < 0) decimalAt = static_cast<int>(i);
+        if (t[i].kind == tExponent && exponentAt < 0) exponentAt = static_cast<int>(i);
+        if (t[i].kind == tPercent) ++l.percents;
+    }
+    // A fraction: digit placeholders on both sides of a slash (or a fixed denominator).
+    for (std::size_t i = 1; i + 1 < t.size() && exponentAt < 0 && decimalAt < 0; ++i) {
+        if (t[i].kind != tSlash || t[i - 1].kind != tDigit) continue;
+        if (t[i + 1].kind == tDigit || (t[i + 1].kind == tLiteral && std::iswdigit(t[i + 1].text[0]))) {
+            slashAt = static_cast<int>(i);
+            break;
+        }
+    }
+
+    // Commas: between placeholders of the integer part they group; right
+    // after the last placeholder each one divides by a thousand.
+    const int numberEnd = exponentAt >= 0 ? exponentAt : static_cast<int>(t.size());
+    l.numberEnd = numberEnd;
+    l.commaUsed.assign(t.size(), false);
+    for (int i = 0; i < numberEnd; ++i) {
+        if (t[static_cast<std::size_t>(i)].kind != tComma) continue;
+        bool before = false, after = false;
+        for (int k = i - 1; k >= 0 && !before; --k) before = t[static_cast<std::size_t>(k)].kind == tDigit;
+        for (int k = i + 1; k < numberEnd && !after; ++k) {
+            const TokKind kk = t[static_cast<std::size_t>(k)].kind;
+            if (kk == tDigit) after = true;
+            if (kk == tDecimal && decimalAt >= 0) break;
+        }
+        if (before && after && (decimalAt < 0 || i < decimalAt)) {
+            l.grouping = true;
+            l.commaUsed[static_cast<std::size_t>(i)] = true;
+        } else if (before && !after) {
+            ++l.scale;
+            l.commaUsed[static_cast<std::size_t>(i)] = true;
+        }
+    }
+
+    // Placeholders of each part.
+    const int intEnd = decimalAt >= 0 ? decimalAt : numberEnd;
+    if (slashAt >= 0) {
+        std::size_t k = static_cast<std::size_t>(slashAt);
+        while (k > 0 && t[k - 1].kind == tDigit) l.numSlots.insert(l.numSlots.begin(), --k);
+        for (std::size_t j = 0; j < k; ++j)
+            if (t[j].kind == tDigit) l.wholeSlots.push_back(j);
+        for (std::size_t j = static_cast<std::size_t>(slashAt) + 1; j < t.size() && t[j].kind == tDigit; ++j)
+            l.denSlots.push_back(j);
+    } else {
+        for (int i = 0; i < intEnd; ++i)
+            if (t[static_cast<std::size_t>(i)].kind == tDigit) l.intSlots.push_back(static_cast<std::size_t>(i));
+        for (int i = intEnd; i < numberEnd; ++i)
+            if (t[static_cast<std::size_t>(i)].kind == tDigit) l.fracSlots.push_back(static_cast<std::size_t>(i));
+        for (std::size_t i = static_cast<std::size_t>(numberEnd); i < t.size(); ++i)
+            if (t[i].kind == tDigit) l.expSlots.push_back(i);
+    }
 }
 
 bool FormatCode::matches(const Section& s, double v) {
@@ -656,11 +751,8 @@ std::wstring FormatCode::formatNumber(const Section& s, double v, bool showSign)
     const NumberLocale& loc = NumberLocale::current();
     const std::vector<Token>& t = s.tokens;
 
-    bool hasDigits = false, hasGeneral = false;
-    for (const Token& k : t) {
-        hasDigits = hasDigits || k.kind == tDigit;
-        hasGeneral = hasGeneral || k.kind == tGeneral;
-    }
+    const Section::Layout& l = s.layout;
+    const bool hasDigits = l.hasDigits, hasGeneral = l.hasGeneral;
     if (!hasDigits) {
         // Literals only, or General framed by literals.
         std::wstring out;
@@ -675,45 +767,9 @@ std::wstring FormatCode::formatNumber(const Section& s, double v, bool showSign)
         return out;
     }
 
-    // Find the parts: integer placeholders, decimal point, exponent, fraction.
-    int decimalAt = -1, exponentAt = -1, slashAt = -1, percents = 0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i].kind == tDecimal && decimalAt < 0 && exponentAt < 0) decimalAt = static_cast<int>(i);
-        if (t[i].kind == tExponent && exponentAt < 0) exponentAt = static_cast<int>(i);
-        if (t[i].kind == tPercent) ++percents;
-    }
-    // A fraction: digit placeholders on both sides of a slash (or a fixed denominator).
-    for (std::size_t i = 1; i + 1 < t.size() && exponentAt < 0 && decimalAt < 0; ++i) {
-        if (t[i].kind != tSlash || t[i - 1].kind != tDigit) continue;
-        if (t[i + 1].kind == tDigit || (t[i + 1].kind == tLiteral && std::iswdigit(t[i + 1].text[0]))) {
-            slashAt = static_cast<int>(i);
-            break;
-        }
-    }
-
-    // Commas: between placeholders of the integer part they group; right
-    // after the last placeholder each one divides by a thousand.
-    const int numberEnd = exponentAt >= 0 ? exponentAt : static_cast<int>(t.size());
-    bool grouping = false;
-    int scale = 0;
-    std::vector<bool> commaUsed(t.size(), false);
-    for (int i = 0; i < numberEnd; ++i) {
-        if (t[static_cast<std::size_t>(i)].kind != tComma) continue;
-        bool before = false, after = false;
-        for (int k = i - 1; k >= 0 && !before; --k) before = t[static_cast<std::size_t>(k)].kind == tDigit;
-        for (int k = i + 1; k < numberEnd && !after; ++k) {
-            const TokKind kk = t[static_cast<std::size_t>(k)].kind;
-            if (kk == tDigit) after = true;
-            if (kk == tDecimal && decimalAt >= 0) break;
-        }
-        if (before && after && (decimalAt < 0 || i < decimalAt)) {
-            grouping = true;
-            commaUsed[static_cast<std::size_t>(i)] = true;
-        } else if (before && !after) {
-            ++scale;
-            commaUsed[static_cast<std::size_t>(i)] = true;
-        }
-    }
+    const int decimalAt = l.decimalAt, exponentAt = l.exponentAt, slashAt = l.slashAt, percents = l.percents, scale = l.scale;
+    const bool grouping = l.grouping;
+    const std::vector<bool>& commaUsed = l.commaUsed;
 
     double x = std::fabs(v);
     for (int p = 0; p < percents; ++p) x *= 100.0;
@@ -722,25 +778,13 @@ std::wstring FormatCode::formatNumber(const Section& s, double v, bool showSign)
     if (!std::isfinite(x)) return std::wstring();
 
     // Placeholders of each part.
-    std::vector<std::size_t> intSlots, fracSlots, expSlots, numSlots, denSlots, wholeSlots;
-    const int intEnd = decimalAt >= 0 ? decimalAt : numberEnd;
-    if (slashAt >= 0) {
-        std::size_t k = static_cast<std::size_t>(slashAt);
-        while (k > 0 && t[k - 1].kind == tDigit) numSlots.insert(numSlots.begin(), --k);
-        for (std::size_t j = 0; j < k; ++j)
-            if (t[j].kind == tDigit) wholeSlots.push_back(j);
-        for (std::size_t j = static_cast<std::size_t>(slashAt) + 1; j < t.size() && t[j].kind == tDigit; ++j)
-            denSlots.push_back(j);
-    } else {
-        for (int i = 0; i < intEnd; ++i)
-            if (t[static_cast<std::size_t>(i)].kind == tDigit) intSlots.push_back(static_cast<std::size_t>(i));
-        for (int i = intEnd; i < numberEnd; ++i)
-            if (t[static_cast<std::size_t>(i)].kind == tDigit) fracSlots.push_back(static_cast<std::size_t>(i));
-        for (std::size_t i = static_cast<std::size_t>(numberEnd); i < t.size(); ++i)
-            if (t[i].kind == tDigit) expSlots.push_back(i);
-    }
+    const std::vector<std::size_t>&intSlots = l.intSlots, &fracSlots = l.fracSlots, &expSlots = l.expSlots, &numSlots = l.numSlots,
+                                   &denSlots = l.denSlots, &wholeSlots = l.wholeSlots;
 
-    std::vector<std::wstring> fill(t.size());
+    // The text of each placeholder; a code's tokens are few, so they live on the stack.
+    std::wstring local[24];
+    std::vector<std::wstring> spilled(t.size() > 24 ? t.size() : 0);
+    std::wstring* const fill = t.size() > 24 ? spilled.data() : local;
     std::string intDigits, fracDigits;
     bool nonZero = false;
     int exponent = 0;
@@ -911,9 +955,24 @@ std::wstring FormatCode::formatNumber(const Section& s, double v, bool showSign)
 
 namespace {
 
+// A small count as text, without the cost of a formatted print.
+std::wstring decimal(long long v) {
+    wchar_t b[24];
+    wchar_t* p = b + 24;
+    const bool negative = v < 0;
+    unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        *--p = static_cast<wchar_t>(L'0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (negative) *--p = L'-';
+    return std::wstring(p, b + 24);
+}
+
 std::wstring twoDigits(int v) {
-    wchar_t b[8];
-    std::swprintf(b, 8, L"%02d", v);
+    if (v >= 0 && v < 100) return std::wstring{static_cast<wchar_t>(L'0' + v / 10), static_cast<wchar_t>(L'0' + v % 10)};
+    wchar_t b[16];
+    std::swprintf(b, 16, L"%02d", v);
     return b;
 }
 
@@ -943,18 +1002,18 @@ std::wstring FormatCode::formatDate(const Section& s, double v, bool date1904) c
             case tYear: {
                 const int year = tm.tm_year + 1900;
                 if (k.width <= 2) out += twoDigits(year % 100);
-                else out += std::to_wstring(year);
+                else out += decimal(year);
                 break;
             }
             case tMonth:
-                if (k.width == 1) out += std::to_wstring(tm.tm_mon + 1);
+                if (k.width == 1) out += decimal(tm.tm_mon + 1);
                 else if (k.width == 2) out += twoDigits(tm.tm_mon + 1);
                 else if (k.width == 3) out += loc.monthsAbbr[tm.tm_mon];
                 else if (k.width == 5) out += loc.monthsFull[tm.tm_mon].substr(0, 1);
                 else out += loc.monthsFull[tm.tm_mon];
                 break;
             case tDay:
-                if (k.width == 1) out += std::to_wstring(tm.tm_mday);
+                if (k.width == 1) out += decimal(tm.tm_mday);
                 else if (k.width == 2) out += twoDigits(tm.tm_mday);
                 else if (k.width == 3) out += loc.daysAbbr[tm.tm_wday];
                 else out += loc.daysFull[tm.tm_wday];
@@ -965,11 +1024,11 @@ std::wstring FormatCode::formatDate(const Section& s, double v, bool date1904) c
                     h %= 12;
                     if (h == 0) h = 12;
                 }
-                out += k.width >= 2 ? twoDigits(h) : std::to_wstring(h);
+                out += k.width >= 2 ? twoDigits(h) : decimal(h);
                 break;
             }
-            case tMinute: out += k.width >= 2 ? twoDigits(tm.tm_min) : std::to_wstring(tm.tm_min); break;
-            case tSecond: out += k.width >= 2 ? twoDigits(tm.tm_sec) : std::to_wstring(tm.tm_sec); break;
+            case tMinute: out += k.width >= 2 ? twoDigits(tm.tm_min) : decimal(tm.tm_min); break;
+            case tSecond: out += k.width >= 2 ? twoDigits(tm.tm_sec) : decimal(tm.tm_sec); break;
             case tSecFraction: {
                 // Digits beyond the ninth are zeros: the buffer holds those
                 // nine, however many placeholders the code has.
@@ -991,19 +1050,19 @@ std::wstring FormatCode::formatDate(const Section& s, double v, bool date1904) c
                 }
                 break;
             case tElapsedH: {
-                std::wstring h = std::to_wstring(static_cast<long long>(totalSeconds / 3600));
+                std::wstring h = decimal(static_cast<long long>(totalSeconds / 3600));
                 while (static_cast<int>(h.size()) < k.width) h.insert(0, 1, L'0');
                 out += h;
                 break;
             }
             case tElapsedM: {
-                std::wstring m = std::to_wstring(static_cast<long long>(totalSeconds / 60));
+                std::wstring m = decimal(static_cast<long long>(totalSeconds / 60));
                 while (static_cast<int>(m.size()) < k.width) m.insert(0, 1, L'0');
                 out += m;
                 break;
             }
             case tElapsedS: {
-                std::wstring sec = std::to_wstring(static_cast<long long>(totalSeconds));
+                std::wstring sec = decimal(static_cast<long long>(totalSeconds));
                 while (static_cast<int>(sec.size()) < k.width) sec.insert(0, 1, L'0');
                 out += sec;
                 break;
@@ -1054,9 +1113,12 @@ DateMDYYResolver::~DateMDYYResolver() {}
 
 std::wstring DateMDYYResolver::Resolve(double value) {
     if (!(value >= INT_MIN && value <= INT_MAX)) return std::wstring();
-    std::wstring code = NumberLocale::current().shortDate;
-    if (m_withTime) code += L" h:mm";
-    if (!m_compiled || code != m_code) {
+    // The locale's short date, compiled again only when it changes.
+    const std::wstring& date = NumberLocale::current().shortDate;
+    const std::size_t tail = m_withTime ? 5 : 0;
+    if (!m_compiled || m_code.size() != date.size() + tail || m_code.compare(0, date.size(), date) != 0) {
+        std::wstring code = date;
+        if (m_withTime) code += L" h:mm";
         m_compiled.reset(new FormatCode(code));
         m_code = code;
     }

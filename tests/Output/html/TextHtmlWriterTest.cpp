@@ -261,6 +261,43 @@ TEST(TextHtmlWriterTest, RunsSayOnlyWhatDiffersFromTheirParagraphStyle) {
     EXPECT_NE(std::string::npos, c.page.find("a<span class=\"tsro-tab\">\t</span>b<br></p>"));
 }
 
+TEST(TextHtmlWriterTest, SmallCapsAndSmallerRaisedText) {
+    TextModelBuilder b;
+    b.style(L"Normal", L"normal", tc::eStyleParagraph);
+    b.style(L"Caps", L"caps", tc::eStyleParagraph, L"", [](odf::TextStyle& s) { s.character().smallCaps = tc::eFlagOn; });
+    b.paragraph()
+        .run(L"small", [](odf::TextCharacterProperties& p) { p.smallCaps = tc::eFlagOn; })
+        .run(L"up", [](odf::TextCharacterProperties& p) { p.script = tc::eScriptSuperscript; p.fontSize = 12; })
+        .run(L"down", [](odf::TextCharacterProperties& p) { p.script = tc::eScriptSubscript; });
+    b.paragraph(L"Caps").run(L"normal", [](odf::TextCharacterProperties& p) { p.smallCaps = tc::eFlagOff; });
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("<span style=\"font-variant:small-caps;\">small</span>"));
+    // Two thirds of its own size; without one, the browser's smaller size.
+    EXPECT_NE(std::string::npos, c.page.find("<sup><span style=\"font-size:12pt;font-size:8pt;\">up</span></sup>"));
+    EXPECT_NE(std::string::npos, c.page.find("<sub>down</sub>"));
+    EXPECT_NE(std::string::npos, c.page.find(".cstlCaps{font-variant:small-caps;}"));
+    EXPECT_NE(std::string::npos, c.page.find("<span style=\"font-variant:normal;\">normal</span>"));
+}
+
+// The document's default tab stops reach the page script; the page's
+// blocks stack without collapsing their margins.
+TEST(TextHtmlWriterTest, DefaultTabStopsAndSpacingThatAddsUp) {
+    struct Case {
+        int tab;
+        const char* attribute;
+    } cases[] = {{0, "data-default-tab=\"36\""}, {567, "data-default-tab=\"28.35\""}, {50000, "data-default-tab=\"36\""}};
+    for (const Case& k : cases) {
+        TextModelBuilder b;
+        intermediate::common::TextPageGeometry g;
+        g.defaultTab = k.tab;
+        b.doc().setPageGeometry(g);
+        b.paragraph().run(L"a\tb");
+        Converted c(b);
+        EXPECT_NE(std::string::npos, c.page.find("<div class=\"tsro-document\" " + std::string(k.attribute) + ">")) << k.tab;
+        EXPECT_NE(std::string::npos, c.page.find(".tsro-flow,.tsro-page-body,.tsro-header,.tsro-footer{display:flex;"));
+    }
+}
+
 TEST(TextHtmlWriterTest, TabStopsOfTheStyleAndTheParagraphGoToThePage) {
     using Stop = tc::TextTabStop;
     TextModelBuilder b;
@@ -319,6 +356,34 @@ TEST(TextHtmlWriterTest, ListsCountPerListAndLevelAsAWordProcessorDoes) {
     EXPECT_NE(std::string::npos, c.page.find("<p>unknown</p>"));
     // The level's indent, the label hanging in it.
     EXPECT_NE(std::string::npos, c.page.find("<p style=\"margin-left:36pt;text-indent:-18pt;\"><span class=\"tsro-num\""));
+}
+
+// A number wears its paragraph mark's look, then what its level sets; a
+// bullet's symbol font is not named, its character having been read.
+TEST(TextHtmlWriterTest, ListNumbersWearTheMarksLook) {
+    TextModelBuilder b;
+    b.style(L"Normal", L"normal", tc::eStyleParagraph);
+    b.style(L"Red", L"red", tc::eStyleParagraph, L"", [](odf::TextStyle& s) { s.character().fontColor = 0xFF0000; });
+    b.list(1, {tc::eNumDecimal, tc::eNumBullet});
+    auto* numbers = b.doc().numbering().getAbstractNumById(1);
+    auto* bullet = static_cast<odf::TextNumLevel*>(numbers->getLevelAt(1));
+    bullet->character = std::make_unique<odf::TextCharacterProperties>();
+    bullet->character->fontName = L"Symbol";
+    bullet->character->bold = tc::eFlagOn;
+    b.paragraph([](odf::TextParagraphProperties& p) {
+         p.styleId = L"Red";
+         p.numberingId = 1;
+         p.numberingLevel = 0;
+     }).run(L"black");
+    b.mark([](odf::TextCharacterProperties& p) { p.fontColor = 0; p.fontName = L"Arial"; });
+    b.listItem(1, 1).run(L"bold bullet");
+    Converted c(b);
+    const std::vector<std::string> looks = all(c.page, "<span class=\"tsro-num\"([^>]*)>");
+    ASSERT_EQ(2u, looks.size());
+    EXPECT_NE(std::string::npos, looks[0].find("color:#000000;")) << looks[0];
+    EXPECT_NE(std::string::npos, looks[0].find("font-family:&quot;Arial&quot;")) << looks[0];
+    // A tab follows the number: it takes the hanging indent at least.
+    EXPECT_EQ(" style=\"min-width:18pt;font-weight:bold;\"", looks[1]);
 }
 
 TEST(TextHtmlWriterTest, NumberFormats) {
@@ -515,8 +580,9 @@ TEST(TextHtmlWriterTest, HeadersFootersAndNotesWithBackLinks) {
     b.body().paragraph().run(L"Text").noteReference(first, std::wstring(1, L'\x02')).run(L" more").noteReference(second, L"*");
     b.paragraph().run(L"Again").noteReference(first);
     Converted c(b);
-    const std::size_t header = c.page.find("<div class=\"tsro-header\">"), flow = c.page.find("<div class=\"tsro-flow\">"),
-                      footer = c.page.find("<div class=\"tsro-footer\">");
+    const std::size_t header = c.page.find("<div class=\"tsro-header\" data-pages=\"rest\">"),
+                      flow = c.page.find("<div class=\"tsro-flow\">"),
+                      footer = c.page.find("<div class=\"tsro-footer\" data-pages=\"rest\">");
     ASSERT_NE(std::string::npos, header);
     ASSERT_NE(std::string::npos, footer);
     EXPECT_LT(header, flow);
@@ -535,6 +601,60 @@ TEST(TextHtmlWriterTest, HeadersFootersAndNotesWithBackLinks) {
     EXPECT_NE(std::string::npos, c.page.find("<div class=\"tsro-note\" id=\"tsro-note-1\"><a class=\"tsro-note-back\" "
                                              "href=\"#tsro-ref-1\">1</a><p>First note.</p>"));
     EXPECT_NE(std::string::npos, c.page.find("href=\"#tsro-ref-2\">*</a><p>Second &lt;note&gt;.</p>"));
+}
+
+// A header or footer for the first page or the even pages is written
+// apart, even empty (those pages then show none); read top to bottom the
+// page shows the first page's header and the last page's footer.
+TEST(TextHtmlWriterTest, HeadersAndFootersByThePagesTheyStandOn) {
+    struct Case {
+        const char* what;
+        bool first, emptyFirst, even;
+        std::vector<std::string> headers;  // in order: pages, then " hidden" when hidden
+    } cases[] = {
+        {"default only", false, false, false, {"rest"}},
+        {"title page", true, false, false, {"rest hidden", "first"}},
+        {"title page without a header of its own", true, true, false, {"rest hidden", "first"}},
+        {"facing pages", false, false, true, {"rest", "even hidden"}},
+        {"both", true, false, true, {"rest hidden", "first", "even hidden"}},
+    };
+    for (const Case& k : cases) {
+        TextModelBuilder b;
+        b.header().paragraph().run(L"Every page");
+        if (k.first) {
+            b.header(tc::eHeaderFirst);
+            if (!k.emptyFirst) b.paragraph().run(L"Page one");
+        }
+        if (k.even) b.header(tc::eHeaderEven).paragraph().run(L"Even page");
+        b.footer().paragraph().run(L"Foot");
+        if (k.first) b.footer(tc::eHeaderFirst).paragraph().run(L"First foot");
+        b.body().paragraph().run(L"Text");
+        Converted c(b);
+        std::vector<std::string> got;
+        for (const std::string& m : all(c.page, "<div class=\"tsro-header\" data-pages=\"([a-z]+(?:\" hidden)?)")) {
+            std::string v = m;
+            const std::size_t quote = v.find('"');
+            if (quote != std::string::npos) v = v.substr(0, quote) + " hidden";
+            got.push_back(v);
+        }
+        EXPECT_EQ(k.headers, got) << k.what;
+        EXPECT_EQ(!k.first || k.emptyFirst, c.page.find("Page one") == std::string::npos) << k.what;
+        const std::vector<std::string> footers =
+            all(c.page, "<div class=\"tsro-footer\" data-pages=\"([a-z]+\"(?: hidden)?)>");
+        const std::vector<std::string> expected =
+            k.first ? std::vector<std::string>{"rest\"", "first\" hidden"} : std::vector<std::string>{"rest\""};
+        EXPECT_EQ(expected, footers) << k.what;
+    }
+}
+
+// Indents may be negative; the model's "not set" is none of them.
+TEST(TextHtmlWriterTest, NegativeIndentsReachThePage) {
+    TextModelBuilder b;
+    b.paragraph([](odf::TextParagraphProperties& p) { p.indentLeft = -360; p.indentRight = -1; }).run(L"out");
+    b.paragraph().run(L"plain");
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("<p style=\"margin-left:-18pt;margin-right:-0.05pt;\">out</p>")) << c.page;
+    EXPECT_NE(std::string::npos, c.page.find("<p>plain</p>"));
 }
 
 TEST(TextHtmlWriterTest, BookmarksInternalLinksTextBoxesAndHeadings) {

@@ -142,6 +142,7 @@ public:
     unsigned int getRunCount() const override { return static_cast<unsigned int>(m_runs.size()); }
     common::ITextRun* getRunAt(unsigned int index) const override;
     common::ITextParagraphProperties* getParagraphProperties() const override { return m_properties.get(); }
+    common::ITextCharacterProperties* getMarkProperties() const override { return m_mark.get(); }
     unsigned int getBookMarksCount() const override;
     std::wstring getBookMarkAt(unsigned int index) const override;
 
@@ -152,6 +153,7 @@ public:
     TextRun* lastRun() { return m_runs.empty() ? nullptr : &m_runs.back(); }
     void setProperties(std::shared_ptr<TextParagraphProperties> properties) { m_properties = std::move(properties); }
     const std::shared_ptr<TextParagraphProperties>& properties() const { return m_properties; }
+    void setMarkProperties(std::shared_ptr<TextCharacterProperties> properties) { m_mark = std::move(properties); }
     void addBookMark(std::wstring name);
     // The text of all runs, for a reader that wants to look back.
     std::wstring text() const;
@@ -163,6 +165,7 @@ private:
     std::string m_text;  // every run's text, compactly encoded
     std::vector<TextRun> m_runs;
     std::shared_ptr<TextParagraphProperties> m_properties;
+    std::shared_ptr<TextCharacterProperties> m_mark;
     std::unique_ptr<std::vector<std::wstring>> m_bookmarks;
 };
 
@@ -214,12 +217,16 @@ private:
 // A flow of units on its own: a header, a footer or a note.
 class TextContentFlow : public common::ITextDocumentContent {
 public:
+    explicit TextContentFlow(int kind = common::eHeaderDefault) : m_kind(kind) {}
     unsigned int getUnitsCount() const override { return m_units.count(); }
     common::ITextContentUnit* getUnitAt(unsigned int index) const override { return m_units.at(index); }
     TextUnits& units() { return m_units; }
+    // For a header or footer: the pages it stands on (TextHeaderKind).
+    int kind() const { return m_kind; }
 
 private:
     TextUnits m_units;
+    int m_kind;
 };
 
 // The body, with the headers, footers and notes of its pages.
@@ -231,12 +238,14 @@ public:
     common::ITextDocumentContent* getHeaderAt(unsigned int index) const override { return at(m_headers, index); }
     unsigned int getFootersCount() const override { return count(m_footers); }
     common::ITextDocumentContent* getFooterAt(unsigned int index) const override { return at(m_footers, index); }
+    int getHeaderKind(unsigned int index) const override { return kindOf(m_headers, index); }
+    int getFooterKind(unsigned int index) const override { return kindOf(m_footers, index); }
     unsigned int getNotesCount() const override { return count(m_notes); }
     common::ITextDocumentContent* getNoteAt(unsigned int index) const override { return at(m_notes, index); }
 
     TextUnits& body() { return m_body; }
-    TextContentFlow& addHeader();
-    TextContentFlow& addFooter();
+    TextContentFlow& addHeader(int kind = common::eHeaderDefault);
+    TextContentFlow& addFooter(int kind = common::eHeaderDefault);
     // The note's index is what a run refers to it by.
     TextContentFlow& addNote(int* index = nullptr);
     // Takes a note built apart; returns its index.
@@ -247,6 +256,9 @@ private:
     static unsigned int count(const Flows& flows) { return static_cast<unsigned int>(flows.size()); }
     static common::ITextDocumentContent* at(const Flows& flows, unsigned int index) {
         return index < flows.size() ? flows[index].get() : nullptr;
+    }
+    static int kindOf(const Flows& flows, unsigned int index) {
+        return index < flows.size() ? flows[index]->kind() : common::eHeaderDefault;
     }
     TextUnits m_body;
     Flows m_headers, m_footers, m_notes;

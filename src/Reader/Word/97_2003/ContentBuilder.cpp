@@ -39,6 +39,52 @@ bool HasSprm(const unsigned char* sprms, std::size_t size, std::uint16_t wanted,
     return false;
 }
 
+// The first section's property list (without its length), empty when the
+// document has none.
+std::pair<const unsigned char*, std::size_t> FirstSectionSprms(const Document& document) {
+    const FIBRecord& fib = document.fib();
+    const std::vector<unsigned char>& table = document.tableStream();
+    const std::uint32_t fc = fib.fc[ePlcfSed], lcb = fib.lcb[ePlcfSed];
+    // One section: two positions and one 12-byte entry.
+    if (lcb < 20 || fc >= table.size() || table.size() - fc < 20) return {nullptr, 0};
+    const std::size_t count = (std::min<std::size_t>(lcb, table.size() - fc) - 4) / 16;
+    if (count == 0) return {nullptr, 0};
+    const std::uint32_t fcSepx = ::common::ByteReader::le32(table.data() + fc + 4 * (count + 1) + 2);
+    const std::vector<unsigned char>& word = document.wordStream();
+    if (fcSepx == 0xFFFFFFFF || fcSepx >= word.size() || word.size() - fcSepx < 2) return {nullptr, 0};
+    const std::size_t cb = word[fcSepx] | (word[fcSepx + 1] << 8);
+    return {word.data() + fcSepx + 2, std::min<std::size_t>(cb, word.size() - fcSepx - 2)};
+}
+
+struct SectionFlags {
+    bool titlePage = false, facingPages = false;
+    int defaultTab = 0;  // twips, 0 when not said
+};
+
+// What the first section and the document properties say about pages.
+SectionFlags FirstSectionFlags(const Document& document) {
+    SectionFlags flags;
+    const auto sprms = FirstSectionSprms(document);
+    SprmIterator title(nullptr, 0);
+    flags.titlePage = HasSprm(sprms.first, sprms.second, 0x300A, &title) && title.u8() != 0;
+    const FIBRecord& fib = document.fib();
+    const std::vector<unsigned char>& table = document.tableStream();
+    const std::uint32_t fc = fib.fc[eDop], lcb = fib.lcb[eDop];
+    if (fc < table.size() && lcb >= 12 && table.size() - fc >= 12) {
+        flags.facingPages = (table[fc] & 1) != 0;
+        const int tab = table[fc + 10] | (table[fc + 11] << 8);
+        // Stops closer than a twentieth of an inch or wider than the widest
+        // page are not stops anyone set.
+        if (tab >= 72 && tab <= 31680) flags.defaultTab = tab;
+    }
+    return flags;
+}
+
+bool IsCheckBox(const std::wstring& instruction) {
+    std::size_t at = instruction.find_first_not_of(L" \x01");
+    return at != std::wstring::npos && instruction.compare(at, 12, L"FORMCHECKBOX") == 0;
+}
+
 }  // namespace
 
 ContentBuilder::ContentBuilder(const Document& document, intermediate::odf::TextDocumentPackages& out)
@@ -66,8 +112,11 @@ void ContentBuilder::build() {
     const std::uint32_t total = static_cast<std::uint32_t>(m_text.size());
     buildStory(m_out.content().body(), Story{0, std::min<std::uint32_t>(fib.ccpText, total)});
 
-    // Headers and footers: six stories per section after six separators;
-    // the first section's odd-page ones, else its first-page ones.
+    // Headers and footers: six stories per section after six separators,
+    // in the order even header, odd header, even footer, odd footer, first
+    // header, first footer. The first section's are used: its odd ones on
+    // every page, its first ones on the first page when it has a title
+    // page, its even ones on even pages when the document has facing pages.
     Plc stories(m_doc.tableStream(), fib.fc[ePlcfHdd], fib.lcb[ePlcfHdd], 0);
     const std::uint32_t base = static_cast<std::uint32_t>(fib.ccpText) + fib.ccpFtn;
     auto story = [&](std::size_t index) {
@@ -77,15 +126,25 @@ void ContentBuilder::build() {
         if (to <= from + 1 || to > total) return Story{};
         return Story{from, to};
     };
-    const std::size_t headers[] = {7, 10, 6}, footers[] = {9, 11, 8};
-    for (const auto* choice : {headers, footers}) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            Story s = story(choice[k]);
-            if (s.end <= s.start) continue;
-            auto& flow = choice == headers ? m_out.content().addHeader() : m_out.content().addFooter();
-            buildStory(flow.units(), s);
-            break;
-        }
+    const SectionFlags flags = FirstSectionFlags(m_doc);
+    struct Choice {
+        std::size_t story;
+        bool header;
+        int kind;
+        bool used;
+    };
+    const Choice choices[] = {
+        {7, true, tc::eHeaderDefault, true},       {9, false, tc::eHeaderDefault, true},
+        {10, true, tc::eHeaderFirst, flags.titlePage}, {11, false, tc::eHeaderFirst, flags.titlePage},
+        {6, true, tc::eHeaderEven, flags.facingPages}, {8, false, tc::eHeaderEven, flags.facingPages},
+    };
+    for (const Choice& choice : choices) {
+        if (!choice.used) continue;
+        const Story s = story(choice.story);
+        // A first or even page without a story of its own shows none.
+        if (s.end <= s.start && choice.kind == tc::eHeaderDefault) continue;
+        auto& flow = choice.header ? m_out.content().addHeader(choice.kind) : m_out.content().addFooter(choice.kind);
+        if (s.end > s.start) buildStory(flow.units(), s);
     }
     m_out.content().body().finish();
 }
@@ -267,6 +326,12 @@ void ContentBuilder::buildParagraph(TextUnits& units, const Para& para) {
         const bool special = chpx && HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x0855);
         for (; cp < segmentEnd; ++cp) character(paragraph, m_text[cp], cp, props, chpx, special);
     }
+    // The mark's own look: a list number wears it.
+    if (para.mark && cp == textEnd) {
+        if (const Piece* piece = m_doc.pieces().pieceAt(textEnd))
+            if (const FkpRun* chpx = chpxTable.find(piece->fcAt(textEnd)))
+                paragraph.setMarkProperties(m_pool.intern(formatting.character(chpxTable.bytes(*chpx), chpx->size, styleId)));
+    }
     paragraph.finish();
 }
 
@@ -305,7 +370,10 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
     const FkpTable& chpxTable = m_doc.characterRuns();
     switch (c) {
     case 19:
-        if (m_fields.size() < kMaxFieldDepth) m_fields.push_back(Field());
+        if (m_fields.size() < kMaxFieldDepth) {
+            m_fields.push_back(Field());
+            m_fields.back().data = formFieldData(chpx);
+        }
         return;
     case 20: {
         // An embedded object names its storage on the separator.
@@ -317,7 +385,7 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
         return;
     }
     case 21:
-        fieldEnd(paragraph);
+        fieldEnd(paragraph, props);
         return;
     default: break;
     }
@@ -325,6 +393,8 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
         for (auto it = m_fields.rbegin(); it != m_fields.rend(); ++it) {
             if (!it->inResult) {
                 if (it->instruction.size() < kMaxInstruction) it->instruction += c;
+                // A form field's data may hang on a mark inside its code.
+                if (c == 1 && it->data == kNoData) it->data = formFieldData(chpx);
                 break;
             }
         }
@@ -387,7 +457,42 @@ void ContentBuilder::fieldSeparator() {
         field.pageField = tc::ITextRun::ePageCount;
 }
 
-void ContentBuilder::fieldEnd(TextParagraph& paragraph) {
+std::uint32_t ContentBuilder::formFieldData(const FkpRun* chpx) const {
+    if (!chpx) return kNoData;
+    const FkpTable& chpxTable = m_doc.characterRuns();
+    SprmIterator location(nullptr, 0), data(nullptr, 0);
+    if (!HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x0806, &data) || data.u8() == 0 ||
+        !HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x6A03, &location))
+        return kNoData;
+    return location.u32();
+}
+
+// A check box's state from its form field data: a picture-like header of
+// 68 bytes, then the data: version, bits (type in bits 0-1, result in bits
+// 2-6), sizes, the name, and the default state. Unknown is unchecked.
+bool ContentBuilder::checkBoxChecked(std::uint32_t at) const {
+    const auto& bytes = m_doc.dataStream();
+    if (at == kNoData || at >= bytes.size()) return false;
+    ::common::ByteReader r(bytes.data() + at, bytes.size() - at);
+    try {
+        const std::uint32_t lcb = r.u32();
+        const std::uint16_t header = r.u16();
+        if (lcb < 68 || header != 0x44) return false;
+        r.seek(68);
+        if (r.u32() != 0xFFFFFFFF) return false;
+        const std::uint16_t bits = r.u16();
+        if ((bits & 3) != 1) return false;  // not a check box
+        const unsigned result = (bits >> 2) & 0x1F;
+        if (result != 25) return result == 1;
+        r.skip(4);                  // cch, hps
+        r.skip(2u * r.u16() + 2);   // the name and its terminator
+        return r.u16() == 1;        // the default state
+    } catch (const ::common::ShortRead&) {
+        return false;
+    }
+}
+
+void ContentBuilder::fieldEnd(TextParagraph& paragraph, const std::shared_ptr<TextCharacterProperties>& props) {
     if (m_fields.empty()) return;
     Field field = std::move(m_fields.back());
     m_fields.pop_back();
@@ -397,6 +502,11 @@ void ContentBuilder::fieldEnd(TextParagraph& paragraph) {
         fieldSeparator();
         field = std::move(m_fields.back());
         m_fields.pop_back();
+    }
+    if (IsCheckBox(field.instruction) && visible()) {
+        const wchar_t box = checkBoxChecked(field.data) ? L'\u2612' : L'\u2610';
+        currentRun(paragraph, props);
+        paragraph.appendText(&box, 1);
     }
     if (!field.pictureUrl.empty() && !field.pictureShown && visible()) {
         auto picture = std::make_unique<intermediate::odf::TextPictureProperties>(m_pictureIds++, 0, 0);
@@ -584,23 +694,15 @@ void ContentBuilder::noteReference(TextRun& run, std::uint32_t cp) {
 
 namespace {
 
-// The page of the first section: its entry in the section table points at
-// its properties in the main stream.
+// The page of the first section, with the document's default tab stops.
 tc::TextPageGeometry FirstPage(const Document& document) {
-    const FIBRecord& fib = document.fib();
-    const std::vector<unsigned char>& table = document.tableStream();
-    const std::uint32_t fc = fib.fc[ePlcfSed], lcb = fib.lcb[ePlcfSed];
-    // One section: two positions and one 12-byte entry.
-    if (lcb < 20 || fc >= table.size() || table.size() - fc < 20) return tc::TextPageGeometry();
-    const std::size_t count = (std::min<std::size_t>(lcb, table.size() - fc) - 4) / 16;
-    if (count == 0) return tc::TextPageGeometry();
-    const std::uint32_t fcSepx = ::common::ByteReader::le32(table.data() + fc + 4 * (count + 1) + 2);
-    const std::vector<unsigned char>& word = document.wordStream();
-    if (fcSepx == 0xFFFFFFFF || fcSepx >= word.size() || word.size() - fcSepx < 2)
-        return Formatting::Section(nullptr, 0);
-    const std::size_t cb = word[fcSepx] | (word[fcSepx + 1] << 8);
-    const std::size_t size = std::min<std::size_t>(cb, word.size() - fcSepx - 2);
-    return Formatting::Section(word.data() + fcSepx + 2, size);
+    const auto sprms = FirstSectionSprms(document);
+    // Without a section table the page is not said; a section without
+    // properties has the default page.
+    tc::TextPageGeometry page;
+    if (sprms.first != nullptr || document.fib().lcb[ePlcfSed] >= 20) page = Formatting::Section(sprms.first, sprms.second);
+    page.defaultTab = FirstSectionFlags(document).defaultTab;
+    return page;
 }
 
 std::unique_ptr<intermediate::odf::TextDocumentPackages> Build(const Document& document, CCompoundStorage* storage) {

@@ -22,6 +22,7 @@ public:
     void build();
 
 private:
+    static const std::uint32_t kNoData = 0xFFFFFFFF;
     struct Para {
         std::uint32_t cpStart = 0, cpEnd = 0;  // the mark included
         wchar_t mark = 13;
@@ -37,6 +38,8 @@ private:
         // The embedded object's storage in the object pool, for an object field.
         std::wstring object;
         int pageField = 0;
+        // A form field's data in the Data stream.
+        std::uint32_t data = kNoData;
     };
     struct Story {
         std::uint32_t start = 0, end = 0;  // absolute character positions
@@ -55,7 +58,10 @@ private:
     intermediate::odf::TextRun& currentRun(intermediate::odf::TextParagraph& paragraph,
                                            const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props);
     void fieldSeparator();
-    void fieldEnd(intermediate::odf::TextParagraph& paragraph);
+    void fieldEnd(intermediate::odf::TextParagraph& paragraph,
+                  const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props);
+    std::uint32_t formFieldData(const FkpRun* chpx) const;
+    bool checkBoxChecked(std::uint32_t at) const;
     std::shared_ptr<CHART_INFO> embeddedChart();
     void inlinePicture(intermediate::odf::TextRun& run, const FkpRun* chpx);
     void drawnObject(intermediate::odf::TextParagraph& paragraph, std::uint32_t cp,

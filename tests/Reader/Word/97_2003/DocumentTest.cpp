@@ -254,6 +254,8 @@ TEST(WordDocumentTest, CharacterAndParagraphPropertiesReachTheModel) {
                                              {L"big red", {0x43, 0x4A, 0x30, 0x00, 0x42, 0x2A, 0x06}},
                                              {L"plain", {}}},
                 {0x03, 0x24, 0x01, 0x13, 0xA4, 0xF0, 0x00});
+    b.markLook({0x35, 0x08, 0x01, 0x42, 0x2A, 0x02});  // the mark: bold, blue
+    b.paragraph(L"bare mark");
     Read r = ReadBytes(b.build());
     ASSERT_TRUE(r.doc);
     const tc::ITextParagraph* p = Paragraph(r.doc.get(), 0);
@@ -264,6 +266,131 @@ TEST(WordDocumentTest, CharacterAndParagraphPropertiesReachTheModel) {
     EXPECT_EQ(p->getRunAt(2)->getRunProperties()->isBold(), tc::eFlagNotSet);
     EXPECT_EQ(p->getParagraphProperties()->getAlignement(), tc::eAlignCenter);
     EXPECT_EQ(p->getParagraphProperties()->getSpacingBefore(), 240);
+    // The mark's own look, which a list number wears.
+    const tc::ITextCharacterProperties* mark = p->getMarkProperties();
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->isBold(), tc::eFlagOn);
+    EXPECT_EQ(mark->getFontColor(), 0x0000FF);
+    const tc::ITextCharacterProperties* bare = Paragraph(r.doc.get(), 1)->getMarkProperties();
+    EXPECT_TRUE(bare == nullptr || bare->isBold() == tc::eFlagNotSet);
+}
+
+namespace {
+
+// The document properties: facing pages in bit 0 of the first byte, the
+// default tab width at byte 10.
+DocBuilder::Bytes Dop(bool facing, int tab) {
+    DocBuilder::Bytes dop(84, 0);
+    dop[0] = facing ? 1 : 0;
+    dop[10] = static_cast<unsigned char>(tab & 0xFF);
+    dop[11] = static_cast<unsigned char>(tab >> 8);
+    return dop;
+}
+
+}  // namespace
+
+// The first section's odd header stands on every page; its first-page one
+// only with a title page, its even-page one only with facing pages. A
+// first page without a story of its own shows none.
+TEST(WordDocumentTest, HeadersForTheFirstPageAndEvenPages) {
+    typedef std::vector<std::pair<int, std::wstring>> Flows;
+    struct Case {
+        const char* what;
+        bool titlePage, facing, firstFooter;
+        Flows headers, footers;
+    } cases[] = {
+        {"neither", false, false, true, {{tc::eHeaderDefault, L"Odd"}}, {{tc::eHeaderDefault, L"Foot"}}},
+        {"title page", true, false, true, {{tc::eHeaderDefault, L"Odd"}, {tc::eHeaderFirst, L"First"}},
+         {{tc::eHeaderDefault, L"Foot"}, {tc::eHeaderFirst, L"First foot"}}},
+        {"title page, no first footer", true, false, false, {{tc::eHeaderDefault, L"Odd"}, {tc::eHeaderFirst, L"First"}},
+         {{tc::eHeaderDefault, L"Foot"}, {tc::eHeaderFirst, L""}}},
+        {"facing pages", false, true, true, {{tc::eHeaderDefault, L"Odd"}, {tc::eHeaderEven, L"Even"}},
+         {{tc::eHeaderDefault, L"Foot"}, {tc::eHeaderEven, L""}}},
+    };
+    for (const Case& c : cases) {
+        DocBuilder b;
+        b.paragraph(L"Body");
+        b.header(L"Odd").firstHeader(L"First").evenHeader(L"Even").footer(L"Foot");
+        if (c.firstFooter) b.firstFooter(L"First foot");
+        b.section(c.titlePage ? DocBuilder::Bytes{0x0A, 0x30, 0x01} : DocBuilder::Bytes{0x0A, 0x30, 0x00});
+        b.dop(Dop(c.facing, 720));
+        Read r = ReadBytes(b.build());
+        ASSERT_TRUE(r.doc) << c.what;
+        Flows headers, footers;
+        for (unsigned i = 0; i < r.doc->getHeadersCount(); ++i) {
+            const auto* flow = r.doc->getHeaderAt(i);
+            headers.emplace_back(r.doc->getHeaderKind(i), flow->getUnitsCount() ? TextOf(Paragraph(flow, 0)) : L"");
+        }
+        for (unsigned i = 0; i < r.doc->getFootersCount(); ++i) {
+            const auto* flow = r.doc->getFooterAt(i);
+            footers.emplace_back(r.doc->getFooterKind(i), flow->getUnitsCount() ? TextOf(Paragraph(flow, 0)) : L"");
+        }
+        EXPECT_EQ(c.headers, headers) << c.what;
+        EXPECT_EQ(c.footers, footers) << c.what;
+    }
+}
+
+TEST(WordDocumentTest, TheDefaultTabWidthComesFromTheDocumentProperties) {
+    struct Case {
+        const char* what;
+        DocBuilder::Bytes dop;
+        int expected;
+    } cases[] = {
+        {"one centimetre", Dop(false, 567), 567},
+        {"half an inch", Dop(true, 720), 720},
+        {"none", Dop(false, 0), 0},
+        {"not a width", Dop(false, 0xFFFF), 0},
+        {"properties cut short", DocBuilder::Bytes{0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        DocBuilder b;
+        b.paragraph(L"a\tb").dop(c.dop);
+        Read r = ReadBytes(b.build());
+        ASSERT_TRUE(r.doc) << c.what;
+        EXPECT_EQ(c.expected, r.doc->getPageGeometry().defaultTab) << c.what;
+    }
+}
+
+// A check box shows its state from the form field's data: its result, or
+// its default when the result says so; without data it shows unchecked.
+TEST(WordDocumentTest, FormCheckBoxesShowTheirState) {
+    using Bytes = DocBuilder::Bytes;
+    auto data = [](unsigned type, unsigned result, int byDefault) {
+        Bytes b(68, 0);
+        b[0] = 90;    // the size of it all
+        b[4] = 0x44;  // the header's size
+        const Bytes ff = {0xFF, 0xFF, 0xFF, 0xFF, static_cast<unsigned char>(type | (result << 2)), 0, 0, 0, 20, 0,
+                          1, 0, 'x', 0, 0, 0,  // the name "x"
+                          static_cast<unsigned char>(byDefault), 0};
+        b.insert(b.end(), ff.begin(), ff.end());
+        return b;
+    };
+    Bytes cut = data(1, 25, 1);
+    cut.resize(80);
+    struct Case {
+        const char* what;
+        Bytes data;
+        bool withData;
+        const wchar_t* expected;
+    } cases[] = {
+        {"checked", data(1, 1, 0), true, L"\u2612 Yes"},
+        {"unchecked", data(1, 0, 1), true, L"\u2610 Yes"},
+        {"as its default, checked", data(1, 25, 1), true, L"\u2612 Yes"},
+        {"as its default, unchecked", data(1, 25, 0), true, L"\u2610 Yes"},
+        {"no data", Bytes(), false, L"\u2610 Yes"},
+        {"data cut short", cut, true, L"\u2610 Yes"},
+        {"not a check box's data", data(0, 1, 1), true, L"\u2610 Yes"},
+    };
+    const Bytes special = {0x55, 0x08, 0x01};
+    for (const Case& c : cases) {
+        DocBuilder b;
+        if (!c.data.empty()) b.dataStream(c.data);
+        const Bytes begin = c.withData ? Bytes{0x55, 0x08, 0x01, 0x06, 0x08, 0x01, 0x03, 0x6A, 0, 0, 0, 0} : special;
+        b.paragraph({{L"\x13", begin}, {L" FORMCHECKBOX ", {}}, {L"\x15", special}, {L" Yes", {}}});
+        Read r = ReadBytes(b.build());
+        ASSERT_TRUE(r.doc) << c.what;
+        EXPECT_EQ(c.expected, TextOf(Paragraph(r.doc.get(), 0))) << c.what;
+    }
 }
 
 TEST(WordDocumentTest, Word95TextInTheCodePageItsFontsName) {

@@ -59,10 +59,10 @@ public:
     DocBuilder& firstHeader(const std::wstring& text) { return story(10, text); }
     DocBuilder& firstFooter(const std::wstring& text) { return story(11, text); }
     DocBuilder& evenHeader(const std::wstring& text) { return story(6, text); }
-    // One section over the whole body, with these properties.
+    // A section with these properties, ending after the body paragraphs
+    // added so far (the last one runs to the end of the body).
     DocBuilder& section(const Bytes& sprms) {
-        m_section = sprms;
-        m_hasSection = true;
+        m_sections.push_back({bodyLength(), sprms});
         return *this;
     }
     // The document properties (DOP) as stored.
@@ -206,12 +206,12 @@ public:
             place(Para{{}, {}, 13, true, Story::eHeader});  // the guard mark
             ccpHdd = cp - base;
         }
-        // The section's properties, ahead of the property pages.
-        std::uint32_t fcSepx = 0xFFFFFFFF;
-        if (m_hasSection) {
-            fcSepx = static_cast<std::uint32_t>(word.size());
-            put16(word, static_cast<std::uint16_t>(m_section.size()));
-            word.insert(word.end(), m_section.begin(), m_section.end());
+        // The sections' properties, ahead of the property pages.
+        std::vector<std::uint32_t> fcSepx;
+        for (const auto& section : m_sections) {
+            fcSepx.push_back(static_cast<std::uint32_t>(word.size()));
+            put16(word, static_cast<std::uint16_t>(section.second.size()));
+            word.insert(word.end(), section.second.begin(), section.second.end());
         }
         // One character page and one paragraph page.
         auto pad = [&] { word.resize((word.size() + 511) / 512 * 512, 0); };
@@ -276,14 +276,17 @@ public:
             for (std::uint32_t h : hdd) put32(b, h);
             tableBlob(11, b);
         }
-        if (m_hasSection) {
+        if (!m_sections.empty()) {
             Bytes b;
             put32(b, 0);
+            for (std::size_t i = 0; i + 1 < m_sections.size(); ++i) put32(b, m_sections[i].first);
             put32(b, ccpText);
-            put16(b, 0);
-            put32(b, fcSepx);
-            put16(b, 0);
-            put32(b, 0xFFFFFFFF);
+            for (std::uint32_t fc : fcSepx) {
+                put16(b, 0);
+                put32(b, fc);
+                put16(b, 0);
+                put32(b, 0xFFFFFFFF);
+            }
             tableBlob(6, b);
         }
         if (!m_dop.empty()) tableBlob(31, m_dop);
@@ -498,8 +501,8 @@ private:
         return *this;
     }
     std::wstring m_stories[12];
-    Bytes m_section, m_dop;
-    bool m_hasSection = false;
+    std::vector<std::pair<std::uint32_t, Bytes>> m_sections;
+    Bytes m_dop;
     std::uint16_t m_flags = 0;
     Bytes m_tablePrefix, m_prc, m_rawClx;
     bool m_hasRawClx = false;

@@ -99,6 +99,21 @@ ContentBuilder::ContentBuilder(const Document& document, intermediate::odf::Text
     m_textBoxes = Plc(table, fib.fc[ePlcftxbxTxt], fib.lcb[ePlcftxbxTxt], 22);
     m_textBoxBase = static_cast<std::uint32_t>(fib.ccpText) + fib.ccpFtn + fib.ccpHdd + fib.ccpAtn + fib.ccpEdn;
 
+    // Section breaks before a section that goes on on the same page.
+    Plc sections(table, fib.fc[ePlcfSed], fib.lcb[ePlcfSed], 12);
+    const std::vector<unsigned char>& word = document.wordStream();
+    for (std::size_t i = 0; i + 1 < sections.count(); ++i) {
+        const unsigned char* next = sections.entry(i + 1);
+        if (!next || sections.position(i + 1) == 0) continue;
+        const std::uint32_t fcSepx = ::common::ByteReader::le32(next + 2);
+        if (fcSepx == 0xFFFFFFFF || fcSepx >= word.size() || word.size() - fcSepx < 2) continue;
+        const std::size_t cb = std::min<std::size_t>(word[fcSepx] | (word[fcSepx + 1] << 8), word.size() - fcSepx - 2);
+        SprmIterator kind(nullptr, 0);
+        // Continuous (0) or new column (1); a new page is the default.
+        if (HasSprm(word.data() + fcSepx + 2, cb, 0x3009, &kind) && kind.u8() < 2)
+            m_softBreaks.insert(sections.position(i + 1) - 1);
+    }
+
     Plc starts(table, fib.fc[ePlcfBkf], fib.lcb[ePlcfBkf], 4);
     const auto& names = document.bookmarkNames();
     for (std::size_t i = 0; i < starts.count() && i < names.size(); ++i)
@@ -413,8 +428,18 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
             noteReference(currentRun(paragraph, props), cp);
         }
         return;
-    case 11:
     case 12:
+        // A page break, or a section break that starts a new page: the
+        // page goes on from here. A continuous one only ends the line.
+        if (m_softBreaks.count(cp) == 0) {
+            currentRun(paragraph, props);
+            paragraph.appendText(&c, 1);
+            return;
+        }
+        currentRun(paragraph, props).setLineBreak(true);
+        m_newRun = true;
+        return;
+    case 11:
     case 14:
         currentRun(paragraph, props).setLineBreak(true);
         m_newRun = true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ private:
     int m_depth = 0;  // stories within stories (notes, text boxes)
     std::vector<bool> m_textBoxUsed;  // each story shows once, however many shapes name it
     std::vector<std::pair<std::uint32_t, std::wstring>> m_bookmarks;  // by position
+    std::set<std::uint32_t> m_softBreaks;  // section breaks that start no new page
     Plc m_footnoteRefs, m_footnoteText, m_endnoteRefs, m_endnoteText, m_shapes, m_textBoxes;
     std::map<const escher::BlipImage*, std::shared_ptr<const std::vector<unsigned char>>> m_blipBytes;
     std::uint32_t m_textBoxBase = 0;

@@ -275,6 +275,33 @@ TEST(WordDocumentTest, CharacterAndParagraphPropertiesReachTheModel) {
     EXPECT_TRUE(bare == nullptr || bare->isBold() == tc::eFlagNotSet);
 }
 
+// A page break, and a section break before a section that starts a new
+// page, go on to the next page; a break before a continuous section only
+// ends the line, as a line break does.
+TEST(WordDocumentTest, PageAndSectionBreaks) {
+    DocBuilder b;
+    b.paragraph(L"one\x0Ctwo\x0Bthree");
+    // A section break stands where the paragraph mark would.
+    b.paragraph(L"first section ends", {}, 12).section({});
+    b.paragraph(L"continuous", {}, 12).section({0x09, 0x30, 0x00});
+    b.paragraph(L"last").section({0x09, 0x30, 0x02});
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    const tc::ITextParagraph* p = Paragraph(r.doc.get(), 0);
+    EXPECT_EQ(L"one\ftwothree", TextOf(p));
+    auto breaks = [](const tc::ITextParagraph* q) {
+        int n = 0;
+        for (unsigned i = 0; q && i < q->getRunCount(); ++i) n += q->getRunAt(i)->lineBreak() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(1, breaks(p));
+    // The second section is continuous: the first one's break ends a
+    // line; the third starts a new page.
+    const tc::ITextParagraph* rest = Paragraph(r.doc.get(), 1);
+    EXPECT_EQ(L"first section endscontinuous\flast", TextOf(rest));
+    EXPECT_EQ(1, breaks(rest));
+}
+
 namespace {
 
 // The document properties: facing pages in bit 0 of the first byte, the

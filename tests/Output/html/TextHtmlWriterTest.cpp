@@ -352,7 +352,7 @@ TEST(TextHtmlWriterTest, ListsCountPerListAndLevelAsAWordProcessorDoes) {
     Converted c(b);
     const std::vector<std::string> expected = {"1.", "1.a)", "I.", "1.b)", "i.", "2.", "2.a)", "&#x25AA;", "II.",
                                                "Z.", "AA.", "3."};
-    EXPECT_EQ(expected, all(c.page, "<span class=\"tsro-num\"[^>]*>([^<]*)</span>"));
+    EXPECT_EQ(expected, all(c.page, "<span class=\"tsro-num\"[^>]*>([^<]*)(?:<span class=\"tsro-tab\">\t</span>)?</span>"));
     EXPECT_NE(std::string::npos, c.page.find("<p>unknown</p>"));
     // The level's indent, the label hanging in it.
     EXPECT_NE(std::string::npos, c.page.find("<p style=\"margin-left:36pt;text-indent:-18pt;\"><span class=\"tsro-num\""));
@@ -384,6 +384,8 @@ TEST(TextHtmlWriterTest, ListNumbersWearTheMarksLook) {
     EXPECT_NE(std::string::npos, looks[0].find("font-family:&quot;Arial&quot;")) << looks[0];
     // A tab follows the number: it takes the hanging indent at least.
     EXPECT_EQ(" style=\"min-width:18pt;font-weight:bold;\"", looks[1]);
+    // The tab after a number is laid out as any tab is.
+    EXPECT_NE(std::string::npos, c.page.find(">1.<span class=\"tsro-tab\">\t</span></span>black</p>"));
 }
 
 TEST(TextHtmlWriterTest, NumberFormats) {
@@ -442,7 +444,7 @@ TEST(TextHtmlWriterTest, ListsOfAWord97DocumentNumberAsTheWordProcessorDoes) {
     Converted c(std::move(doc));
     const std::vector<std::string> expected = {"1.", "a)", "b)", "i.", "2.", "a)", "3.", "1.", "1.1.", "1.2.",
                                                "&#x25AA;", "&#x2666;", "5.", "6."};
-    EXPECT_EQ(expected, all(c.page, "<span class=\"tsro-num\"[^>]*>([^<]*)</span>"));
+    EXPECT_EQ(expected, all(c.page, "<span class=\"tsro-num\"[^>]*>([^<]*)(?:<span class=\"tsro-tab\">\t</span>)?</span>"));
 }
 
 // ---------------------------------------------------------------- tables

@@ -261,7 +261,7 @@ void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
     css += "h1,h2,h3,h4,h5,h6{font-size:1em;font-weight:normal}\n";
     css += "table.tsro-table{border-collapse:collapse}\ntd{box-sizing:border-box;padding:0 5.4pt;vertical-align:top}\n";
     css += "img{max-width:100%;height:auto}\n";
-    css += ".tsro-num{display:inline-block;text-indent:0;white-space:nowrap;padding-right:.3em;box-sizing:border-box}\n";
+    css += ".tsro-num{display:inline-block;text-indent:0;white-space:nowrap;box-sizing:border-box}\n";
     css += ".tsro-textbox{border:1px solid #000;padding:3.6pt 7.2pt;margin:3pt 0;box-sizing:border-box;max-width:100%}\n";
     css += ".tsro-page-break{break-after:page}\n";
     css += ".tsro-notes-rule{width:33%;margin:12pt 0 6pt;border:0;border-top:1px solid #000}\n";
@@ -537,7 +537,12 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
         if (!label.empty())
             marker = "<span class=\"tsro-num\"" + output::texthtml::StyleAttribute(width + look) + ">" +
                      output::EscapeText(label) +
-                     (level->getFollowingChar() == 1 ? " " : "") + "</span>";
+                     // A tab after the number goes to the next stop, the
+                     // hanging indent first, as any tab does.
+                     (level->getFollowingChar() == 1   ? " "
+                      : level->getFollowingChar() == 0 ? "<span class=\"tsro-tab\">\t</span>"
+                                                       : "") +
+                     "</span>";
     }
     // Tab stops as "position(pt) alignment leader", for the page script.
     std::string tabs;

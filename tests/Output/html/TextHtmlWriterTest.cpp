@@ -493,6 +493,40 @@ TEST(TextHtmlWriterTest, TablesKeepMergesBordersShadingAndWidths) {
     EXPECT_NE(std::string::npos, c.page.find("<tr style=\"height:20pt\">"));
 }
 
+// A table whose columns all give their width is as wide as they are, even
+// wider than the text; a centred one overflows both sides as it would in
+// the word processor. A width the table gives itself stays.
+TEST(TextHtmlWriterTest, WideTablesKeepTheirColumnWidths) {
+    struct Case {
+        const char* what;
+        int columnTwips, align, prefType, prefValue;
+        const char* expected;
+    } cases[] = {
+        {"wider than the text, centred", 5000, tc::eAlignCenter, tc::eWidthNone, 0,
+         "margin-left:auto;margin-right:auto;width:500pt;align-self:center;\">"},
+        {"narrow, to the right", 1440, tc::eAlignRight, tc::eWidthNone, 0,
+         ";margin-left:auto;width:144pt;align-self:flex-end;\">"},
+        {"a width of its own", 5000, tc::eAlignNotSet, tc::eWidthPercent, 5000,
+         ";width:100%;\">"},
+    };
+    for (const Case& k : cases) {
+        TextModelBuilder b;
+        b.table({{L"a", L"b"}});
+        odf::TextTable* t = b.lastTable();
+        t->properties().alignment = k.align;
+        t->properties().prefWidthType = k.prefType;
+        t->properties().prefWidthValue = k.prefValue;
+        auto* row = static_cast<odf::TextTableRow*>(t->getRowAt(0));
+        for (unsigned i = 0; i < row->getCellCount(); ++i) {
+            auto& cell = static_cast<odf::TextTableCell*>(row->getCellAt(i))->properties();
+            cell.width = k.columnTwips;
+            cell.widthType = tc::eWidthTwips;
+        }
+        Converted c(b);
+        EXPECT_NE(std::string::npos, c.page.find(k.expected)) << k.what << "\n" << c.page.substr(c.page.find("<table"), 200);
+    }
+}
+
 TEST(TextHtmlWriterTest, BorderStyles) {
     using B = tc::ITextBorderProperties;
     const struct {

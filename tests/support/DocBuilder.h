@@ -59,6 +59,15 @@ public:
     DocBuilder& firstHeader(const std::wstring& text) { return story(10, text); }
     DocBuilder& firstFooter(const std::wstring& text) { return story(11, text); }
     DocBuilder& evenHeader(const std::wstring& text) { return story(6, text); }
+    // Any header story: six separators, then six per section (even header,
+    // odd header, even footer, odd footer, first header, first footer). A
+    // story left out is empty (the previous section's); a blank one holds
+    // only its paragraph mark.
+    DocBuilder& story(std::size_t index, const std::wstring& text, bool blank = false) {
+        if (m_stories.size() <= index) m_stories.resize(index + 1);
+        m_stories[index] = StoryText{text, blank};
+        return *this;
+    }
     // A section with these properties, ending after the body paragraphs
     // added so far (the last one runs to the end of the body).
     DocBuilder& section(const Bytes& sprms) {
@@ -195,12 +204,16 @@ public:
         std::vector<std::uint32_t> hdd;
         std::uint32_t ccpHdd = 0;
         bool anyStory = false;
-        for (const std::wstring& text : m_stories) anyStory = anyStory || !text.empty();
+        for (const StoryText& story : m_stories) anyStory = anyStory || !story.text.empty() || story.blank;
         if (anyStory) {
             const std::uint32_t base = cp;
-            for (const std::wstring& text : m_stories) {
+            std::vector<StoryText> all = m_stories;
+            all.resize(std::max<std::size_t>(all.size(), 12));
+            all.resize((all.size() + 5) / 6 * 6);
+            for (const StoryText& story : all) {
                 hdd.push_back(cp - base);
-                if (!text.empty()) place(Para{{Run{text, {}}}, {}, 13, true, Story::eHeader});
+                if (!story.text.empty()) place(Para{{Run{story.text, {}}}, {}, 13, true, Story::eHeader});
+                else if (story.blank) place(Para{{}, {}, 13, true, Story::eHeader});
             }
             hdd.push_back(cp - base);
             place(Para{{}, {}, 13, true, Story::eHeader});  // the guard mark
@@ -496,11 +509,11 @@ private:
     std::vector<Para> m_paragraphs;
     std::vector<std::uint32_t> m_footnoteRefs;
     std::vector<std::pair<std::wstring, std::uint32_t>> m_bookmarks;
-    DocBuilder& story(std::size_t index, const std::wstring& text) {
-        m_stories[index] = text;
-        return *this;
-    }
-    std::wstring m_stories[12];
+    struct StoryText {
+        std::wstring text;
+        bool blank = false;
+    };
+    std::vector<StoryText> m_stories;
     std::vector<std::pair<std::uint32_t, Bytes>> m_sections;
     Bytes m_dop;
     std::uint16_t m_flags = 0;

@@ -74,13 +74,13 @@ public:
         m_paragraph = nullptr;
         return *this;
     }
-    TextModelBuilder& header(int kind = intermediate::common::eHeaderDefault) {
-        m_flow = &m_doc->content().addHeader(kind).units();
+    TextModelBuilder& header(int kind = intermediate::common::eHeaderDefault, int section = 0) {
+        m_flow = &m_doc->content().addHeader(kind, section).units();
         m_paragraph = nullptr;
         return *this;
     }
-    TextModelBuilder& footer(int kind = intermediate::common::eHeaderDefault) {
-        m_flow = &m_doc->content().addFooter(kind).units();
+    TextModelBuilder& footer(int kind = intermediate::common::eHeaderDefault, int section = 0) {
+        m_flow = &m_doc->content().addFooter(kind, section).units();
         m_paragraph = nullptr;
         return *this;
     }

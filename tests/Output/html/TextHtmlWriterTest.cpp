@@ -683,6 +683,31 @@ TEST(TextHtmlWriterTest, HeadersAndFootersByThePagesTheyStandOn) {
     }
 }
 
+// A later section's headers and footers carry its number; where it begins
+// the body says so for the page script. Its default block stands even
+// empty: it replaces the one before.
+TEST(TextHtmlWriterTest, HeadersAndFootersOfLaterSections) {
+    TextModelBuilder b;
+    b.header().paragraph().run(L"First section");
+    b.header(tc::eHeaderDefault, 2).paragraph().run(L"Third section");
+    b.header(tc::eHeaderFirst, 2).paragraph().run(L"Third, first page");
+    b.footer().paragraph().run(L"Foot");
+    b.footer(tc::eHeaderDefault, 2);
+    b.body().paragraph().run(L"one");
+    b.paragraph().run(L"two");
+    static_cast<odf::TextParagraph*>(b.doc().content().body().at(1))->setSectionBreak(2);
+    b.paragraph().run(L"three");
+    Converted c(b);
+    const std::vector<std::string> headers = all(c.page, "<div class=\"tsro-header\" ([^>]*)>");
+    const std::vector<std::string> expected = {"data-pages=\"rest\"", "data-pages=\"rest\" data-section=\"2\" hidden",
+                                               "data-pages=\"first\" data-section=\"2\" hidden"};
+    EXPECT_EQ(expected, headers);
+    // Read top to bottom the last section's footer shows.
+    EXPECT_EQ((std::vector<std::string>{"data-pages=\"rest\" hidden", "data-pages=\"rest\" data-section=\"2\""}),
+              all(c.page, "<div class=\"tsro-footer\" ([^>]*)>"));
+    EXPECT_NE(std::string::npos, c.page.find("<p>two</p>\n<div class=\"tsro-section\" data-section=\"2\"></div>\n<p>three</p>"));
+}
+
 // Indents may be negative; the model's "not set" is none of them.
 TEST(TextHtmlWriterTest, NegativeIndentsReachThePage) {
     TextModelBuilder b;

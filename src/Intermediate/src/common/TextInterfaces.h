@@ -92,6 +92,9 @@ public:
     // The paragraph mark's own look, which its list number takes; null
     // when the paragraph does not say.
     virtual ITextCharacterProperties* getMarkProperties() const { return nullptr; }
+    // The section that begins after this paragraph (counted from 0), or -1
+    // when it ends none.
+    virtual int getSectionBreak() const { return -1; }
 };
 
 class ITextHLink {
@@ -189,6 +192,10 @@ public:
     // with a first-page or even-page one has its default one for the rest.
     virtual int getHeaderKind(unsigned int) const { return eHeaderDefault; }
     virtual int getFooterKind(unsigned int) const { return eHeaderDefault; }
+    // The section (counted from 0) from which on a header or footer is
+    // used, until a later section brings its own.
+    virtual int getHeaderSection(unsigned int) const { return 0; }
+    virtual int getFooterSection(unsigned int) const { return 0; }
     // Footnotes and endnotes, in the order the body refers to them.
     virtual unsigned int getNotesCount() const = 0;
     virtual ITextDocumentContent* getNoteAt(unsigned int index) const = 0;

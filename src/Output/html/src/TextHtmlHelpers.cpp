@@ -208,12 +208,14 @@ const char* PaginationScript() {
            "  }\n"
            " }\n"
            "}\n"
-           // Headers and footers by the pages they stand on: the first page's,
-           // the even pages', the rest's. Each is used once as it is, then
-           // copied without its ids.
+           // Headers and footers by the section that brings them and the pages
+           // they stand on: the section's first page's, the even pages', the
+           // rest's. Each is used once as it is, then copied without its ids.
            "function blocks(doc,cls){var o={},l=doc.querySelectorAll(':scope>.'+cls);\n"
-           " for(var i=0;i<l.length;i++)o[l[i].getAttribute('data-pages')||'rest']={node:l[i],used:false};return o;}\n"
-           "function pick(set,n){var e=(n===1&&set.first)||(n%2===0&&set.even)||set.rest;if(!e)return null;\n"
+           " for(var i=0;i<l.length;i++){var s=l[i].getAttribute('data-section')||'0';o[s]=o[s]||{};"
+           "o[s][l[i].getAttribute('data-pages')||'rest']={node:l[i],used:false};}return o;}\n"
+           "function pick(all,sec,n,first){var set=all[sec];if(!set)return null;\n"
+           " var e=(first&&set.first)||(n%2===0&&set.even)||set.rest;if(!e)return null;\n"
            " var x;if(!e.used){e.used=true;x=e.node;}else x=strip(e.node.cloneNode(true));x.removeAttribute('hidden');return x;}\n"
            "function paginate(){\n"
            " try{layoutTabs();}catch(e){}\n"
@@ -223,12 +225,13 @@ const char* PaginationScript() {
            " var items=[];for(var n=flow.firstChild;n;n=n.nextSibling)items.push(n);\n"
            " var pages=document.createElement('div');pages.className='tsro-pages';\n"
            " doc.parentNode.insertBefore(pages,doc);\n"
-           " var count=0,page=null,body=null;\n"
+           " var count=0,page=null,body=null,hs='0',fs='0',sectionStarts=true;\n"
            " function newPage(){\n"
            "  page=document.createElement('div');page.className='tsro-page';\n"
-           "  var h=pick(headers,count+1);if(h)page.appendChild(h);\n"
+           "  var first=sectionStarts;sectionStarts=false;\n"
+           "  var h=pick(headers,hs,count+1,first);if(h)page.appendChild(h);\n"
            "  body=document.createElement('div');body.className='tsro-page-body';page.appendChild(body);\n"
-           "  var f=pick(footers,count+1);if(f)page.appendChild(f);\n"
+           "  var f=pick(footers,fs,count+1,first);if(f)page.appendChild(f);\n"
            "  pages.appendChild(page);count++;\n"
            // A header or footer taller than its margin pushes the text in.
            "  if(h){var over=h.getBoundingClientRect().bottom-body.getBoundingClientRect().top;if(over>0)body.style.marginTop=over+'px';}\n"
@@ -258,7 +261,12 @@ const char* PaginationScript() {
            " }\n"
            " newPage();var full=false;\n"
            " for(var i=0;i<items.length;i++){\n"
-           "  var it=items[i];if(full&&it.nodeType===1){newPage();full=false;}\n"
+           "  var it=items[i];\n"
+           // A section begins: its headers and footers from the next page on;
+           // that page is its first unless the section began mid-page.
+           "  if(it.nodeType===1&&it.className==='tsro-section'){var sn=it.getAttribute('data-section');\n"
+           "   if(headers[sn])hs=sn;if(footers[sn])fs=sn;sectionStarts=full||!body.firstElementChild;continue;}\n"
+           "  if(full&&it.nodeType===1){newPage();full=false;}\n"
            "  if(it.nodeType===1&&it.className==='tsro-page-break'){body.appendChild(it);full=full||!!it.previousElementSibling;continue;}\n"
            "  place(it);\n"
            " }\n"

@@ -306,7 +306,7 @@ void TextHtmlWriter::__writeContent(const ITextDocumentContent* content) {
     if (common::errorPending()) return;
     const ITextPageContent* page = m_document.get();
     const std::string headers = pageBlocks("tsro-header", true, page->getHeadersCount(), &ITextPageContent::getHeaderAt,
-                                           &ITextPageContent::getHeaderKind, page);
+                                           &ITextPageContent::getHeaderKind, &ITextPageContent::getHeaderSection, page);
     if (!headers.empty()) emit(headers);
     m_page << "<div class=\"tsro-flow\">\n";
     for (unsigned i = 0; i < content->getUnitsCount(); ++i) {
@@ -334,33 +334,47 @@ void TextHtmlWriter::__writePageContent(const ITextPageContent* page) {
     if (common::errorPending()) return;
     m_page << "</div>\n";
     const std::string footers = pageBlocks("tsro-footer", false, page->getFootersCount(), &ITextPageContent::getFooterAt,
-                                           &ITextPageContent::getFooterKind, page);
+                                           &ITextPageContent::getFooterKind, &ITextPageContent::getFooterSection, page);
     if (!footers.empty()) emit(footers);
 }
 
 std::string TextHtmlWriter::pageBlocks(const char* kind, bool atStart, unsigned count,
                                        ITextDocumentContent* (ITextPageContent::*at)(unsigned) const,
-                                       int (ITextPageContent::*kindOf)(unsigned) const, const ITextPageContent* page) {
-    // The default block, then the first page's and the even pages' when
-    // the document has them, even empty: then those pages show none.
+                                       int (ITextPageContent::*kindOf)(unsigned) const,
+                                       int (ITextPageContent::*sectionOf)(unsigned) const, const ITextPageContent* page) {
+    // Per section that brings its own: the default block, then the first
+    // page's and the even pages' when it has them, even empty: then those
+    // pages show none. The first section's default block is left out when
+    // empty; a later one's stands, as it replaces what went before.
     static const char* const kPages[] = {"rest", "first", "even"};
-    std::string parts[3];
-    bool present[3] = {false, false, false};
+    struct Blocks {
+        std::string parts[3];
+        bool present[3] = {false, false, false};
+    };
+    std::map<int, Blocks> sections;
     for (unsigned i = 0; i < count; ++i) {
         int k = (page->*kindOf)(i);
         if (k < eHeaderDefault || k > eHeaderEven) k = eHeaderDefault;
-        present[k] = true;
+        const int section = std::max(0, (page->*sectionOf)(i));
+        Blocks& blocks = sections[section];
+        blocks.present[k] = true;
         const ITextDocumentContent* content = (page->*at)(i);
-        if (hasContent(content)) writeUnits(parts[k], content, 0);
+        if (hasContent(content)) writeUnits(blocks.parts[k], content, 0);
     }
+    // Read top to bottom, the page shows the first page's header and the
+    // last page's footer; the page script picks one per page.
+    const int shownSection = sections.empty() ? 0 : atStart ? sections.begin()->first : sections.rbegin()->first;
     std::string out;
-    for (int k = eHeaderDefault; k <= eHeaderEven; ++k) {
-        if (k == eHeaderDefault ? parts[k].empty() : !present[k]) continue;
-        // Read top to bottom, the page shows the first page's header and
-        // the last page's footer; the page script picks one per page.
-        const bool hidden = k == eHeaderEven || (k == eHeaderFirst) != (atStart && present[eHeaderFirst]);
-        out += std::string("<div class=\"") + kind + "\" data-pages=\"" + kPages[k] + "\"" + (hidden ? " hidden" : "") + ">\n" +
-               parts[k] + "</div>\n";
+    for (const auto& entry : sections) {
+        const Blocks& b = entry.second;
+        for (int k = eHeaderDefault; k <= eHeaderEven; ++k) {
+            if (!b.present[k] || (k == eHeaderDefault && entry.first == 0 && b.parts[k].empty())) continue;
+            const bool shown = entry.first == shownSection &&
+                               (k == eHeaderDefault ? !(atStart && b.present[eHeaderFirst]) : k == eHeaderFirst && atStart);
+            out += std::string("<div class=\"") + kind + "\" data-pages=\"" + kPages[k] + "\"" +
+                   (entry.first > 0 ? " data-section=\"" + std::to_string(entry.first) + "\"" : std::string()) +
+                   (shown ? "" : " hidden") + ">\n" + b.parts[k] + "</div>\n";
+        }
     }
     return out;
 }
@@ -569,7 +583,8 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
             before = before && text.empty();
             continue;
         }
-        if (depth == 0 && before && at == 0) out += kPageBreak;
+        // A section's closing break goes after its last paragraph.
+        if (depth == 0 && before && at == 0 && paragraph->getSectionBreak() < 0) out += kPageBreak;
         else pageBreak = depth == 0;
         break;
     }
@@ -626,6 +641,9 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
     closeLink();
     if (!body.empty() || !wrote) out += open + (body.empty() ? std::string("&nbsp;") : body) + close;
     if (pageBreak) out += kPageBreak;
+    // Where a section begins: the page script changes headers and footers.
+    if (depth == 0 && paragraph->getSectionBreak() > 0 && paragraph->getSectionBreak() < 1000000)
+        out += "<div class=\"tsro-section\" data-section=\"" + std::to_string(paragraph->getSectionBreak()) + "\"></div>\n";
 }
 
 // ---------------------------------------------------------------- runs

@@ -86,6 +86,7 @@ private:
     std::string pageBlocks(const char* kind, bool atStart, unsigned count,
                            intermediate::common::ITextDocumentContent* (intermediate::common::ITextPageContent::*at)(unsigned) const,
                            int (intermediate::common::ITextPageContent::*kindOf)(unsigned) const,
+                           int (intermediate::common::ITextPageContent::*sectionOf)(unsigned) const,
                            const intermediate::common::ITextPageContent* page);
     std::string styleRule(const intermediate::common::ITextStyle* style) const;
     static std::string className(const intermediate::common::ITextStyle* style);

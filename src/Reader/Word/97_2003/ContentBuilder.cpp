@@ -99,19 +99,25 @@ ContentBuilder::ContentBuilder(const Document& document, intermediate::odf::Text
     m_textBoxes = Plc(table, fib.fc[ePlcftxbxTxt], fib.lcb[ePlcftxbxTxt], 22);
     m_textBoxBase = static_cast<std::uint32_t>(fib.ccpText) + fib.ccpFtn + fib.ccpHdd + fib.ccpAtn + fib.ccpEdn;
 
-    // Section breaks before a section that goes on on the same page.
+    // The sections: where each ends, whether it has a title page and
+    // whether it starts on a new page (the default).
     Plc sections(table, fib.fc[ePlcfSed], fib.lcb[ePlcfSed], 12);
     const std::vector<unsigned char>& word = document.wordStream();
-    for (std::size_t i = 0; i + 1 < sections.count(); ++i) {
-        const unsigned char* next = sections.entry(i + 1);
-        if (!next || sections.position(i + 1) == 0) continue;
-        const std::uint32_t fcSepx = ::common::ByteReader::le32(next + 2);
-        if (fcSepx == 0xFFFFFFFF || fcSepx >= word.size() || word.size() - fcSepx < 2) continue;
-        const std::size_t cb = std::min<std::size_t>(word[fcSepx] | (word[fcSepx + 1] << 8), word.size() - fcSepx - 2);
-        SprmIterator kind(nullptr, 0);
-        // Continuous (0) or new column (1); a new page is the default.
-        if (HasSprm(word.data() + fcSepx + 2, cb, 0x3009, &kind) && kind.u8() < 2)
-            m_softBreaks.insert(sections.position(i + 1) - 1);
+    for (std::size_t i = 0; i < sections.count() && i < kMaxSections; ++i) {
+        SectionInfo info;
+        info.end = sections.position(i + 1);
+        const unsigned char* entry = sections.entry(i);
+        const std::uint32_t fcSepx = entry ? ::common::ByteReader::le32(entry + 2) : 0xFFFFFFFF;
+        if (fcSepx != 0xFFFFFFFF && fcSepx < word.size() && word.size() - fcSepx >= 2) {
+            const std::size_t cb = std::min<std::size_t>(word[fcSepx] | (word[fcSepx + 1] << 8), word.size() - fcSepx - 2);
+            SprmIterator found(nullptr, 0);
+            if (HasSprm(word.data() + fcSepx + 2, cb, 0x300A, &found)) info.titlePage = found.u8() != 0;
+            // Continuous (0) or new column (1); a new page is the default.
+            if (HasSprm(word.data() + fcSepx + 2, cb, 0x3009, &found)) info.newPage = found.u8() >= 2;
+        }
+        // Positions go up; one that does not ends the list.
+        if (!m_sections.empty() && info.end <= m_sections.back().end) break;
+        m_sections.push_back(info);
     }
 
     Plc starts(table, fib.fc[ePlcfBkf], fib.lcb[ePlcfBkf], 4);
@@ -129,37 +135,55 @@ void ContentBuilder::build() {
 
     // Headers and footers: six stories per section after six separators,
     // in the order even header, odd header, even footer, odd footer, first
-    // header, first footer. The first section's are used: its odd ones on
-    // every page, its first ones on the first page when it has a title
-    // page, its even ones on even pages when the document has facing pages.
+    // header, first footer. An empty story is the previous section's; one
+    // of a single paragraph mark is blank. A section shows its odd ones on
+    // every page, its first ones on its first page when it has a title
+    // page, its even ones on even pages when the document has facing
+    // pages. Each section whose set differs from the one before brings its
+    // own.
     Plc stories(m_doc.tableStream(), fib.fc[ePlcfHdd], fib.lcb[ePlcfHdd], 0);
     const std::uint32_t base = static_cast<std::uint32_t>(fib.ccpText) + fib.ccpFtn;
-    auto story = [&](std::size_t index) {
-        if (index + 1 > stories.count()) return Story{};
-        const std::uint32_t from = base + stories.position(index), to = base + stories.position(index + 1);
-        // A story of one paragraph mark is empty.
-        if (to <= from + 1 || to > total) return Story{};
-        return Story{from, to};
-    };
     const SectionFlags flags = FirstSectionFlags(m_doc);
-    struct Choice {
-        std::size_t story;
+    struct Slot {
+        std::size_t offset;
         bool header;
         int kind;
-        bool used;
     };
-    const Choice choices[] = {
-        {7, true, tc::eHeaderDefault, true},       {9, false, tc::eHeaderDefault, true},
-        {10, true, tc::eHeaderFirst, flags.titlePage}, {11, false, tc::eHeaderFirst, flags.titlePage},
-        {6, true, tc::eHeaderEven, flags.facingPages}, {8, false, tc::eHeaderEven, flags.facingPages},
+    static const Slot kSlots[] = {
+        {1, true, tc::eHeaderDefault}, {3, false, tc::eHeaderDefault}, {4, true, tc::eHeaderFirst},
+        {5, false, tc::eHeaderFirst},  {0, true, tc::eHeaderEven},     {2, false, tc::eHeaderEven},
     };
-    for (const Choice& choice : choices) {
-        if (!choice.used) continue;
-        const Story s = story(choice.story);
-        // A first or even page without a story of its own shows none.
-        if (s.end <= s.start && choice.kind == tc::eHeaderDefault) continue;
-        auto& flow = choice.header ? m_out.content().addHeader(choice.kind) : m_out.content().addFooter(choice.kind);
-        if (s.end > s.start) buildStory(flow.units(), s);
+    const std::size_t count = std::max<std::size_t>(1, m_sections.size());
+    Story inherited[6], previous[6];
+    bool previousUsed[6] = {};
+    for (std::size_t section = 0; section < count; ++section) {
+        const bool titlePage = section < m_sections.size() && m_sections[section].titlePage;
+        Story shown[6];
+        bool used[6];
+        bool same = section > 0;
+        for (std::size_t k = 0; k < 6; ++k) {
+            const std::size_t index = 6 + 6 * section + kSlots[k].offset;
+            if (index + 1 <= stories.count()) {
+                const std::uint32_t from = base + stories.position(index), to = base + stories.position(index + 1);
+                if (to > from && to <= total) inherited[k] = to > from + 1 ? Story{from, to} : Story{};
+            }
+            used[k] = kSlots[k].kind == tc::eHeaderDefault || (kSlots[k].kind == tc::eHeaderFirst && titlePage) ||
+                      (kSlots[k].kind == tc::eHeaderEven && flags.facingPages);
+            shown[k] = used[k] ? inherited[k] : Story{};
+            same = same && used[k] == previousUsed[k] && shown[k].start == previous[k].start && shown[k].end == previous[k].end;
+        }
+        if (same) continue;
+        for (std::size_t k = 0; k < 6; ++k) {
+            previous[k] = shown[k];
+            previousUsed[k] = used[k];
+            // The first section's default ones show nothing when blank.
+            if (!used[k] || (section == 0 && kSlots[k].kind == tc::eHeaderDefault && shown[k].end <= shown[k].start))
+                continue;
+            const int at = static_cast<int>(section);
+            auto& flow = kSlots[k].header ? m_out.content().addHeader(kSlots[k].kind, at)
+                                          : m_out.content().addFooter(kSlots[k].kind, at);
+            if (shown[k].end > shown[k].start) buildStory(flow.units(), shown[k]);
+        }
     }
     m_out.content().body().finish();
 }
@@ -187,12 +211,15 @@ void ContentBuilder::collect(Story story, std::vector<Para>& out) const {
     std::uint32_t start = story.start;
     for (std::uint32_t cp = story.start; cp < story.end; ++cp) {
         const wchar_t c = m_text[cp];
-        const bool end = c == 13 || c == 7 || cp + 1 == story.end;
+        // A section break stands where the paragraph mark would.
+        const int section = c == 12 ? sectionEndingAt(cp + 1) : -1;
+        const bool end = c == 13 || c == 7 || section >= 0 || cp + 1 == story.end;
         if (!end) continue;
         Para para;
         para.cpStart = start;
         para.cpEnd = cp + 1;
-        para.mark = (c == 13 || c == 7) ? c : 0;
+        para.mark = (c == 13 || c == 7 || section >= 0) ? c : 0;
+        if (section >= 0) para.sectionBreak = section + 1;
         std::uint32_t fc = 0;
         if (m_doc.pieces().fcOf(cp, fc)) {
             if (const FkpRun* run = papx.find(fc)) last = run;
@@ -347,7 +374,25 @@ void ContentBuilder::buildParagraph(TextUnits& units, const Para& para) {
             if (const FkpRun* chpx = chpxTable.find(piece->fcAt(textEnd)))
                 paragraph.setMarkProperties(m_pool.intern(formatting.character(chpxTable.bytes(*chpx), chpx->size, styleId)));
     }
+    if (para.sectionBreak >= 0) {
+        paragraph.setSectionBreak(para.sectionBreak);
+        // The next section starts on a new page.
+        if (m_sections[static_cast<std::size_t>(para.sectionBreak)].newPage) {
+            const wchar_t pageBreak = 12;
+            currentRun(paragraph, nullptr);
+            paragraph.appendText(&pageBreak, 1);
+        }
+    }
     paragraph.finish();
+}
+
+int ContentBuilder::sectionEndingAt(std::uint32_t cp) const {
+    // The last section's end is the end of the text, not a break.
+    if (m_sections.size() < 2) return -1;
+    const auto last = m_sections.end() - 1;
+    const auto it = std::lower_bound(m_sections.begin(), last, cp,
+                                     [](const SectionInfo& s, std::uint32_t at) { return s.end < at; });
+    return it != last && it->end == cp ? static_cast<int>(it - m_sections.begin()) : -1;
 }
 
 bool ContentBuilder::visible() const {
@@ -429,9 +474,9 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
         }
         return;
     case 12:
-        // A page break, or a section break that starts a new page: the
-        // page goes on from here. A continuous one only ends the line.
-        if (m_softBreaks.count(cp) == 0) {
+        // A page break: the page goes on from here. (Section breaks end
+        // their paragraph.)
+        if (sectionEndingAt(cp + 1) < 0) {
             currentRun(paragraph, props);
             paragraph.appendText(&c, 1);
             return;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,13 @@ private:
         wchar_t mark = 13;
         TableInfo table;
         const FkpRun* papx = nullptr;
+        int sectionBreak = -1;  // the section that begins after this paragraph
     };
+    struct SectionInfo {
+        std::uint32_t end = 0;  // the character position after its break
+        bool titlePage = false, newPage = true;
+    };
+    static const std::size_t kMaxSections = 4096;
     struct Field {
         bool inResult = false;
         std::wstring instruction;
@@ -70,6 +75,8 @@ private:
     void noteReference(intermediate::odf::TextRun& run, std::uint32_t cp);
     std::shared_ptr<const std::vector<unsigned char>> pictureBytes(const escher::BlipImage& blip, std::wstring& extension);
     bool visible() const;
+    // The section whose break ends just before cp (but not the last), or -1.
+    int sectionEndingAt(std::uint32_t cp) const;
     std::shared_ptr<intermediate::odf::TextHLink> currentLink() const;
 
     const Document& m_doc;
@@ -85,7 +92,7 @@ private:
     int m_depth = 0;  // stories within stories (notes, text boxes)
     std::vector<bool> m_textBoxUsed;  // each story shows once, however many shapes name it
     std::vector<std::pair<std::uint32_t, std::wstring>> m_bookmarks;  // by position
-    std::set<std::uint32_t> m_softBreaks;  // section breaks that start no new page
+    std::vector<SectionInfo> m_sections;
     Plc m_footnoteRefs, m_footnoteText, m_endnoteRefs, m_endnoteText, m_shapes, m_textBoxes;
     std::map<const escher::BlipImage*, std::shared_ptr<const std::vector<unsigned char>>> m_blipBytes;
     std::uint32_t m_textBoxBase = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Common/CompoundStorage.h"
@@ -276,8 +277,7 @@ TEST(WordDocumentTest, CharacterAndParagraphPropertiesReachTheModel) {
 }
 
 // A page break, and a section break before a section that starts a new
-// page, go on to the next page; a break before a continuous section only
-// ends the line, as a line break does.
+// page, go on to the next page; a line break ends the line.
 TEST(WordDocumentTest, PageAndSectionBreaks) {
     DocBuilder b;
     b.paragraph(L"one\x0Ctwo\x0Bthree");
@@ -295,11 +295,20 @@ TEST(WordDocumentTest, PageAndSectionBreaks) {
         return n;
     };
     EXPECT_EQ(1, breaks(p));
-    // The second section is continuous: the first one's break ends a
-    // line; the third starts a new page.
-    const tc::ITextParagraph* rest = Paragraph(r.doc.get(), 1);
-    EXPECT_EQ(L"first section endscontinuous\flast", TextOf(rest));
-    EXPECT_EQ(1, breaks(rest));
+    // A section break ends its paragraph and says which section follows;
+    // the second section is continuous, the third starts a new page.
+    struct Expected {
+        const wchar_t* text;
+        int sectionBreak;
+    } expected[] = {{L"first section ends", 1}, {L"continuous\f", 2}, {L"last", -1}};
+    for (unsigned i = 0; i < 3; ++i) {
+        const tc::ITextParagraph* q = Paragraph(r.doc.get(), i + 1);
+        ASSERT_TRUE(q);
+        EXPECT_EQ(expected[i].text, TextOf(q)) << i;
+        EXPECT_EQ(expected[i].sectionBreak, q->getSectionBreak()) << i;
+        EXPECT_EQ(0, breaks(q)) << i;
+    }
+    EXPECT_EQ(-1, p->getSectionBreak());
 }
 
 namespace {
@@ -355,6 +364,46 @@ TEST(WordDocumentTest, HeadersForTheFirstPageAndEvenPages) {
         EXPECT_EQ(c.headers, headers) << c.what;
         EXPECT_EQ(c.footers, footers) << c.what;
     }
+}
+
+// A section brings its own headers and footers when they differ from the
+// section before: its own stories, or the ones it carries on (an empty
+// story), now with a title page. A section that changes nothing brings none.
+TEST(WordDocumentTest, HeadersOfLaterSections) {
+    DocBuilder b;
+    b.paragraph(L"one", {}, 12).section({});
+    b.paragraph(L"two", {}, 12).section({});                  // the same headers as the first
+    b.paragraph(L"three", {}, 12).section({0x0A, 0x30, 0x01});  // a title page
+    b.paragraph(L"four").section({});
+    b.header(L"Head").footer(L"Foot");
+    // The third section: its own first header, its odd footer blank, the
+    // rest carried on. The fourth: a new odd header.
+    b.story(6 + 12 + 4, L"Third first").story(6 + 12 + 3, L"", true);
+    b.story(6 + 18 + 1, L"Fourth");
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    typedef std::vector<std::tuple<int, int, std::wstring>> Flows;  // section, kind, text
+    Flows headers, footers;
+    for (unsigned i = 0; i < r.doc->getHeadersCount(); ++i) {
+        const auto* flow = r.doc->getHeaderAt(i);
+        headers.emplace_back(r.doc->getHeaderSection(i), r.doc->getHeaderKind(i),
+                             flow->getUnitsCount() ? TextOf(Paragraph(flow, 0)) : L"");
+    }
+    for (unsigned i = 0; i < r.doc->getFootersCount(); ++i) {
+        const auto* flow = r.doc->getFooterAt(i);
+        footers.emplace_back(r.doc->getFooterSection(i), r.doc->getFooterKind(i),
+                             flow->getUnitsCount() ? TextOf(Paragraph(flow, 0)) : L"");
+    }
+    const Flows expectedHeaders = {{0, tc::eHeaderDefault, L"Head"},
+                                   {2, tc::eHeaderDefault, L"Head"},
+                                   {2, tc::eHeaderFirst, L"Third first"},
+                                   {3, tc::eHeaderDefault, L"Fourth"}};
+    const Flows expectedFooters = {{0, tc::eHeaderDefault, L"Foot"},
+                                   {2, tc::eHeaderDefault, L""},
+                                   {2, tc::eHeaderFirst, L""},
+                                   {3, tc::eHeaderDefault, L""}};
+    EXPECT_EQ(expectedHeaders, headers);
+    EXPECT_EQ(expectedFooters, footers);
 }
 
 TEST(WordDocumentTest, TheDefaultTabWidthComesFromTheDocumentProperties) {

@@ -713,9 +713,17 @@ TEST(TextHtmlWriterTest, NegativeIndentsReachThePage) {
     TextModelBuilder b;
     b.paragraph([](odf::TextParagraphProperties& p) { p.indentLeft = -360; p.indentRight = -1; }).run(L"out");
     b.paragraph().run(L"plain");
+    // A number hangs out into the margin when the indent is smaller.
+    b.list(1, {tc::eNumDecimal});
+    b.paragraph([](odf::TextParagraphProperties& p) {
+         p.numberingId = 1;
+         p.numberingLevel = 0;
+         p.indentLeft = 0;
+     }).run(L"outdented");
     Converted c(b);
     EXPECT_NE(std::string::npos, c.page.find("<p style=\"margin-left:-18pt;margin-right:-0.05pt;\">out</p>")) << c.page;
     EXPECT_NE(std::string::npos, c.page.find("<p>plain</p>"));
+    EXPECT_NE(std::string::npos, c.page.find("margin-left:0pt;text-indent:-18pt;\"><span class=\"tsro-num\""));
 }
 
 TEST(TextHtmlWriterTest, BookmarksInternalLinksTextBoxesAndHeadings) {

@@ -538,7 +538,8 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
         if (left == kIndentNotSet && lp != nullptr) left = lp->getIndentLeft();
         if (hanging == kIndentNotSet && lp != nullptr) hanging = lp->getIndentHanging();
         if (hanging == kIndentNotSet || hanging < 0) hanging = 360;
-        if (left == kIndentNotSet || left < hanging) left = hanging;
+        // A number may hang out into the margin, as the paragraph says.
+        if (left == kIndentNotSet) left = hanging;
         css += "margin-left:" + Points(left) + "pt;text-indent:-" + Points(hanging) + "pt;";
         // A level that shows no number (outline levels often) keeps its
         // indents and adds nothing before the text.

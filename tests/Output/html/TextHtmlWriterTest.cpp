@@ -294,7 +294,8 @@ TEST(TextHtmlWriterTest, DefaultTabStopsAndSpacingThatAddsUp) {
         b.paragraph().run(L"a\tb");
         Converted c(b);
         EXPECT_NE(std::string::npos, c.page.find("<div class=\"tsro-document\" " + std::string(k.attribute) + ">")) << k.tab;
-        EXPECT_NE(std::string::npos, c.page.find(".tsro-flow,.tsro-page-body,.tsro-header,.tsro-footer{display:flex;"));
+        EXPECT_NE(std::string::npos,
+                  c.page.find(".tsro-flow,.tsro-page-body,.tsro-header,.tsro-footer,.tsro-cell,.tsro-textbox{display:flex;"));
     }
 }
 
@@ -483,6 +484,8 @@ TEST(TextHtmlWriterTest, TablesKeepMergesBordersShadingAndWidths) {
     const std::size_t outer = c.page.find("<table"), inner = c.page.find("<table", outer + 1);
     ASSERT_NE(std::string::npos, inner);
     EXPECT_EQ(13u + 2u, count(c.page, "<td"));
+    // A cell's paragraphs stand in a column of blocks, their spacing adding up.
+    EXPECT_NE(std::string::npos, c.page.find("><div class=\"tsro-cell\"><p>f</p>\n</div></td>"));
     EXPECT_LT(c.page.find("in1"), c.page.find(">g<"));
     EXPECT_EQ(2u, count(c.page, "</table>"));
     EXPECT_NE(std::string::npos, c.page.find("border-top:1px solid #000000;"));  // the table's own

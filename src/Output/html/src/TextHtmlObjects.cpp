@@ -163,7 +163,13 @@ void TextHtmlWriter::writeTable(std::string& out, const ITextTable* table, int d
             out += output::texthtml::StyleAttribute(cellCss);
             out += ">";
             if (cell->getUnitsCount() == 0) out += "&nbsp;";
-            else writeUnits(out, cell, depth + 1);
+            else {
+                // A column of blocks, so that the paragraphs' spacing adds up
+                // here too.
+                out += "<div class=\"tsro-cell\">";
+                writeUnits(out, cell, depth + 1);
+                out += "</div>";
+            }
             out += "</td>";
         }
         out += "</tr>\n";

@@ -244,9 +244,10 @@ void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
     css += ".tsro-page-body{flex:1 1 auto;min-height:0;overflow-x:visible;overflow-y:clip}\n";
     // Blocks stack without their margins collapsing: the word processor
     // adds the space after one paragraph to the space before the next.
-    css += ".tsro-flow,.tsro-page-body,.tsro-header,.tsro-footer{display:flex;flex-direction:column}\n";
-    css += ".tsro-flow>*,.tsro-page-body>*,.tsro-header>*,.tsro-footer>*{flex:none}\n";
-    css += ".tsro-flow>table,.tsro-page-body>table,.tsro-header>table,.tsro-footer>table{align-self:flex-start}\n";
+    css += ".tsro-flow,.tsro-page-body,.tsro-header,.tsro-footer,.tsro-cell,.tsro-textbox{display:flex;flex-direction:column}\n";
+    css += ".tsro-flow>*,.tsro-page-body>*,.tsro-header>*,.tsro-footer>*,.tsro-cell>*,.tsro-textbox>*{flex:none}\n";
+    css += ".tsro-flow>table,.tsro-page-body>table,.tsro-header>table,.tsro-footer>table,.tsro-cell>table,"
+           ".tsro-textbox>table{align-self:flex-start}\n";
     css += ".tsro-page-grow .tsro-page-body{overflow:visible}\n";
     css += ".tsro-header{margin-bottom:12pt}\n.tsro-footer{margin-top:12pt}\n";
     // On laid-out pages headers and footers stand in the margins, half an

@@ -474,9 +474,9 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
         }
         return;
     case 12:
-        // A page break: the page goes on from here. (Section breaks end
-        // their paragraph.)
-        if (sectionEndingAt(cp + 1) < 0) {
+        // A page break in the body: the page goes on from here. (Section
+        // breaks end their paragraph.) Elsewhere it only ends the line.
+        if (cp < static_cast<std::uint32_t>(std::max<std::int32_t>(0, m_doc.fib().ccpText))) {
             currentRun(paragraph, props);
             paragraph.appendText(&c, 1);
             return;

@@ -285,6 +285,7 @@ TEST(WordDocumentTest, PageAndSectionBreaks) {
     b.paragraph(L"first section ends", {}, 12).section({});
     b.paragraph(L"continuous", {}, 12).section({0x09, 0x30, 0x00});
     b.paragraph(L"last").section({0x09, 0x30, 0x02});
+    b.header(L"head\x0Cline");  // outside the body a page break ends the line
     Read r = ReadBytes(b.build());
     ASSERT_TRUE(r.doc);
     const tc::ITextParagraph* p = Paragraph(r.doc.get(), 0);
@@ -309,6 +310,10 @@ TEST(WordDocumentTest, PageAndSectionBreaks) {
         EXPECT_EQ(0, breaks(q)) << i;
     }
     EXPECT_EQ(-1, p->getSectionBreak());
+    ASSERT_EQ(1u, r.doc->getHeadersCount());
+    const tc::ITextParagraph* head = Paragraph(r.doc->getHeaderAt(0), 0);
+    EXPECT_EQ(L"headline", TextOf(head));
+    EXPECT_EQ(1, breaks(head));
 }
 
 namespace {

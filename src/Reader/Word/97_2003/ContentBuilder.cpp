@@ -156,7 +156,10 @@ void ContentBuilder::build() {
     const std::size_t count = std::max<std::size_t>(1, m_sections.size());
     Story inherited[6], previous[6];
     bool previousUsed[6] = {};
-    for (std::size_t section = 0; section < count; ++section) {
+    // Stories shared by many sections are built once per section that
+    // brings them: a bound keeps a damaged file from repeating them without end.
+    std::uint64_t budget = std::max<std::uint64_t>(kHeaderBudget, 4ull * total);
+    for (std::size_t section = 0; section < count && budget > 0; ++section) {
         const bool titlePage = section < m_sections.size() && m_sections[section].titlePage;
         Story shown[6];
         bool used[6];
@@ -182,7 +185,15 @@ void ContentBuilder::build() {
             const int at = static_cast<int>(section);
             auto& flow = kSlots[k].header ? m_out.content().addHeader(kSlots[k].kind, at)
                                           : m_out.content().addFooter(kSlots[k].kind, at);
-            if (shown[k].end > shown[k].start) buildStory(flow.units(), shown[k]);
+            if (shown[k].end > shown[k].start) {
+                const std::uint64_t size = shown[k].end - shown[k].start;
+                if (size > budget) {
+                    budget = 0;
+                    break;
+                }
+                budget -= size;
+                buildStory(flow.units(), shown[k]);
+            }
         }
     }
     m_out.content().body().finish();

@@ -35,6 +35,8 @@ private:
         bool titlePage = false, newPage = true;
     };
     static const std::size_t kMaxSections = 4096;
+    // Characters of headers and footers built at most (or four times the text).
+    static const std::uint64_t kHeaderBudget = 1u << 20;
     struct Field {
         bool inResult = false;
         std::wstring instruction;

@@ -56,17 +56,14 @@ std::pair<const unsigned char*, std::size_t> FirstSectionSprms(const Document& d
     return {word.data() + fcSepx + 2, std::min<std::size_t>(cb, word.size() - fcSepx - 2)};
 }
 
-struct SectionFlags {
-    bool titlePage = false, facingPages = false;
+// What the document properties (DOP) say about pages.
+struct PageFlags {
+    bool facingPages = false;
     int defaultTab = 0;  // twips, 0 when not said
 };
 
-// What the first section and the document properties say about pages.
-SectionFlags FirstSectionFlags(const Document& document) {
-    SectionFlags flags;
-    const auto sprms = FirstSectionSprms(document);
-    SprmIterator title(nullptr, 0);
-    flags.titlePage = HasSprm(sprms.first, sprms.second, 0x300A, &title) && title.u8() != 0;
+PageFlags ReadPageFlags(const Document& document) {
+    PageFlags flags;
     const FIBRecord& fib = document.fib();
     const std::vector<unsigned char>& table = document.tableStream();
     const std::uint32_t fc = fib.fc[eDop], lcb = fib.lcb[eDop];
@@ -143,7 +140,7 @@ void ContentBuilder::build() {
     // own.
     Plc stories(m_doc.tableStream(), fib.fc[ePlcfHdd], fib.lcb[ePlcfHdd], 0);
     const std::uint32_t base = static_cast<std::uint32_t>(fib.ccpText) + fib.ccpFtn;
-    const SectionFlags flags = FirstSectionFlags(m_doc);
+    const PageFlags flags = ReadPageFlags(m_doc);
     struct Slot {
         std::size_t offset;
         bool header;
@@ -782,7 +779,7 @@ tc::TextPageGeometry FirstPage(const Document& document) {
     // properties has the default page.
     tc::TextPageGeometry page;
     if (sprms.first != nullptr || document.fib().lcb[ePlcfSed] >= 20) page = Formatting::Section(sprms.first, sprms.second);
-    page.defaultTab = FirstSectionFlags(document).defaultTab;
+    page.defaultTab = ReadPageFlags(document).defaultTab;
     return page;
 }
 

@@ -677,6 +677,8 @@ TEST(TextHtmlWriterTest, HeadersAndFootersByThePagesTheyStandOn) {
             got.push_back(v);
         }
         EXPECT_EQ(k.headers, got) << k.what;
+        // Hidden ones stay hidden although headers are laid out as flex boxes.
+        EXPECT_NE(std::string::npos, c.page.find(".tsro-document>[hidden]{display:none}"));
         EXPECT_EQ(!k.first || k.emptyFirst, c.page.find("Page one") == std::string::npos) << k.what;
         const std::vector<std::string> footers =
             all(c.page, "<div class=\"tsro-footer\" data-pages=\"([a-z]+\"(?: hidden)?)>");

@@ -248,6 +248,8 @@ void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
     css += ".tsro-flow>*,.tsro-page-body>*,.tsro-header>*,.tsro-footer>*,.tsro-cell>*,.tsro-textbox>*{flex:none}\n";
     css += ".tsro-flow>table,.tsro-page-body>table,.tsro-header>table,.tsro-footer>table,.tsro-cell>table,"
            ".tsro-textbox>table{align-self:flex-start}\n";
+    // Headers and footers for other pages wait, hidden, for the page script.
+    css += ".tsro-document>[hidden]{display:none}\n";
     css += ".tsro-page-grow .tsro-page-body{overflow:visible}\n";
     css += ".tsro-header{margin-bottom:12pt}\n.tsro-footer{margin-top:12pt}\n";
     // On laid-out pages headers and footers stand in the margins, half an

@@ -528,6 +528,20 @@ TEST(TextHtmlWriterTest, WideTablesKeepTheirColumnWidths) {
         Converted c(b);
         EXPECT_NE(std::string::npos, c.page.find(k.expected)) << k.what << "\n" << c.page.substr(c.page.find("<table"), 200);
     }
+    // Columns that only a spanning cell covers have no width of their own:
+    // the table is not narrowed to the ones that do.
+    TextModelBuilder b;
+    b.table({{L"bar", L"text", L"<"}});
+    auto* row = static_cast<odf::TextTableRow*>(b.lastTable()->getRowAt(0));
+    for (unsigned i = 0; i < row->getCellCount(); ++i) {
+        auto& cell = static_cast<odf::TextTableCell*>(row->getCellAt(i))->properties();
+        cell.width = i == 0 ? 360 : 9000;
+        cell.widthType = tc::eWidthTwips;
+    }
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("<table class=\"tsro-table\" style=\"border-top:1px solid #000000;\">"))
+        << c.page.substr(c.page.find("<table"), 200);
+    EXPECT_EQ(std::string::npos, c.page.find("<colgroup>"));
 }
 
 TEST(TextHtmlWriterTest, BorderStyles) {

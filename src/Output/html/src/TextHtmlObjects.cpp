@@ -77,6 +77,7 @@ void TextHtmlWriter::writeTable(std::string& out, const ITextTable* table, int d
     const unsigned rows = table->getRowCount();
     std::vector<std::map<unsigned, unsigned>> grid(rows);  // grid column -> cell index
     std::vector<long> columnWidth;                         // twips, 0 unknown
+    unsigned gridColumns = 0;
     for (unsigned r = 0; r < rows; ++r) {
         const ITextTableRow* row = table->getRowAt(r);
         if (row == nullptr) continue;
@@ -93,6 +94,7 @@ void TextHtmlWriter::writeTable(std::string& out, const ITextTable* table, int d
             }
             g += s;
         }
+        gridColumns = std::max(gridColumns, g);
     }
 
     std::string css;
@@ -113,8 +115,10 @@ void TextHtmlWriter::writeTable(std::string& out, const ITextTable* table, int d
         padding = "padding:" + Points(std::max(0, tp->getCellMarginTop())) + "pt " + Points(std::max(0, tp->getCellMarginRight())) +
                   "pt " + Points(std::max(0, tp->getCellMarginBottom())) + "pt " + Points(std::max(0, tp->getCellMarginLeft())) + "pt;";
 
-    const bool allWidths =
-        !columnWidth.empty() && std::find(columnWidth.begin(), columnWidth.end(), 0L) == columnWidth.end();
+    // Only when every grid column has a width of its own: a column that
+    // only spanning cells cover says nothing.
+    const bool allWidths = !columnWidth.empty() && columnWidth.size() == gridColumns &&
+                           std::find(columnWidth.begin(), columnWidth.end(), 0L) == columnWidth.end();
     // Columns that all say their width make the table as wide as they are,
     // wider than the text if need be: it then stands out into the margins,
     // as in the word processor, rather than squeezing its columns.

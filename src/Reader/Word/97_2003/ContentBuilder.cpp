@@ -154,8 +154,10 @@ void ContentBuilder::build() {
     Story inherited[6], previous[6];
     bool previousUsed[6] = {};
     // Stories shared by many sections are built once per section that
-    // brings them: a bound keeps a damaged file from repeating them without end.
-    std::uint64_t budget = std::max<std::uint64_t>(kHeaderBudget, 4ull * total);
+    // brings them: all of them together may hold no more characters than
+    // the file does (and a little), so that a damaged file cannot repeat
+    // them without end.
+    std::uint64_t budget = static_cast<std::uint64_t>(total) + kHeaderSlack;
     for (std::size_t section = 0; section < count && budget > 0; ++section) {
         const bool titlePage = section < m_sections.size() && m_sections[section].titlePage;
         Story shown[6];

@@ -22,7 +22,7 @@ public:
     void build();
 
 private:
-    static const std::uint32_t kNoData = 0xFFFFFFFF;
+    static constexpr std::uint32_t kNoData = 0xFFFFFFFF;
     struct Para {
         std::uint32_t cpStart = 0, cpEnd = 0;  // the mark included
         wchar_t mark = 13;
@@ -34,9 +34,9 @@ private:
         std::uint32_t end = 0;  // the character position after its break
         bool titlePage = false, newPage = true;
     };
-    static const std::size_t kMaxSections = 4096;
-    // Characters of headers and footers built at most (or four times the text).
-    static const std::uint64_t kHeaderBudget = 1u << 20;
+    static constexpr std::size_t kMaxSections = 4096;
+    // Characters of headers and footers built beyond the file's own.
+    static constexpr std::uint64_t kHeaderSlack = 4096;
     struct Field {
         bool inResult = false;
         std::wstring instruction;

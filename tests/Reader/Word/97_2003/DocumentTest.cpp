@@ -411,6 +411,29 @@ TEST(WordDocumentTest, HeadersOfLaterSections) {
     EXPECT_EQ(expectedFooters, footers);
 }
 
+// Sections that each bring the same long header (their title pages come
+// and go) build it again each time, but never more characters than the
+// file holds, and a little.
+TEST(WordDocumentTest, HeadersRepeatedBySectionsAreBounded) {
+    DocBuilder b;
+    for (int i = 0; i < 8; ++i)
+        b.paragraph(L"part", {}, i < 7 ? 12 : 13).section(i % 2 ? DocBuilder::Bytes{0x0A, 0x30, 0x01} : DocBuilder::Bytes{});
+    const std::wstring head(3000, L'h');
+    b.header(head);
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    std::size_t built = 0, withText = 0;
+    for (unsigned i = 0; i < r.doc->getHeadersCount(); ++i) {
+        const auto* flow = r.doc->getHeaderAt(i);
+        if (flow->getUnitsCount() == 0) continue;
+        built += TextOf(Paragraph(flow, 0)).size();
+        ++withText;
+    }
+    EXPECT_GE(withText, 2u);  // the first sections have it
+    EXPECT_LT(withText, 8u);  // not every one
+    EXPECT_LE(built, 3000u + 8 * 5 + 4096 + 64);  // the file's characters, and the slack
+}
+
 TEST(WordDocumentTest, TheDefaultTabWidthComesFromTheDocumentProperties) {
     struct Case {
         const char* what;

@@ -151,7 +151,7 @@ TEST(TextStyleTest, NotSetValuesOfAStyleWithoutParts) {
     EXPECT_EQ(chars.getHighlightColor(), 0xFFFFFF);
 
     odf::TextParagraphProperties para;
-    EXPECT_EQ(para.getIndentLeft(), -1);
+    EXPECT_EQ(para.getIndentLeft(), tc::kIndentNotSet);
     EXPECT_EQ(para.getBgColor(), 0xFFFFFF);
     EXPECT_EQ(para.getAlignement(), tc::eAlignNotSet);
     EXPECT_FALSE(para.isKeepNext());
@@ -172,7 +172,10 @@ TEST(TextStyleTest, MergeFillsOnlyWhatIsNotSet) {
         {"left alignment is a value", tc::eAlignLeft, tc::eAlignRight, tc::eAlignLeft,
          &odf::TextParagraphProperties::alignment},
         {"numbering level", -1, 2, 2, &odf::TextParagraphProperties::numberingLevel},
-        {"first-line indent", -1, 360, 360, &odf::TextParagraphProperties::indentFirstLine},
+        {"first-line indent", tc::kIndentNotSet, 360, 360, &odf::TextParagraphProperties::indentFirstLine},
+        {"a negative indent is a value", -360, 720, -360, &odf::TextParagraphProperties::indentLeft},
+        {"an indent not set over not set stays not set", tc::kIndentNotSet, tc::kIndentNotSet, tc::kIndentNotSet,
+         &odf::TextParagraphProperties::indentRight},
         {"white background is a value", 0xFFFFFF, 0x00FF00, 0xFFFFFF, &odf::TextParagraphProperties::bgColor},
     };
     for (const Case& c : cases) {

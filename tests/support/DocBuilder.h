@@ -38,6 +38,11 @@ public:
         m_paragraphs.push_back(Para{{Run{L"\x02 " + text, {}}}, {}, 13, true, Story::eFootnote});
         return *this;
     }
+    // The character properties of the last paragraph's mark.
+    DocBuilder& markLook(const Bytes& sprms) {
+        m_paragraphs.back().markSprms = sprms;
+        return *this;
+    }
     // More text at the end of the last body paragraph (after a footnote's mark).
     DocBuilder& more(const std::wstring& text) {
         for (auto it = m_paragraphs.rbegin(); it != m_paragraphs.rend(); ++it)
@@ -47,12 +52,31 @@ public:
             }
         return *this;
     }
-    DocBuilder& header(const std::wstring& text) {
-        m_header = text;
+    // The first section's headers and footers: odd (every page), first
+    // page and even pages.
+    DocBuilder& header(const std::wstring& text) { return story(7, text); }
+    DocBuilder& footer(const std::wstring& text) { return story(9, text); }
+    DocBuilder& firstHeader(const std::wstring& text) { return story(10, text); }
+    DocBuilder& firstFooter(const std::wstring& text) { return story(11, text); }
+    DocBuilder& evenHeader(const std::wstring& text) { return story(6, text); }
+    // Any header story: six separators, then six per section (even header,
+    // odd header, even footer, odd footer, first header, first footer). A
+    // story left out is empty (the previous section's); a blank one holds
+    // only its paragraph mark.
+    DocBuilder& story(std::size_t index, const std::wstring& text, bool blank = false) {
+        if (m_stories.size() <= index) m_stories.resize(index + 1);
+        m_stories[index] = StoryText{text, blank};
         return *this;
     }
-    DocBuilder& footer(const std::wstring& text) {
-        m_footer = text;
+    // A section with these properties, ending after the body paragraphs
+    // added so far (the last one runs to the end of the body).
+    DocBuilder& section(const Bytes& sprms) {
+        m_sections.push_back({bodyLength(), sprms});
+        return *this;
+    }
+    // The document properties (DOP) as stored.
+    DocBuilder& dop(const Bytes& bytes) {
+        m_dop = bytes;
         return *this;
     }
     DocBuilder& bookmark(const std::wstring& name, std::uint32_t cp) {
@@ -151,7 +175,7 @@ public:
             const std::uint32_t fcStart = static_cast<std::uint32_t>(word.size());
             std::vector<std::pair<std::wstring, Bytes>> runs;
             for (const Run& r : p.runs) runs.push_back({r.text, r.sprms});
-            runs.push_back({std::wstring(1, p.mark), {}});
+            runs.push_back({std::wstring(1, p.mark), p.markSprms});
             for (const auto& r : runs) {
                 const std::uint32_t fc = static_cast<std::uint32_t>(word.size());
                 for (wchar_t c : r.first) {
@@ -176,22 +200,31 @@ public:
             else ccpFtn = cp - ccpText;
         }
         if (ccpText == 0) ccpText = cp;
-        // Headers: one section, its odd header and odd footer.
+        // Headers: six separators, then one section's six stories.
         std::vector<std::uint32_t> hdd;
         std::uint32_t ccpHdd = 0;
-        if (!m_header.empty() || !m_footer.empty()) {
+        bool anyStory = false;
+        for (const StoryText& story : m_stories) anyStory = anyStory || !story.text.empty() || story.blank;
+        if (anyStory) {
             const std::uint32_t base = cp;
-            for (int i = 0; i < 7; ++i) hdd.push_back(cp - base);
-            if (!m_header.empty()) place(Para{{Run{m_header, {}}}, {}, 13, true, Story::eHeader});
-            hdd.push_back(cp - base);
-            hdd.push_back(cp - base);
-            if (!m_footer.empty()) place(Para{{Run{m_footer, {}}}, {}, 13, true, Story::eHeader});
-            hdd.push_back(cp - base);
-            hdd.push_back(cp - base);
-            hdd.push_back(cp - base);
+            std::vector<StoryText> all = m_stories;
+            all.resize(std::max<std::size_t>(all.size(), 12));
+            all.resize((all.size() + 5) / 6 * 6);
+            for (const StoryText& story : all) {
+                hdd.push_back(cp - base);
+                if (!story.text.empty()) place(Para{{Run{story.text, {}}}, {}, 13, true, Story::eHeader});
+                else if (story.blank) place(Para{{}, {}, 13, true, Story::eHeader});
+            }
             hdd.push_back(cp - base);
             place(Para{{}, {}, 13, true, Story::eHeader});  // the guard mark
             ccpHdd = cp - base;
+        }
+        // The sections' properties, ahead of the property pages.
+        std::vector<std::uint32_t> fcSepx;
+        for (const auto& section : m_sections) {
+            fcSepx.push_back(static_cast<std::uint32_t>(word.size()));
+            put16(word, static_cast<std::uint16_t>(section.second.size()));
+            word.insert(word.end(), section.second.begin(), section.second.end());
         }
         // One character page and one paragraph page.
         auto pad = [&] { word.resize((word.size() + 511) / 512 * 512, 0); };
@@ -256,6 +289,20 @@ public:
             for (std::uint32_t h : hdd) put32(b, h);
             tableBlob(11, b);
         }
+        if (!m_sections.empty()) {
+            Bytes b;
+            put32(b, 0);
+            for (std::size_t i = 0; i + 1 < m_sections.size(); ++i) put32(b, m_sections[i].first);
+            put32(b, ccpText);
+            for (std::uint32_t fc : fcSepx) {
+                put16(b, 0);
+                put32(b, fc);
+                put16(b, 0);
+                put32(b, 0xFFFFFFFF);
+            }
+            tableBlob(6, b);
+        }
+        if (!m_dop.empty()) tableBlob(31, m_dop);
         if (!m_bookmarks.empty()) {
             Bytes names, starts, ends;
             put16(names, 0xFFFF);
@@ -410,6 +457,7 @@ private:
         wchar_t mark;
         bool compressed;
         Story story;
+        Bytes markSprms = {};
     };
 
     static void put16(Bytes& b, std::uint16_t v) {
@@ -461,7 +509,13 @@ private:
     std::vector<Para> m_paragraphs;
     std::vector<std::uint32_t> m_footnoteRefs;
     std::vector<std::pair<std::wstring, std::uint32_t>> m_bookmarks;
-    std::wstring m_header, m_footer;
+    struct StoryText {
+        std::wstring text;
+        bool blank = false;
+    };
+    std::vector<StoryText> m_stories;
+    std::vector<std::pair<std::uint32_t, Bytes>> m_sections;
+    Bytes m_dop;
     std::uint16_t m_flags = 0;
     Bytes m_tablePrefix, m_prc, m_rawClx;
     bool m_hasRawClx = false;

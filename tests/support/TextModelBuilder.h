@@ -74,13 +74,13 @@ public:
         m_paragraph = nullptr;
         return *this;
     }
-    TextModelBuilder& header() {
-        m_flow = &m_doc->content().addHeader().units();
+    TextModelBuilder& header(int kind = intermediate::common::eHeaderDefault, int section = 0) {
+        m_flow = &m_doc->content().addHeader(kind, section).units();
         m_paragraph = nullptr;
         return *this;
     }
-    TextModelBuilder& footer() {
-        m_flow = &m_doc->content().addFooter().units();
+    TextModelBuilder& footer(int kind = intermediate::common::eHeaderDefault, int section = 0) {
+        m_flow = &m_doc->content().addFooter(kind, section).units();
         m_paragraph = nullptr;
         return *this;
     }
@@ -101,6 +101,13 @@ public:
         props.numberingId = listId;
         props.numberingLevel = level;
         m_paragraph->setProperties(m_pool.intern(props));
+        return *this;
+    }
+
+    // The look of the last paragraph's mark.
+    TextModelBuilder& mark(const CharacterEdit& edit) {
+        ensureParagraph();
+        m_paragraph->setMarkProperties(properties(edit));
         return *this;
     }
 

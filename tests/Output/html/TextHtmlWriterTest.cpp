@@ -261,6 +261,44 @@ TEST(TextHtmlWriterTest, RunsSayOnlyWhatDiffersFromTheirParagraphStyle) {
     EXPECT_NE(std::string::npos, c.page.find("a<span class=\"tsro-tab\">\t</span>b<br></p>"));
 }
 
+TEST(TextHtmlWriterTest, SmallCapsAndSmallerRaisedText) {
+    TextModelBuilder b;
+    b.style(L"Normal", L"normal", tc::eStyleParagraph);
+    b.style(L"Caps", L"caps", tc::eStyleParagraph, L"", [](odf::TextStyle& s) { s.character().smallCaps = tc::eFlagOn; });
+    b.paragraph()
+        .run(L"small", [](odf::TextCharacterProperties& p) { p.smallCaps = tc::eFlagOn; })
+        .run(L"up", [](odf::TextCharacterProperties& p) { p.script = tc::eScriptSuperscript; p.fontSize = 12; })
+        .run(L"down", [](odf::TextCharacterProperties& p) { p.script = tc::eScriptSubscript; });
+    b.paragraph(L"Caps").run(L"normal", [](odf::TextCharacterProperties& p) { p.smallCaps = tc::eFlagOff; });
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("<span style=\"font-variant:small-caps;\">small</span>"));
+    // Two thirds of its own size; without one, the browser's smaller size.
+    EXPECT_NE(std::string::npos, c.page.find("<sup><span style=\"font-size:12pt;font-size:8pt;\">up</span></sup>"));
+    EXPECT_NE(std::string::npos, c.page.find("<sub>down</sub>"));
+    EXPECT_NE(std::string::npos, c.page.find(".cstlCaps{font-variant:small-caps;}"));
+    EXPECT_NE(std::string::npos, c.page.find("<span style=\"font-variant:normal;\">normal</span>"));
+}
+
+// The document's default tab stops reach the page script; the page's
+// blocks stack without collapsing their margins.
+TEST(TextHtmlWriterTest, DefaultTabStopsAndSpacingThatAddsUp) {
+    struct Case {
+        int tab;
+        const char* attribute;
+    } cases[] = {{0, "data-default-tab=\"36\""}, {567, "data-default-tab=\"28.35\""}, {50000, "data-default-tab=\"36\""}};
+    for (const Case& k : cases) {
+        TextModelBuilder b;
+        intermediate::common::TextPageGeometry g;
+        g.defaultTab = k.tab;
+        b.doc().setPageGeometry(g);
+        b.paragraph().run(L"a\tb");
+        Converted c(b);
+        EXPECT_NE(std::string::npos, c.page.find("<div class=\"tsro-document\" " + std::string(k.attribute) + ">")) << k.tab;
+        EXPECT_NE(std::string::npos,
+                  c.page.find(".tsro-flow,.tsro-page-body,.tsro-header,.tsro-footer,.tsro-cell,.tsro-textbox{display:flex;"));
+    }
+}
+
 TEST(TextHtmlWriterTest, TabStopsOfTheStyleAndTheParagraphGoToThePage) {
     using Stop = tc::TextTabStop;
     TextModelBuilder b;
@@ -315,10 +353,40 @@ TEST(TextHtmlWriterTest, ListsCountPerListAndLevelAsAWordProcessorDoes) {
     Converted c(b);
     const std::vector<std::string> expected = {"1.", "1.a)", "I.", "1.b)", "i.", "2.", "2.a)", "&#x25AA;", "II.",
                                                "Z.", "AA.", "3."};
-    EXPECT_EQ(expected, all(c.page, "<span class=\"tsro-num\"[^>]*>([^<]*)</span>"));
+    EXPECT_EQ(expected, all(c.page, "<span class=\"tsro-num\"[^>]*>([^<]*)(?:<span class=\"tsro-tab\">\t</span>)?</span>"));
     EXPECT_NE(std::string::npos, c.page.find("<p>unknown</p>"));
     // The level's indent, the label hanging in it.
     EXPECT_NE(std::string::npos, c.page.find("<p style=\"margin-left:36pt;text-indent:-18pt;\"><span class=\"tsro-num\""));
+}
+
+// A number wears its paragraph mark's look, then what its level sets; a
+// bullet's symbol font is not named, its character having been read.
+TEST(TextHtmlWriterTest, ListNumbersWearTheMarksLook) {
+    TextModelBuilder b;
+    b.style(L"Normal", L"normal", tc::eStyleParagraph);
+    b.style(L"Red", L"red", tc::eStyleParagraph, L"", [](odf::TextStyle& s) { s.character().fontColor = 0xFF0000; });
+    b.list(1, {tc::eNumDecimal, tc::eNumBullet});
+    auto* numbers = b.doc().numbering().getAbstractNumById(1);
+    auto* bullet = static_cast<odf::TextNumLevel*>(numbers->getLevelAt(1));
+    bullet->character = std::make_unique<odf::TextCharacterProperties>();
+    bullet->character->fontName = L"Symbol";
+    bullet->character->bold = tc::eFlagOn;
+    b.paragraph([](odf::TextParagraphProperties& p) {
+         p.styleId = L"Red";
+         p.numberingId = 1;
+         p.numberingLevel = 0;
+     }).run(L"black");
+    b.mark([](odf::TextCharacterProperties& p) { p.fontColor = 0; p.fontName = L"Arial"; });
+    b.listItem(1, 1).run(L"bold bullet");
+    Converted c(b);
+    const std::vector<std::string> looks = all(c.page, "<span class=\"tsro-num\"([^>]*)>");
+    ASSERT_EQ(2u, looks.size());
+    EXPECT_NE(std::string::npos, looks[0].find("color:#000000;")) << looks[0];
+    EXPECT_NE(std::string::npos, looks[0].find("font-family:&quot;Arial&quot;")) << looks[0];
+    // A tab follows the number: it takes the hanging indent at least.
+    EXPECT_EQ(" style=\"min-width:18pt;font-weight:bold;\"", looks[1]);
+    // The tab after a number is laid out as any tab is.
+    EXPECT_NE(std::string::npos, c.page.find(">1.<span class=\"tsro-tab\">\t</span></span>black</p>"));
 }
 
 TEST(TextHtmlWriterTest, NumberFormats) {
@@ -377,7 +445,7 @@ TEST(TextHtmlWriterTest, ListsOfAWord97DocumentNumberAsTheWordProcessorDoes) {
     Converted c(std::move(doc));
     const std::vector<std::string> expected = {"1.", "a)", "b)", "i.", "2.", "a)", "3.", "1.", "1.1.", "1.2.",
                                                "&#x25AA;", "&#x2666;", "5.", "6."};
-    EXPECT_EQ(expected, all(c.page, "<span class=\"tsro-num\"[^>]*>([^<]*)</span>"));
+    EXPECT_EQ(expected, all(c.page, "<span class=\"tsro-num\"[^>]*>([^<]*)(?:<span class=\"tsro-tab\">\t</span>)?</span>"));
 }
 
 // ---------------------------------------------------------------- tables
@@ -416,6 +484,8 @@ TEST(TextHtmlWriterTest, TablesKeepMergesBordersShadingAndWidths) {
     const std::size_t outer = c.page.find("<table"), inner = c.page.find("<table", outer + 1);
     ASSERT_NE(std::string::npos, inner);
     EXPECT_EQ(13u + 2u, count(c.page, "<td"));
+    // A cell's paragraphs stand in a column of blocks, their spacing adding up.
+    EXPECT_NE(std::string::npos, c.page.find("><div class=\"tsro-cell\"><p>f</p>\n</div></td>"));
     EXPECT_LT(c.page.find("in1"), c.page.find(">g<"));
     EXPECT_EQ(2u, count(c.page, "</table>"));
     EXPECT_NE(std::string::npos, c.page.find("border-top:1px solid #000000;"));  // the table's own
@@ -424,6 +494,54 @@ TEST(TextHtmlWriterTest, TablesKeepMergesBordersShadingAndWidths) {
                                              "border-left:3px dashed #FF0000;"));
     EXPECT_NE(std::string::npos, c.page.find("<colgroup><col style=\"width:72pt\"><col style=\"width:72pt\">"));
     EXPECT_NE(std::string::npos, c.page.find("<tr style=\"height:20pt\">"));
+}
+
+// A table whose columns all give their width is as wide as they are, even
+// wider than the text; a centred one overflows both sides as it would in
+// the word processor. A width the table gives itself stays.
+TEST(TextHtmlWriterTest, WideTablesKeepTheirColumnWidths) {
+    struct Case {
+        const char* what;
+        int columnTwips, align, prefType, prefValue;
+        const char* expected;
+    } cases[] = {
+        {"wider than the text, centred", 5000, tc::eAlignCenter, tc::eWidthNone, 0,
+         "margin-left:auto;margin-right:auto;width:500pt;align-self:center;\">"},
+        {"narrow, to the right", 1440, tc::eAlignRight, tc::eWidthNone, 0,
+         ";margin-left:auto;width:144pt;align-self:flex-end;\">"},
+        {"a width of its own", 5000, tc::eAlignNotSet, tc::eWidthPercent, 5000,
+         ";width:100%;\">"},
+    };
+    for (const Case& k : cases) {
+        TextModelBuilder b;
+        b.table({{L"a", L"b"}});
+        odf::TextTable* t = b.lastTable();
+        t->properties().alignment = k.align;
+        t->properties().prefWidthType = k.prefType;
+        t->properties().prefWidthValue = k.prefValue;
+        auto* row = static_cast<odf::TextTableRow*>(t->getRowAt(0));
+        for (unsigned i = 0; i < row->getCellCount(); ++i) {
+            auto& cell = static_cast<odf::TextTableCell*>(row->getCellAt(i))->properties();
+            cell.width = k.columnTwips;
+            cell.widthType = tc::eWidthTwips;
+        }
+        Converted c(b);
+        EXPECT_NE(std::string::npos, c.page.find(k.expected)) << k.what << "\n" << c.page.substr(c.page.find("<table"), 200);
+    }
+    // Columns that only a spanning cell covers have no width of their own:
+    // the table is not narrowed to the ones that do.
+    TextModelBuilder b;
+    b.table({{L"bar", L"text", L"<"}});
+    auto* row = static_cast<odf::TextTableRow*>(b.lastTable()->getRowAt(0));
+    for (unsigned i = 0; i < row->getCellCount(); ++i) {
+        auto& cell = static_cast<odf::TextTableCell*>(row->getCellAt(i))->properties();
+        cell.width = i == 0 ? 360 : 9000;
+        cell.widthType = tc::eWidthTwips;
+    }
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("<table class=\"tsro-table\" style=\"border-top:1px solid #000000;\">"))
+        << c.page.substr(c.page.find("<table"), 200);
+    EXPECT_EQ(std::string::npos, c.page.find("<colgroup>"));
 }
 
 TEST(TextHtmlWriterTest, BorderStyles) {
@@ -515,8 +633,9 @@ TEST(TextHtmlWriterTest, HeadersFootersAndNotesWithBackLinks) {
     b.body().paragraph().run(L"Text").noteReference(first, std::wstring(1, L'\x02')).run(L" more").noteReference(second, L"*");
     b.paragraph().run(L"Again").noteReference(first);
     Converted c(b);
-    const std::size_t header = c.page.find("<div class=\"tsro-header\">"), flow = c.page.find("<div class=\"tsro-flow\">"),
-                      footer = c.page.find("<div class=\"tsro-footer\">");
+    const std::size_t header = c.page.find("<div class=\"tsro-header\" data-pages=\"rest\">"),
+                      flow = c.page.find("<div class=\"tsro-flow\">"),
+                      footer = c.page.find("<div class=\"tsro-footer\" data-pages=\"rest\">");
     ASSERT_NE(std::string::npos, header);
     ASSERT_NE(std::string::npos, footer);
     EXPECT_LT(header, flow);
@@ -535,6 +654,95 @@ TEST(TextHtmlWriterTest, HeadersFootersAndNotesWithBackLinks) {
     EXPECT_NE(std::string::npos, c.page.find("<div class=\"tsro-note\" id=\"tsro-note-1\"><a class=\"tsro-note-back\" "
                                              "href=\"#tsro-ref-1\">1</a><p>First note.</p>"));
     EXPECT_NE(std::string::npos, c.page.find("href=\"#tsro-ref-2\">*</a><p>Second &lt;note&gt;.</p>"));
+}
+
+// A header or footer for the first page or the even pages is written
+// apart, even empty (those pages then show none); read top to bottom the
+// page shows the first page's header and the last page's footer.
+TEST(TextHtmlWriterTest, HeadersAndFootersByThePagesTheyStandOn) {
+    struct Case {
+        const char* what;
+        bool first, emptyFirst, even;
+        std::vector<std::string> headers;  // in order: pages, then " hidden" when hidden
+    } cases[] = {
+        {"default only", false, false, false, {"rest"}},
+        {"title page", true, false, false, {"rest hidden", "first"}},
+        {"title page without a header of its own", true, true, false, {"rest hidden", "first"}},
+        {"facing pages", false, false, true, {"rest", "even hidden"}},
+        {"both", true, false, true, {"rest hidden", "first", "even hidden"}},
+    };
+    for (const Case& k : cases) {
+        TextModelBuilder b;
+        b.header().paragraph().run(L"Every page");
+        if (k.first) {
+            b.header(tc::eHeaderFirst);
+            if (!k.emptyFirst) b.paragraph().run(L"Page one");
+        }
+        if (k.even) b.header(tc::eHeaderEven).paragraph().run(L"Even page");
+        b.footer().paragraph().run(L"Foot");
+        if (k.first) b.footer(tc::eHeaderFirst).paragraph().run(L"First foot");
+        b.body().paragraph().run(L"Text");
+        Converted c(b);
+        std::vector<std::string> got;
+        for (const std::string& m : all(c.page, "<div class=\"tsro-header\" data-pages=\"([a-z]+(?:\" hidden)?)")) {
+            std::string v = m;
+            const std::size_t quote = v.find('"');
+            if (quote != std::string::npos) v = v.substr(0, quote) + " hidden";
+            got.push_back(v);
+        }
+        EXPECT_EQ(k.headers, got) << k.what;
+        // Hidden ones stay hidden although headers are laid out as flex boxes.
+        EXPECT_NE(std::string::npos, c.page.find(".tsro-document>[hidden]{display:none}"));
+        EXPECT_EQ(!k.first || k.emptyFirst, c.page.find("Page one") == std::string::npos) << k.what;
+        const std::vector<std::string> footers =
+            all(c.page, "<div class=\"tsro-footer\" data-pages=\"([a-z]+\"(?: hidden)?)>");
+        const std::vector<std::string> expected =
+            k.first ? std::vector<std::string>{"rest\"", "first\" hidden"} : std::vector<std::string>{"rest\""};
+        EXPECT_EQ(expected, footers) << k.what;
+    }
+}
+
+// A later section's headers and footers carry its number; where it begins
+// the body says so for the page script. Its default block stands even
+// empty: it replaces the one before.
+TEST(TextHtmlWriterTest, HeadersAndFootersOfLaterSections) {
+    TextModelBuilder b;
+    b.header().paragraph().run(L"First section");
+    b.header(tc::eHeaderDefault, 2).paragraph().run(L"Third section");
+    b.header(tc::eHeaderFirst, 2).paragraph().run(L"Third, first page");
+    b.footer().paragraph().run(L"Foot");
+    b.footer(tc::eHeaderDefault, 2);
+    b.body().paragraph().run(L"one");
+    b.paragraph().run(L"two");
+    static_cast<odf::TextParagraph*>(b.doc().content().body().at(1))->setSectionBreak(2);
+    b.paragraph().run(L"three");
+    Converted c(b);
+    const std::vector<std::string> headers = all(c.page, "<div class=\"tsro-header\" ([^>]*)>");
+    const std::vector<std::string> expected = {"data-pages=\"rest\"", "data-pages=\"rest\" data-section=\"2\" hidden",
+                                               "data-pages=\"first\" data-section=\"2\" hidden"};
+    EXPECT_EQ(expected, headers);
+    // Read top to bottom the last section's footer shows.
+    EXPECT_EQ((std::vector<std::string>{"data-pages=\"rest\" hidden", "data-pages=\"rest\" data-section=\"2\""}),
+              all(c.page, "<div class=\"tsro-footer\" ([^>]*)>"));
+    EXPECT_NE(std::string::npos, c.page.find("<p>two</p>\n<div class=\"tsro-section\" data-section=\"2\"></div>\n<p>three</p>"));
+}
+
+// Indents may be negative; the model's "not set" is none of them.
+TEST(TextHtmlWriterTest, NegativeIndentsReachThePage) {
+    TextModelBuilder b;
+    b.paragraph([](odf::TextParagraphProperties& p) { p.indentLeft = -360; p.indentRight = -1; }).run(L"out");
+    b.paragraph().run(L"plain");
+    // A number hangs out into the margin when the indent is smaller.
+    b.list(1, {tc::eNumDecimal});
+    b.paragraph([](odf::TextParagraphProperties& p) {
+         p.numberingId = 1;
+         p.numberingLevel = 0;
+         p.indentLeft = 0;
+     }).run(L"outdented");
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("<p style=\"margin-left:-18pt;margin-right:-0.05pt;\">out</p>")) << c.page;
+    EXPECT_NE(std::string::npos, c.page.find("<p>plain</p>"));
+    EXPECT_NE(std::string::npos, c.page.find("margin-left:0pt;text-indent:-18pt;\"><span class=\"tsro-num\""));
 }
 
 TEST(TextHtmlWriterTest, BookmarksInternalLinksTextBoxesAndHeadings) {

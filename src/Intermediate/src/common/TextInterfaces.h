@@ -13,6 +13,7 @@
 // - Integer paragraph properties below 0 are not set; alignment 10 is not set.
 // - Character flags are tri-state: 0 not set (inherit), 1 on, 2 off.
 
+#include <climits>
 #include <ctime>
 #include <list>
 #include <memory>
@@ -56,6 +57,10 @@ enum TextWidthType { eWidthNone = 0, eWidthAuto = 1, eWidthPercent = 2, eWidthTw
 enum TextNumFormat { eNumDecimal = 0, eNumUpperRoman = 1, eNumLowerRoman = 2, eNumUpperLetter = 3, eNumLowerLetter = 4, eNumBullet = 23 };
 enum TextScript { eScriptBaseline = 0, eScriptSuperscript = 1, eScriptSubscript = 2 };
 enum TextRowHeightRule { eHeightAtLeast = 0, eHeightExact = 1, eHeightAuto = 2 };
+// Which pages a header or footer stands on.
+enum TextHeaderKind { eHeaderDefault = 0, eHeaderFirst = 1, eHeaderEven = 2 };
+// An indent nothing gives: indents may be negative, so no small value will do.
+const int kIndentNotSet = INT_MIN;
 
 class ITextRun;
 class ITextParagraphProperties;
@@ -84,6 +89,12 @@ public:
     virtual unsigned int getRunCount() const = 0;
     virtual ITextRun* getRunAt(unsigned int index) const = 0;
     virtual ITextParagraphProperties* getParagraphProperties() const = 0;
+    // The paragraph mark's own look, which its list number takes; null
+    // when the paragraph does not say.
+    virtual ITextCharacterProperties* getMarkProperties() const { return nullptr; }
+    // The section that begins after this paragraph (counted from 0), or -1
+    // when it ends none.
+    virtual int getSectionBreak() const { return -1; }
 };
 
 class ITextHLink {
@@ -166,6 +177,7 @@ public:
 // document does not say.
 struct TextPageGeometry {
     int width = 0, height = 0, top = 0, right = 0, bottom = 0, left = 0;
+    int defaultTab = 0;  // twips between the default tab stops; 0 when not said
 };
 
 class ITextPageContent {
@@ -176,6 +188,14 @@ public:
     virtual ITextDocumentContent* getHeaderAt(unsigned int index) const = 0;
     virtual unsigned int getFootersCount() const = 0;
     virtual ITextDocumentContent* getFooterAt(unsigned int index) const = 0;
+    // The pages each header or footer is for (TextHeaderKind). A document
+    // with a first-page or even-page one has its default one for the rest.
+    virtual int getHeaderKind(unsigned int) const { return eHeaderDefault; }
+    virtual int getFooterKind(unsigned int) const { return eHeaderDefault; }
+    // The section (counted from 0) from which on a header or footer is
+    // used, until a later section brings its own.
+    virtual int getHeaderSection(unsigned int) const { return 0; }
+    virtual int getFooterSection(unsigned int) const { return 0; }
     // Footnotes and endnotes, in the order the body refers to them.
     virtual unsigned int getNotesCount() const = 0;
     virtual ITextDocumentContent* getNoteAt(unsigned int index) const = 0;
@@ -193,6 +213,7 @@ public:
     virtual int isUnderlined() const = 0;
     virtual int isStriked() const = 0;
     virtual int isCaps() const = 0;
+    virtual int isSmallCaps() const { return eFlagNotSet; }
     virtual int isVanish() const = 0;
     virtual int getScript() const = 0;      // TextScript
     virtual int getHighlightColor() const = 0;  // 0xFFFFFF none

@@ -156,13 +156,13 @@ TextTableProperties& TextTable::properties() {
     return *m_properties;
 }
 
-TextContentFlow& TextDocumentContent::addHeader() {
-    m_headers.push_back(std::make_unique<TextContentFlow>());
+TextContentFlow& TextDocumentContent::addHeader(int kind, int section) {
+    m_headers.push_back(std::make_unique<TextContentFlow>(kind, section));
     return *m_headers.back();
 }
 
-TextContentFlow& TextDocumentContent::addFooter() {
-    m_footers.push_back(std::make_unique<TextContentFlow>());
+TextContentFlow& TextDocumentContent::addFooter(int kind, int section) {
+    m_footers.push_back(std::make_unique<TextContentFlow>(kind, section));
     return *m_footers.back();
 }
 

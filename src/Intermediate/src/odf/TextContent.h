@@ -142,6 +142,8 @@ public:
     unsigned int getRunCount() const override { return static_cast<unsigned int>(m_runs.size()); }
     common::ITextRun* getRunAt(unsigned int index) const override;
     common::ITextParagraphProperties* getParagraphProperties() const override { return m_properties.get(); }
+    common::ITextCharacterProperties* getMarkProperties() const override { return m_mark.get(); }
+    int getSectionBreak() const override { return m_sectionBreak; }
     unsigned int getBookMarksCount() const override;
     std::wstring getBookMarkAt(unsigned int index) const override;
 
@@ -152,6 +154,8 @@ public:
     TextRun* lastRun() { return m_runs.empty() ? nullptr : &m_runs.back(); }
     void setProperties(std::shared_ptr<TextParagraphProperties> properties) { m_properties = std::move(properties); }
     const std::shared_ptr<TextParagraphProperties>& properties() const { return m_properties; }
+    void setMarkProperties(std::shared_ptr<TextCharacterProperties> properties) { m_mark = std::move(properties); }
+    void setSectionBreak(int next) { m_sectionBreak = next; }
     void addBookMark(std::wstring name);
     // The text of all runs, for a reader that wants to look back.
     std::wstring text() const;
@@ -163,7 +167,9 @@ private:
     std::string m_text;  // every run's text, compactly encoded
     std::vector<TextRun> m_runs;
     std::shared_ptr<TextParagraphProperties> m_properties;
+    std::shared_ptr<TextCharacterProperties> m_mark;
     std::unique_ptr<std::vector<std::wstring>> m_bookmarks;
+    int m_sectionBreak = -1;
 };
 
 class TextTableCell : public common::ITextTableCell {
@@ -214,12 +220,18 @@ private:
 // A flow of units on its own: a header, a footer or a note.
 class TextContentFlow : public common::ITextDocumentContent {
 public:
+    explicit TextContentFlow(int kind = common::eHeaderDefault, int section = 0) : m_kind(kind), m_section(section) {}
     unsigned int getUnitsCount() const override { return m_units.count(); }
     common::ITextContentUnit* getUnitAt(unsigned int index) const override { return m_units.at(index); }
     TextUnits& units() { return m_units; }
+    // For a header or footer: the pages it stands on (TextHeaderKind).
+    int kind() const { return m_kind; }
+    // For a header or footer: the section from which on it is used.
+    int section() const { return m_section; }
 
 private:
     TextUnits m_units;
+    int m_kind, m_section;
 };
 
 // The body, with the headers, footers and notes of its pages.
@@ -231,12 +243,16 @@ public:
     common::ITextDocumentContent* getHeaderAt(unsigned int index) const override { return at(m_headers, index); }
     unsigned int getFootersCount() const override { return count(m_footers); }
     common::ITextDocumentContent* getFooterAt(unsigned int index) const override { return at(m_footers, index); }
+    int getHeaderKind(unsigned int index) const override { return kindOf(m_headers, index); }
+    int getFooterKind(unsigned int index) const override { return kindOf(m_footers, index); }
+    int getHeaderSection(unsigned int index) const override { return sectionOf(m_headers, index); }
+    int getFooterSection(unsigned int index) const override { return sectionOf(m_footers, index); }
     unsigned int getNotesCount() const override { return count(m_notes); }
     common::ITextDocumentContent* getNoteAt(unsigned int index) const override { return at(m_notes, index); }
 
     TextUnits& body() { return m_body; }
-    TextContentFlow& addHeader();
-    TextContentFlow& addFooter();
+    TextContentFlow& addHeader(int kind = common::eHeaderDefault, int section = 0);
+    TextContentFlow& addFooter(int kind = common::eHeaderDefault, int section = 0);
     // The note's index is what a run refers to it by.
     TextContentFlow& addNote(int* index = nullptr);
     // Takes a note built apart; returns its index.
@@ -247,6 +263,12 @@ private:
     static unsigned int count(const Flows& flows) { return static_cast<unsigned int>(flows.size()); }
     static common::ITextDocumentContent* at(const Flows& flows, unsigned int index) {
         return index < flows.size() ? flows[index].get() : nullptr;
+    }
+    static int kindOf(const Flows& flows, unsigned int index) {
+        return index < flows.size() ? flows[index]->kind() : common::eHeaderDefault;
+    }
+    static int sectionOf(const Flows& flows, unsigned int index) {
+        return index < flows.size() ? flows[index]->section() : 0;
     }
     TextUnits m_body;
     Flows m_headers, m_footers, m_notes;

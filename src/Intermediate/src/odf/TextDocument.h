@@ -135,6 +135,10 @@ public:
     common::ITextDocumentContent* getHeaderAt(unsigned int index) const override { return m_content.getHeaderAt(index); }
     unsigned int getFootersCount() const override { return m_content.getFootersCount(); }
     common::ITextDocumentContent* getFooterAt(unsigned int index) const override { return m_content.getFooterAt(index); }
+    int getHeaderKind(unsigned int index) const override { return m_content.getHeaderKind(index); }
+    int getFooterKind(unsigned int index) const override { return m_content.getFooterKind(index); }
+    int getHeaderSection(unsigned int index) const override { return m_content.getHeaderSection(index); }
+    int getFooterSection(unsigned int index) const override { return m_content.getFooterSection(index); }
     unsigned int getNotesCount() const override { return m_content.getNotesCount(); }
     common::ITextDocumentContent* getNoteAt(unsigned int index) const override { return m_content.getNoteAt(index); }
     common::TextPageGeometry getPageGeometry() const override { return m_page; }

@@ -57,7 +57,8 @@ void TextCharacterProperties::Merge(const TextCharacterProperties& base) {
     if (fontColor < 0) fontColor = base.fontColor;
     for (auto field : {&TextCharacterProperties::bold, &TextCharacterProperties::italic,
                        &TextCharacterProperties::underline, &TextCharacterProperties::strike,
-                       &TextCharacterProperties::caps, &TextCharacterProperties::vanish}) {
+                       &TextCharacterProperties::caps, &TextCharacterProperties::vanish,
+                       &TextCharacterProperties::smallCaps}) {
         if (this->*field == eFlagNotSet) this->*field = base.*field;
     }
     if (script == common::eScriptBaseline) script = base.script;
@@ -67,7 +68,8 @@ void TextCharacterProperties::Merge(const TextCharacterProperties& base) {
 bool TextCharacterProperties::operator==(const TextCharacterProperties& o) const {
     return styleId == o.styleId && fontName == o.fontName && fontSize == o.fontSize && fontColor == o.fontColor &&
            bold == o.bold && italic == o.italic && underline == o.underline && strike == o.strike &&
-           caps == o.caps && vanish == o.vanish && script == o.script && highlight == o.highlight;
+           caps == o.caps && vanish == o.vanish && smallCaps == o.smallCaps && script == o.script &&
+           highlight == o.highlight;
 }
 
 namespace {
@@ -82,7 +84,7 @@ std::size_t TextCharacterProperties::hash() const {
     std::size_t h = std::hash<std::wstring>()(styleId);
     h = Mix(h, std::hash<std::wstring>()(fontName));
     for (int v : {fontSize, fontColor, int(bold), int(italic), int(underline), int(strike), int(caps), int(vanish),
-                  int(script), highlight})
+                  int(smallCaps), int(script), highlight})
         h = Mix(h, static_cast<std::size_t>(v));
     return h;
 }
@@ -141,11 +143,14 @@ void TextParagraphProperties::Merge(const TextParagraphProperties& base) {
     if (lineSpacing < 0) lineRule = base.lineRule;
     for (auto field : {&TextParagraphProperties::outlineLevel, &TextParagraphProperties::spacingBefore,
                        &TextParagraphProperties::spacingAfter, &TextParagraphProperties::lineSpacing,
-                       &TextParagraphProperties::bgColor, &TextParagraphProperties::indentLeft,
-                       &TextParagraphProperties::indentLeftChars, &TextParagraphProperties::indentHanging,
-                       &TextParagraphProperties::indentFirstLine, &TextParagraphProperties::indentRight,
-                       &TextParagraphProperties::numberingId, &TextParagraphProperties::numberingLevel}) {
+                       &TextParagraphProperties::bgColor, &TextParagraphProperties::numberingId,
+                       &TextParagraphProperties::numberingLevel}) {
         if (this->*field < 0) this->*field = base.*field;
+    }
+    for (auto field : {&TextParagraphProperties::indentLeft, &TextParagraphProperties::indentLeftChars,
+                       &TextParagraphProperties::indentHanging, &TextParagraphProperties::indentFirstLine,
+                       &TextParagraphProperties::indentRight}) {
+        if (this->*field == common::kIndentNotSet) this->*field = base.*field;
     }
     if (keepNext == eFlagNotSet) keepNext = base.keepNext;
     if (contextual == eFlagNotSet) contextual = base.contextual;

@@ -66,6 +66,7 @@ public:
     int isUnderlined() const override { return underline; }
     int isStriked() const override { return strike; }
     int isCaps() const override { return caps; }
+    int isSmallCaps() const override { return smallCaps; }
     int isVanish() const override { return vanish; }
     int getScript() const override { return script; }
     int getHighlightColor() const override { return highlight; }
@@ -79,7 +80,7 @@ public:
     std::wstring fontName;
     int fontSize = 0;
     int fontColor = -1;
-    std::uint8_t bold = 0, italic = 0, underline = 0, strike = 0, caps = 0, vanish = 0;
+    std::uint8_t bold = 0, italic = 0, underline = 0, strike = 0, caps = 0, vanish = 0, smallCaps = 0;
     std::uint8_t script = common::eScriptBaseline;
     int highlight = 0xFFFFFF;
 };
@@ -127,7 +128,10 @@ public:
     int spacingBefore = -1, spacingAfter = -1, lineSpacing = -1;
     int lineRule = common::eLineMultiple;  // goes with lineSpacing
     int bgColor = -1;  // -1 not set; 0xFFFFFF none
-    int indentLeft = -1, indentLeftChars = -1, indentHanging = -1, indentFirstLine = -1, indentRight = -1;
+    // Indents may be negative: common::kIndentNotSet when not given.
+    int indentLeft = common::kIndentNotSet, indentLeftChars = common::kIndentNotSet,
+        indentHanging = common::kIndentNotSet, indentFirstLine = common::kIndentNotSet,
+        indentRight = common::kIndentNotSet;
     int numberingId = -1, numberingLevel = -1;
     int alignment = common::eAlignNotSet;
     BorderList borders;

@@ -77,6 +77,7 @@ void TextHtmlWriter::writeTable(std::string& out, const ITextTable* table, int d
     const unsigned rows = table->getRowCount();
     std::vector<std::map<unsigned, unsigned>> grid(rows);  // grid column -> cell index
     std::vector<long> columnWidth;                         // twips, 0 unknown
+    unsigned gridColumns = 0;
     for (unsigned r = 0; r < rows; ++r) {
         const ITextTableRow* row = table->getRowAt(r);
         if (row == nullptr) continue;
@@ -93,14 +94,17 @@ void TextHtmlWriter::writeTable(std::string& out, const ITextTable* table, int d
             }
             g += s;
         }
+        gridColumns = std::max(gridColumns, g);
     }
 
     std::string css;
+    bool hasWidth = false;
     if (tp != nullptr) {
         for (const ITextBorderProperties* b : borders) css += output::BorderPropertiesHtmlWriter::getCssString(b);
         const int type = tp->getPrefWidthType(), value = tp->getPrefWidthValue();
         const std::string width = output::TableCellPropertiesHtmlWriter::getWidth(value, type);
         if (!width.empty()) css += "width:" + width + ";";
+        hasWidth = !width.empty();
         if (tp->getAlignement() == eAlignCenter) css += "margin-left:auto;margin-right:auto;";
         else if (tp->getAlignement() == eAlignRight) css += "margin-left:auto;";
         else if (tp->getTableIndent() > 0) css += "margin-left:" + Points(tp->getTableIndent()) + "pt;";
@@ -111,9 +115,22 @@ void TextHtmlWriter::writeTable(std::string& out, const ITextTable* table, int d
         padding = "padding:" + Points(std::max(0, tp->getCellMarginTop())) + "pt " + Points(std::max(0, tp->getCellMarginRight())) +
                   "pt " + Points(std::max(0, tp->getCellMarginBottom())) + "pt " + Points(std::max(0, tp->getCellMarginLeft())) + "pt;";
 
+    // Only when every grid column has a width of its own: a column that
+    // only spanning cells cover says nothing.
+    const bool allWidths = !columnWidth.empty() && columnWidth.size() == gridColumns &&
+                           std::find(columnWidth.begin(), columnWidth.end(), 0L) == columnWidth.end();
+    // Columns that all say their width make the table as wide as they are,
+    // wider than the text if need be: it then stands out into the margins,
+    // as in the word processor, rather than squeezing its columns.
+    if (allWidths && !hasWidth) {
+        long total = 0;
+        for (long w : columnWidth) total += std::min(w, 31680L);
+        css += "width:" + Points(total) + "pt;";
+    }
+    // In the page's column of blocks a centred table overflows both sides.
+    if (tp != nullptr && tp->getAlignement() == eAlignCenter) css += "align-self:center;";
+    else if (tp != nullptr && tp->getAlignement() == eAlignRight) css += "align-self:flex-end;";
     out += "<table class=\"tsro-table\"" + output::texthtml::StyleAttribute(css) + ">\n";
-    const bool allWidths =
-        !columnWidth.empty() && std::find(columnWidth.begin(), columnWidth.end(), 0L) == columnWidth.end();
     if (allWidths) {
         out += "<colgroup>";
         for (long w : columnWidth) out += "<col style=\"width:" + Points(w) + "pt\">";
@@ -150,7 +167,13 @@ void TextHtmlWriter::writeTable(std::string& out, const ITextTable* table, int d
             out += output::texthtml::StyleAttribute(cellCss);
             out += ">";
             if (cell->getUnitsCount() == 0) out += "&nbsp;";
-            else writeUnits(out, cell, depth + 1);
+            else {
+                // A column of blocks, so that the paragraphs' spacing adds up
+                // here too.
+                out += "<div class=\"tsro-cell\">";
+                writeUnits(out, cell, depth + 1);
+                out += "</div>";
+            }
             out += "</td>";
         }
         out += "</tr>\n";

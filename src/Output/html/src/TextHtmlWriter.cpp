@@ -119,6 +119,11 @@ TextHtmlWriter::PageGeometry TextHtmlWriter::pageGeometry() const {
     return p;
 }
 
+std::string TextHtmlWriter::defaultTab() const {
+    const int tab = m_document ? m_document->getPageGeometry().defaultTab : 0;
+    return Points(tab >= 72 && tab <= 31680 ? tab : 720);
+}
+
 std::wstring TextHtmlWriter::folder() const {
     std::wstring f = m_options && !m_options->m_outputFolder.empty() ? m_options->m_outputFolder : m_outputFolder;
     if (f.empty()) f = L"./";
@@ -195,6 +200,7 @@ std::string TextHtmlWriter::styleRule(const ITextStyle* style) const {
         css += std::string("text-decoration:") +
                (style->isUnderlined() && style->isStriked() ? "underline line-through;" : style->isUnderlined() ? "underline;" : "line-through;");
     if (style->isCaps()) css += "text-transform:uppercase;";
+    if (c && c->isSmallCaps() == eFlagOn) css += "font-variant:small-caps;";
     if (c && c->isVanish() == eFlagOn) css += "display:none;";
     const int background = style->getBgColor();
     if (background >= 0 && background != 0xFFFFFF) css += "background-color:" + output::texthtml::CssColour(background) + ";";
@@ -203,8 +209,8 @@ std::string TextHtmlWriter::styleRule(const ITextStyle* style) const {
         if (p->getSpacingAfter() >= 0) css += "margin-bottom:" + Points(p->getSpacingAfter()) + "pt;";
         const std::string lineHeight = output::texthtml::LineHeight(p->getLineSpacing(), p->getLineSpacingRule());
         if (!lineHeight.empty()) css += "line-height:" + lineHeight + ";";
-        if (p->getIndentLeft() >= 0) css += "margin-left:" + Points(p->getIndentLeft()) + "pt;";
-        if (p->getIndentRight() >= 0) css += "margin-right:" + Points(p->getIndentRight()) + "pt;";
+        if (p->getIndentLeft() != kIndentNotSet) css += "margin-left:" + Points(p->getIndentLeft()) + "pt;";
+        if (p->getIndentRight() != kIndentNotSet) css += "margin-right:" + Points(p->getIndentRight()) + "pt;";
         if (p->getIndentFirstLine() > 0) css += "text-indent:" + Points(p->getIndentFirstLine()) + "pt;";
         else if (p->getIndentHanging() > 0) css += "text-indent:-" + Points(p->getIndentHanging()) + "pt;";
     }
@@ -233,7 +239,17 @@ void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
     css += ".tsro-document{min-height:" + height + "}\n";
     css += ".tsro-page{height:" + height + ";display:flex;flex-direction:column;overflow:hidden}\n";
     css += ".tsro-page.tsro-page-grow{height:auto;min-height:" + height + "}\n";
-    css += ".tsro-page-body{flex:1 1 auto;min-height:0;overflow:hidden}\n";
+    // What runs past the page's foot is cut; a table wider than the text
+    // stands out into the margins, as in the word processor.
+    css += ".tsro-page-body{flex:1 1 auto;min-height:0;overflow-x:visible;overflow-y:clip}\n";
+    // Blocks stack without their margins collapsing: the word processor
+    // adds the space after one paragraph to the space before the next.
+    css += ".tsro-flow,.tsro-page-body,.tsro-header,.tsro-footer,.tsro-cell,.tsro-textbox{display:flex;flex-direction:column}\n";
+    css += ".tsro-flow>*,.tsro-page-body>*,.tsro-header>*,.tsro-footer>*,.tsro-cell>*,.tsro-textbox>*{flex:none}\n";
+    css += ".tsro-flow>table,.tsro-page-body>table,.tsro-header>table,.tsro-footer>table,.tsro-cell>table,"
+           ".tsro-textbox>table{align-self:flex-start}\n";
+    // Headers and footers for other pages wait, hidden, for the page script.
+    css += ".tsro-document>[hidden]{display:none}\n";
     css += ".tsro-page-grow .tsro-page-body{overflow:visible}\n";
     css += ".tsro-header{margin-bottom:12pt}\n.tsro-footer{margin-top:12pt}\n";
     // On laid-out pages headers and footers stand in the margins, half an
@@ -244,11 +260,11 @@ void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
     css += ".tsro-page{position:relative}\n";
     css += ".tsro-page>.tsro-header{position:absolute;top:" + headerAt + ";" + sides;
     css += ".tsro-page>.tsro-footer{position:absolute;bottom:" + footerAt + ";" + sides;
-    css += "p,h1,h2,h3,h4,h5,h6{margin:0;white-space:pre-wrap;tab-size:36pt}\n";
+    css += "p,h1,h2,h3,h4,h5,h6{margin:0;white-space:pre-wrap;tab-size:" + defaultTab() + "pt}\n";
     css += "h1,h2,h3,h4,h5,h6{font-size:1em;font-weight:normal}\n";
     css += "table.tsro-table{border-collapse:collapse}\ntd{box-sizing:border-box;padding:0 5.4pt;vertical-align:top}\n";
     css += "img{max-width:100%;height:auto}\n";
-    css += ".tsro-num{display:inline-block;text-indent:0;white-space:nowrap;padding-right:.3em;box-sizing:border-box}\n";
+    css += ".tsro-num{display:inline-block;text-indent:0;white-space:nowrap;box-sizing:border-box}\n";
     css += ".tsro-textbox{border:1px solid #000;padding:3.6pt 7.2pt;margin:3pt 0;box-sizing:border-box;max-width:100%}\n";
     css += ".tsro-page-break{break-after:page}\n";
     css += ".tsro-notes-rule{width:33%;margin:12pt 0 6pt;border:0;border-top:1px solid #000}\n";
@@ -281,7 +297,8 @@ void TextHtmlWriter::startDocument() {
     }
     m_page << "<!DOCTYPE html>\n<html" << (m_lang.empty() ? std::string() : " lang=\"" + m_lang + "\"") << ">\n<head>\n"
            << "<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-           << m_meta << m_styleSheet << "</head>\n<body>\n<div class=\"tsro-document\">\n";
+           << m_meta << m_styleSheet << "</head>\n<body>\n<div class=\"tsro-document\" data-default-tab=\""
+           << defaultTab() << "\">\n";
 }
 
 // ---------------------------------------------------------------- body
@@ -291,10 +308,9 @@ void TextHtmlWriter::__writeContent(const ITextDocumentContent* content) {
     startDocument();
     if (common::errorPending()) return;
     const ITextPageContent* page = m_document.get();
-    std::string headers;
-    for (unsigned i = 0; i < page->getHeadersCount(); ++i)
-        if (hasContent(page->getHeaderAt(i))) writeUnits(headers, page->getHeaderAt(i), 0);
-    if (!headers.empty()) emit("<div class=\"tsro-header\">\n" + headers + "</div>\n");
+    const std::string headers = pageBlocks("tsro-header", true, page->getHeadersCount(), &ITextPageContent::getHeaderAt,
+                                           &ITextPageContent::getHeaderKind, &ITextPageContent::getHeaderSection, page);
+    if (!headers.empty()) emit(headers);
     m_page << "<div class=\"tsro-flow\">\n";
     for (unsigned i = 0; i < content->getUnitsCount(); ++i) {
         std::string chunk;
@@ -320,10 +336,50 @@ void TextHtmlWriter::__writePageContent(const ITextPageContent* page) {
     }
     if (common::errorPending()) return;
     m_page << "</div>\n";
-    std::string footers;
-    for (unsigned i = 0; i < page->getFootersCount(); ++i)
-        if (hasContent(page->getFooterAt(i))) writeUnits(footers, page->getFooterAt(i), 0);
-    if (!footers.empty()) emit("<div class=\"tsro-footer\">\n" + footers + "</div>\n");
+    const std::string footers = pageBlocks("tsro-footer", false, page->getFootersCount(), &ITextPageContent::getFooterAt,
+                                           &ITextPageContent::getFooterKind, &ITextPageContent::getFooterSection, page);
+    if (!footers.empty()) emit(footers);
+}
+
+std::string TextHtmlWriter::pageBlocks(const char* kind, bool atStart, unsigned count,
+                                       ITextDocumentContent* (ITextPageContent::*at)(unsigned) const,
+                                       int (ITextPageContent::*kindOf)(unsigned) const,
+                                       int (ITextPageContent::*sectionOf)(unsigned) const, const ITextPageContent* page) {
+    // Per section that brings its own: the default block, then the first
+    // page's and the even pages' when it has them, even empty: then those
+    // pages show none. The first section's default block is left out when
+    // empty; a later one's stands, as it replaces what went before.
+    static const char* const kPages[] = {"rest", "first", "even"};
+    struct Blocks {
+        std::string parts[3];
+        bool present[3] = {false, false, false};
+    };
+    std::map<int, Blocks> sections;
+    for (unsigned i = 0; i < count; ++i) {
+        int k = (page->*kindOf)(i);
+        if (k < eHeaderDefault || k > eHeaderEven) k = eHeaderDefault;
+        const int section = std::max(0, (page->*sectionOf)(i));
+        Blocks& blocks = sections[section];
+        blocks.present[k] = true;
+        const ITextDocumentContent* content = (page->*at)(i);
+        if (hasContent(content)) writeUnits(blocks.parts[k], content, 0);
+    }
+    // Read top to bottom, the page shows the first page's header and the
+    // last page's footer; the page script picks one per page.
+    const int shownSection = sections.empty() ? 0 : atStart ? sections.begin()->first : sections.rbegin()->first;
+    std::string out;
+    for (const auto& entry : sections) {
+        const Blocks& b = entry.second;
+        for (int k = eHeaderDefault; k <= eHeaderEven; ++k) {
+            if (!b.present[k] || (k == eHeaderDefault && entry.first == 0 && b.parts[k].empty())) continue;
+            const bool shown = entry.first == shownSection &&
+                               (k == eHeaderDefault ? !(atStart && b.present[eHeaderFirst]) : k == eHeaderFirst && atStart);
+            out += std::string("<div class=\"") + kind + "\" data-pages=\"" + kPages[k] + "\"" +
+                   (entry.first > 0 ? " data-section=\"" + std::to_string(entry.first) + "\"" : std::string()) +
+                   (shown ? "" : " hidden") + ">\n" + b.parts[k] + "</div>\n";
+        }
+    }
+    return out;
 }
 
 void TextHtmlWriter::__endDocument() {
@@ -441,9 +497,13 @@ std::string TextHtmlWriter::paragraphCss(const ITextParagraphProperties* p, cons
         const std::string lineHeight = output::texthtml::LineHeight(p->getLineSpacing(), p->getLineSpacingRule());
         if (!lineHeight.empty()) css += "line-height:" + lineHeight + ";";
     }
-    if (differs(p->getIndentLeft(), &ITextParagraphProperties::getIndentLeft))
+    // Indents may be negative: the text then stands out into the margin.
+    auto indentDiffers = [s](int own, int (ITextParagraphProperties::*get)() const) {
+        return own != kIndentNotSet && (s == nullptr || (s->*get)() != own);
+    };
+    if (indentDiffers(p->getIndentLeft(), &ITextParagraphProperties::getIndentLeft))
         css += "margin-left:" + Points(p->getIndentLeft()) + "pt;";
-    if (differs(p->getIndentRight(), &ITextParagraphProperties::getIndentRight))
+    if (indentDiffers(p->getIndentRight(), &ITextParagraphProperties::getIndentRight))
         css += "margin-right:" + Points(p->getIndentRight()) + "pt;";
     if (p->getIndentFirstLine() > 0) css += "text-indent:" + Points(p->getIndentFirstLine()) + "pt;";
     else if (p->getIndentHanging() > 0) css += "text-indent:-" + Points(p->getIndentHanging()) + "pt;";
@@ -476,18 +536,31 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
         // The label hangs in the indent the level gives, unless the
         // paragraph gives its own.
         const ITextParagraphProperties* lp = level->getParagraphProperties();
-        int left = p != nullptr ? p->getIndentLeft() : -1, hanging = p != nullptr ? p->getIndentHanging() : -1;
-        if (left < 0 && lp != nullptr) left = lp->getIndentLeft();
-        if (hanging < 0 && lp != nullptr) hanging = lp->getIndentHanging();
-        if (hanging < 0) hanging = 360;
-        if (left < hanging) left = hanging;
+        int left = p != nullptr ? p->getIndentLeft() : kIndentNotSet;
+        int hanging = p != nullptr ? p->getIndentHanging() : kIndentNotSet;
+        if (left == kIndentNotSet && lp != nullptr) left = lp->getIndentLeft();
+        if (hanging == kIndentNotSet && lp != nullptr) hanging = lp->getIndentHanging();
+        if (hanging == kIndentNotSet || hanging < 0) hanging = 360;
+        // A number may hang out into the margin, as the paragraph says.
+        if (left == kIndentNotSet) left = hanging;
         css += "margin-left:" + Points(left) + "pt;text-indent:-" + Points(hanging) + "pt;";
         // A level that shows no number (outline levels often) keeps its
         // indents and adds nothing before the text.
-        const std::string width = level->getFollowingChar() == 0 ? " style=\"min-width:" + Points(hanging) + "pt\"" : "";
+        // The number wears the paragraph mark's look, then its level's.
+        std::string look;
+        if (const ITextCharacterProperties* mark = paragraph->getMarkProperties()) look = runCss(mark, style);
+        if (const ITextCharacterProperties* own = level->getRunProperties())
+            look += levelCss(own, level->getNumFormat() == eNumBullet);
+        const std::string width = level->getFollowingChar() == 0 ? "min-width:" + Points(hanging) + "pt;" : "";
         if (!label.empty())
-            marker = "<span class=\"tsro-num\"" + width + ">" + output::EscapeText(label) +
-                     (level->getFollowingChar() == 1 ? " " : "") + "</span>";
+            marker = "<span class=\"tsro-num\"" + output::texthtml::StyleAttribute(width + look) + ">" +
+                     output::EscapeText(label) +
+                     // A tab after the number goes to the next stop, the
+                     // hanging indent first, as any tab does.
+                     (level->getFollowingChar() == 1   ? " "
+                      : level->getFollowingChar() == 0 ? "<span class=\"tsro-tab\">\t</span>"
+                                                       : "") +
+                     "</span>";
     }
     // Tab stops as "position(pt) alignment leader", for the page script.
     std::string tabs;
@@ -514,7 +587,8 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
             before = before && text.empty();
             continue;
         }
-        if (depth == 0 && before && at == 0) out += kPageBreak;
+        // A section's closing break goes after its last paragraph.
+        if (depth == 0 && before && at == 0 && paragraph->getSectionBreak() < 0) out += kPageBreak;
         else pageBreak = depth == 0;
         break;
     }
@@ -571,6 +645,9 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
     closeLink();
     if (!body.empty() || !wrote) out += open + (body.empty() ? std::string("&nbsp;") : body) + close;
     if (pageBreak) out += kPageBreak;
+    // Where a section begins: the page script changes headers and footers.
+    if (depth == 0 && paragraph->getSectionBreak() > 0 && paragraph->getSectionBreak() < 1000000)
+        out += "<div class=\"tsro-section\" data-section=\"" + std::to_string(paragraph->getSectionBreak()) + "\"></div>\n";
 }
 
 // ---------------------------------------------------------------- runs
@@ -600,9 +677,27 @@ std::string TextHtmlWriter::runCss(const ITextCharacterProperties* p, const ITex
         css += std::string("text-decoration:") +
                (under && strike ? "underline line-through;" : under ? "underline;" : strike ? "line-through;" : "none;");
     if (flag(p->isCaps(), baseCaps) != baseCaps) css += baseCaps ? "text-transform:none;" : "text-transform:uppercase;";
+    const ITextCharacterProperties* baseChars = base != nullptr ? base->getCharacterProperties() : nullptr;
+    const bool baseSmallCaps = baseChars != nullptr && baseChars->isSmallCaps() == eFlagOn;
+    if (flag(p->isSmallCaps(), baseSmallCaps) != baseSmallCaps)
+        css += baseSmallCaps ? "font-variant:normal;" : "font-variant:small-caps;";
     const int highlight = p->getHighlightColor();
     if (highlight >= 0 && highlight != 0xFFFFFF) css += "background-color:" + output::texthtml::CssColour(highlight) + ";";
     m_runCss.emplace(key, css);
+    return css;
+}
+
+std::string TextHtmlWriter::levelCss(const ITextCharacterProperties* p, bool bullet) const {
+    std::string css;
+    // A bullet's symbol font has already been read into the character it draws.
+    if (!bullet && !(m_options && m_options->m_ignoreFontFace) && !p->getFontName().empty())
+        css += "font-family:" + fontFamily(p->getFontName()) + ";";
+    if (!(m_options && m_options->m_ignoreFontSize) && p->getFontSize() > 0 && p->getFontSize() < 1000)
+        css += "font-size:" + std::to_string(p->getFontSize()) + "pt;";
+    if (!(m_options && m_options->m_ignoreFontColor) && p->getFontColor() >= 0)
+        css += "color:" + output::texthtml::CssColour(p->getFontColor()) + ";";
+    if (p->isBold() != eFlagNotSet) css += p->isBold() == eFlagOn ? "font-weight:bold;" : "font-weight:normal;";
+    if (p->isItalic() != eFlagNotSet) css += p->isItalic() == eFlagOn ? "font-style:italic;" : "font-style:normal;";
     return css;
 }
 
@@ -632,7 +727,12 @@ void TextHtmlWriter::writeRun(std::string& out, const ITextRun* run, const IText
     std::string wrapped = html;
     if (!html.empty() && p != nullptr && !blank(text)) {
         const bool ownClass = characterStyle != nullptr && characterStyle != paragraphStyle;
-        const std::string css = runCss(p, ownClass ? characterStyle : paragraphStyle);
+        std::string css = runCss(p, ownClass ? characterStyle : paragraphStyle);
+        // Raised and lowered text is set smaller, as the word processor
+        // does: two thirds of its own size when it has one.
+        const bool shifted = p->getScript() == eScriptSuperscript || p->getScript() == eScriptSubscript;
+        if (shifted && !(m_options && m_options->m_ignoreFontSize) && p->getFontSize() > 0 && p->getFontSize() < 1000)
+            css += "font-size:" + Points(p->getFontSize() * 40L / 3) + "pt;";
         if (ownClass || !css.empty())
             wrapped = "<span" + (ownClass ? " class=\"" + className(characterStyle) + "\"" : std::string()) +
                       output::texthtml::StyleAttribute(css) + ">" + html + "</span>";

@@ -51,6 +51,8 @@ private:
     typedef std::array<long, kLevels> Counters;
 
     std::wstring folder() const;
+    // Points between the default tab stops.
+    std::string defaultTab() const;
     // Writes chunk when it fits below the page size limit with the closing
     // tags; once something did not fit, nothing more is written.
     bool emit(const std::string& chunk);
@@ -78,6 +80,14 @@ private:
     std::string paragraphCss(const intermediate::common::ITextParagraphProperties* p,
                              const intermediate::common::ITextStyle* style);
     std::string runCss(const intermediate::common::ITextCharacterProperties* p, const intermediate::common::ITextStyle* base);
+    // What a list level's own character properties set on its number.
+    std::string levelCss(const intermediate::common::ITextCharacterProperties* p, bool bullet) const;
+    // Headers or footers grouped by the pages they stand on.
+    std::string pageBlocks(const char* kind, bool atStart, unsigned count,
+                           intermediate::common::ITextDocumentContent* (intermediate::common::ITextPageContent::*at)(unsigned) const,
+                           int (intermediate::common::ITextPageContent::*kindOf)(unsigned) const,
+                           int (intermediate::common::ITextPageContent::*sectionOf)(unsigned) const,
+                           const intermediate::common::ITextPageContent* page);
     std::string styleRule(const intermediate::common::ITextStyle* style) const;
     static std::string className(const intermediate::common::ITextStyle* style);
     static bool hasContent(const intermediate::common::ITextDocumentContent* content);

@@ -39,6 +39,49 @@ bool HasSprm(const unsigned char* sprms, std::size_t size, std::uint16_t wanted,
     return false;
 }
 
+// The first section's property list (without its length), empty when the
+// document has none.
+std::pair<const unsigned char*, std::size_t> FirstSectionSprms(const Document& document) {
+    const FIBRecord& fib = document.fib();
+    const std::vector<unsigned char>& table = document.tableStream();
+    const std::uint32_t fc = fib.fc[ePlcfSed], lcb = fib.lcb[ePlcfSed];
+    // One section: two positions and one 12-byte entry.
+    if (lcb < 20 || fc >= table.size() || table.size() - fc < 20) return {nullptr, 0};
+    const std::size_t count = (std::min<std::size_t>(lcb, table.size() - fc) - 4) / 16;
+    if (count == 0) return {nullptr, 0};
+    const std::uint32_t fcSepx = ::common::ByteReader::le32(table.data() + fc + 4 * (count + 1) + 2);
+    const std::vector<unsigned char>& word = document.wordStream();
+    if (fcSepx == 0xFFFFFFFF || fcSepx >= word.size() || word.size() - fcSepx < 2) return {nullptr, 0};
+    const std::size_t cb = word[fcSepx] | (word[fcSepx + 1] << 8);
+    return {word.data() + fcSepx + 2, std::min<std::size_t>(cb, word.size() - fcSepx - 2)};
+}
+
+// What the document properties (DOP) say about pages.
+struct PageFlags {
+    bool facingPages = false;
+    int defaultTab = 0;  // twips, 0 when not said
+};
+
+PageFlags ReadPageFlags(const Document& document) {
+    PageFlags flags;
+    const FIBRecord& fib = document.fib();
+    const std::vector<unsigned char>& table = document.tableStream();
+    const std::uint32_t fc = fib.fc[eDop], lcb = fib.lcb[eDop];
+    if (fc < table.size() && lcb >= 12 && table.size() - fc >= 12) {
+        flags.facingPages = (table[fc] & 1) != 0;
+        const int tab = table[fc + 10] | (table[fc + 11] << 8);
+        // Stops closer than a twentieth of an inch or wider than the widest
+        // page are not stops anyone set.
+        if (tab >= 72 && tab <= 31680) flags.defaultTab = tab;
+    }
+    return flags;
+}
+
+bool IsCheckBox(const std::wstring& instruction) {
+    std::size_t at = instruction.find_first_not_of(L" \x01");
+    return at != std::wstring::npos && instruction.compare(at, 12, L"FORMCHECKBOX") == 0;
+}
+
 }  // namespace
 
 ContentBuilder::ContentBuilder(const Document& document, intermediate::odf::TextDocumentPackages& out)
@@ -53,6 +96,27 @@ ContentBuilder::ContentBuilder(const Document& document, intermediate::odf::Text
     m_textBoxes = Plc(table, fib.fc[ePlcftxbxTxt], fib.lcb[ePlcftxbxTxt], 22);
     m_textBoxBase = static_cast<std::uint32_t>(fib.ccpText) + fib.ccpFtn + fib.ccpHdd + fib.ccpAtn + fib.ccpEdn;
 
+    // The sections: where each ends, whether it has a title page and
+    // whether it starts on a new page (the default).
+    Plc sections(table, fib.fc[ePlcfSed], fib.lcb[ePlcfSed], 12);
+    const std::vector<unsigned char>& word = document.wordStream();
+    for (std::size_t i = 0; i < sections.count() && i < kMaxSections; ++i) {
+        SectionInfo info;
+        info.end = sections.position(i + 1);
+        const unsigned char* entry = sections.entry(i);
+        const std::uint32_t fcSepx = entry ? ::common::ByteReader::le32(entry + 2) : 0xFFFFFFFF;
+        if (fcSepx != 0xFFFFFFFF && fcSepx < word.size() && word.size() - fcSepx >= 2) {
+            const std::size_t cb = std::min<std::size_t>(word[fcSepx] | (word[fcSepx + 1] << 8), word.size() - fcSepx - 2);
+            SprmIterator found(nullptr, 0);
+            if (HasSprm(word.data() + fcSepx + 2, cb, 0x300A, &found)) info.titlePage = found.u8() != 0;
+            // Continuous (0) or new column (1); a new page is the default.
+            if (HasSprm(word.data() + fcSepx + 2, cb, 0x3009, &found)) info.newPage = found.u8() >= 2;
+        }
+        // Positions go up; one that does not ends the list.
+        if (!m_sections.empty() && info.end <= m_sections.back().end) break;
+        m_sections.push_back(info);
+    }
+
     Plc starts(table, fib.fc[ePlcfBkf], fib.lcb[ePlcfBkf], 4);
     const auto& names = document.bookmarkNames();
     for (std::size_t i = 0; i < starts.count() && i < names.size(); ++i)
@@ -66,25 +130,69 @@ void ContentBuilder::build() {
     const std::uint32_t total = static_cast<std::uint32_t>(m_text.size());
     buildStory(m_out.content().body(), Story{0, std::min<std::uint32_t>(fib.ccpText, total)});
 
-    // Headers and footers: six stories per section after six separators;
-    // the first section's odd-page ones, else its first-page ones.
+    // Headers and footers: six stories per section after six separators,
+    // in the order even header, odd header, even footer, odd footer, first
+    // header, first footer. An empty story is the previous section's; one
+    // of a single paragraph mark is blank. A section shows its odd ones on
+    // every page, its first ones on its first page when it has a title
+    // page, its even ones on even pages when the document has facing
+    // pages. Each section whose set differs from the one before brings its
+    // own.
     Plc stories(m_doc.tableStream(), fib.fc[ePlcfHdd], fib.lcb[ePlcfHdd], 0);
     const std::uint32_t base = static_cast<std::uint32_t>(fib.ccpText) + fib.ccpFtn;
-    auto story = [&](std::size_t index) {
-        if (index + 1 > stories.count()) return Story{};
-        const std::uint32_t from = base + stories.position(index), to = base + stories.position(index + 1);
-        // A story of one paragraph mark is empty.
-        if (to <= from + 1 || to > total) return Story{};
-        return Story{from, to};
+    const PageFlags flags = ReadPageFlags(m_doc);
+    struct Slot {
+        std::size_t offset;
+        bool header;
+        int kind;
     };
-    const std::size_t headers[] = {7, 10, 6}, footers[] = {9, 11, 8};
-    for (const auto* choice : {headers, footers}) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            Story s = story(choice[k]);
-            if (s.end <= s.start) continue;
-            auto& flow = choice == headers ? m_out.content().addHeader() : m_out.content().addFooter();
-            buildStory(flow.units(), s);
-            break;
+    static const Slot kSlots[] = {
+        {1, true, tc::eHeaderDefault}, {3, false, tc::eHeaderDefault}, {4, true, tc::eHeaderFirst},
+        {5, false, tc::eHeaderFirst},  {0, true, tc::eHeaderEven},     {2, false, tc::eHeaderEven},
+    };
+    const std::size_t count = std::max<std::size_t>(1, m_sections.size());
+    Story inherited[6], previous[6];
+    bool previousUsed[6] = {};
+    // Stories shared by many sections are built once per section that
+    // brings them: all of them together may hold no more characters than
+    // the file does (and a little), so that a damaged file cannot repeat
+    // them without end.
+    std::uint64_t budget = static_cast<std::uint64_t>(total) + kHeaderSlack;
+    for (std::size_t section = 0; section < count && budget > 0; ++section) {
+        const bool titlePage = section < m_sections.size() && m_sections[section].titlePage;
+        Story shown[6];
+        bool used[6];
+        bool same = section > 0;
+        for (std::size_t k = 0; k < 6; ++k) {
+            const std::size_t index = 6 + 6 * section + kSlots[k].offset;
+            if (index + 1 <= stories.count()) {
+                const std::uint32_t from = base + stories.position(index), to = base + stories.position(index + 1);
+                if (to > from && to <= total) inherited[k] = to > from + 1 ? Story{from, to} : Story{};
+            }
+            used[k] = kSlots[k].kind == tc::eHeaderDefault || (kSlots[k].kind == tc::eHeaderFirst && titlePage) ||
+                      (kSlots[k].kind == tc::eHeaderEven && flags.facingPages);
+            shown[k] = used[k] ? inherited[k] : Story{};
+            same = same && used[k] == previousUsed[k] && shown[k].start == previous[k].start && shown[k].end == previous[k].end;
+        }
+        if (same) continue;
+        for (std::size_t k = 0; k < 6; ++k) {
+            previous[k] = shown[k];
+            previousUsed[k] = used[k];
+            // The first section's default ones show nothing when blank.
+            if (!used[k] || (section == 0 && kSlots[k].kind == tc::eHeaderDefault && shown[k].end <= shown[k].start))
+                continue;
+            const int at = static_cast<int>(section);
+            auto& flow = kSlots[k].header ? m_out.content().addHeader(kSlots[k].kind, at)
+                                          : m_out.content().addFooter(kSlots[k].kind, at);
+            if (shown[k].end > shown[k].start) {
+                const std::uint64_t size = shown[k].end - shown[k].start;
+                if (size > budget) {
+                    budget = 0;
+                    break;
+                }
+                budget -= size;
+                buildStory(flow.units(), shown[k]);
+            }
         }
     }
     m_out.content().body().finish();
@@ -113,12 +221,15 @@ void ContentBuilder::collect(Story story, std::vector<Para>& out) const {
     std::uint32_t start = story.start;
     for (std::uint32_t cp = story.start; cp < story.end; ++cp) {
         const wchar_t c = m_text[cp];
-        const bool end = c == 13 || c == 7 || cp + 1 == story.end;
+        // A section break stands where the paragraph mark would.
+        const int section = c == 12 ? sectionEndingAt(cp + 1) : -1;
+        const bool end = c == 13 || c == 7 || section >= 0 || cp + 1 == story.end;
         if (!end) continue;
         Para para;
         para.cpStart = start;
         para.cpEnd = cp + 1;
-        para.mark = (c == 13 || c == 7) ? c : 0;
+        para.mark = (c == 13 || c == 7 || section >= 0) ? c : 0;
+        if (section >= 0) para.sectionBreak = section + 1;
         std::uint32_t fc = 0;
         if (m_doc.pieces().fcOf(cp, fc)) {
             if (const FkpRun* run = papx.find(fc)) last = run;
@@ -267,7 +378,31 @@ void ContentBuilder::buildParagraph(TextUnits& units, const Para& para) {
         const bool special = chpx && HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x0855);
         for (; cp < segmentEnd; ++cp) character(paragraph, m_text[cp], cp, props, chpx, special);
     }
+    // The mark's own look: a list number wears it.
+    if (para.mark && cp == textEnd) {
+        if (const Piece* piece = m_doc.pieces().pieceAt(textEnd))
+            if (const FkpRun* chpx = chpxTable.find(piece->fcAt(textEnd)))
+                paragraph.setMarkProperties(m_pool.intern(formatting.character(chpxTable.bytes(*chpx), chpx->size, styleId)));
+    }
+    if (para.sectionBreak >= 0) {
+        paragraph.setSectionBreak(para.sectionBreak);
+        // The next section starts on a new page.
+        if (m_sections[static_cast<std::size_t>(para.sectionBreak)].newPage) {
+            const wchar_t pageBreak = 12;
+            currentRun(paragraph, nullptr);
+            paragraph.appendText(&pageBreak, 1);
+        }
+    }
     paragraph.finish();
+}
+
+int ContentBuilder::sectionEndingAt(std::uint32_t cp) const {
+    // The last section's end is the end of the text, not a break.
+    if (m_sections.size() < 2) return -1;
+    const auto last = m_sections.end() - 1;
+    const auto it = std::lower_bound(m_sections.begin(), last, cp,
+                                     [](const SectionInfo& s, std::uint32_t at) { return s.end < at; });
+    return it != last && it->end == cp ? static_cast<int>(it - m_sections.begin()) : -1;
 }
 
 bool ContentBuilder::visible() const {
@@ -305,7 +440,10 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
     const FkpTable& chpxTable = m_doc.characterRuns();
     switch (c) {
     case 19:
-        if (m_fields.size() < kMaxFieldDepth) m_fields.push_back(Field());
+        if (m_fields.size() < kMaxFieldDepth) {
+            m_fields.push_back(Field());
+            m_fields.back().data = formFieldData(chpx);
+        }
         return;
     case 20: {
         // An embedded object names its storage on the separator.
@@ -317,7 +455,7 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
         return;
     }
     case 21:
-        fieldEnd(paragraph);
+        fieldEnd(paragraph, props);
         return;
     default: break;
     }
@@ -325,6 +463,8 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
         for (auto it = m_fields.rbegin(); it != m_fields.rend(); ++it) {
             if (!it->inResult) {
                 if (it->instruction.size() < kMaxInstruction) it->instruction += c;
+                // A form field's data may hang on a mark inside its code.
+                if (c == 1 && it->data == kNoData) it->data = formFieldData(chpx);
                 break;
             }
         }
@@ -343,8 +483,18 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
             noteReference(currentRun(paragraph, props), cp);
         }
         return;
-    case 11:
     case 12:
+        // A page break in the body: the page goes on from here. (Section
+        // breaks end their paragraph.) Elsewhere it only ends the line.
+        if (cp < static_cast<std::uint32_t>(std::max<std::int32_t>(0, m_doc.fib().ccpText))) {
+            currentRun(paragraph, props);
+            paragraph.appendText(&c, 1);
+            return;
+        }
+        currentRun(paragraph, props).setLineBreak(true);
+        m_newRun = true;
+        return;
+    case 11:
     case 14:
         currentRun(paragraph, props).setLineBreak(true);
         m_newRun = true;
@@ -387,7 +537,42 @@ void ContentBuilder::fieldSeparator() {
         field.pageField = tc::ITextRun::ePageCount;
 }
 
-void ContentBuilder::fieldEnd(TextParagraph& paragraph) {
+std::uint32_t ContentBuilder::formFieldData(const FkpRun* chpx) const {
+    if (!chpx) return kNoData;
+    const FkpTable& chpxTable = m_doc.characterRuns();
+    SprmIterator location(nullptr, 0), data(nullptr, 0);
+    if (!HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x0806, &data) || data.u8() == 0 ||
+        !HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x6A03, &location))
+        return kNoData;
+    return location.u32();
+}
+
+// A check box's state from its form field data: a picture-like header of
+// 68 bytes, then the data: version, bits (type in bits 0-1, result in bits
+// 2-6), sizes, the name, and the default state. Unknown is unchecked.
+bool ContentBuilder::checkBoxChecked(std::uint32_t at) const {
+    const auto& bytes = m_doc.dataStream();
+    if (at == kNoData || at >= bytes.size()) return false;
+    ::common::ByteReader r(bytes.data() + at, bytes.size() - at);
+    try {
+        const std::uint32_t lcb = r.u32();
+        const std::uint16_t header = r.u16();
+        if (lcb < 68 || header != 0x44) return false;
+        r.seek(68);
+        if (r.u32() != 0xFFFFFFFF) return false;
+        const std::uint16_t bits = r.u16();
+        if ((bits & 3) != 1) return false;  // not a check box
+        const unsigned result = (bits >> 2) & 0x1F;
+        if (result != 25) return result == 1;
+        r.skip(4);                  // cch, hps
+        r.skip(2u * r.u16() + 2);   // the name and its terminator
+        return r.u16() == 1;        // the default state
+    } catch (const ::common::ShortRead&) {
+        return false;
+    }
+}
+
+void ContentBuilder::fieldEnd(TextParagraph& paragraph, const std::shared_ptr<TextCharacterProperties>& props) {
     if (m_fields.empty()) return;
     Field field = std::move(m_fields.back());
     m_fields.pop_back();
@@ -397,6 +582,11 @@ void ContentBuilder::fieldEnd(TextParagraph& paragraph) {
         fieldSeparator();
         field = std::move(m_fields.back());
         m_fields.pop_back();
+    }
+    if (IsCheckBox(field.instruction) && visible()) {
+        const wchar_t box = checkBoxChecked(field.data) ? L'\u2612' : L'\u2610';
+        currentRun(paragraph, props);
+        paragraph.appendText(&box, 1);
     }
     if (!field.pictureUrl.empty() && !field.pictureShown && visible()) {
         auto picture = std::make_unique<intermediate::odf::TextPictureProperties>(m_pictureIds++, 0, 0);
@@ -584,23 +774,15 @@ void ContentBuilder::noteReference(TextRun& run, std::uint32_t cp) {
 
 namespace {
 
-// The page of the first section: its entry in the section table points at
-// its properties in the main stream.
+// The page of the first section, with the document's default tab stops.
 tc::TextPageGeometry FirstPage(const Document& document) {
-    const FIBRecord& fib = document.fib();
-    const std::vector<unsigned char>& table = document.tableStream();
-    const std::uint32_t fc = fib.fc[ePlcfSed], lcb = fib.lcb[ePlcfSed];
-    // One section: two positions and one 12-byte entry.
-    if (lcb < 20 || fc >= table.size() || table.size() - fc < 20) return tc::TextPageGeometry();
-    const std::size_t count = (std::min<std::size_t>(lcb, table.size() - fc) - 4) / 16;
-    if (count == 0) return tc::TextPageGeometry();
-    const std::uint32_t fcSepx = ::common::ByteReader::le32(table.data() + fc + 4 * (count + 1) + 2);
-    const std::vector<unsigned char>& word = document.wordStream();
-    if (fcSepx == 0xFFFFFFFF || fcSepx >= word.size() || word.size() - fcSepx < 2)
-        return Formatting::Section(nullptr, 0);
-    const std::size_t cb = word[fcSepx] | (word[fcSepx + 1] << 8);
-    const std::size_t size = std::min<std::size_t>(cb, word.size() - fcSepx - 2);
-    return Formatting::Section(word.data() + fcSepx + 2, size);
+    const auto sprms = FirstSectionSprms(document);
+    // Without a section table the page is not said; a section without
+    // properties has the default page.
+    tc::TextPageGeometry page;
+    if (sprms.first != nullptr || document.fib().lcb[ePlcfSed] >= 20) page = Formatting::Section(sprms.first, sprms.second);
+    page.defaultTab = ReadPageFlags(document).defaultTab;
+    return page;
 }
 
 std::unique_ptr<intermediate::odf::TextDocumentPackages> Build(const Document& document, CCompoundStorage* storage) {

@@ -22,12 +22,21 @@ public:
     void build();
 
 private:
+    static constexpr std::uint32_t kNoData = 0xFFFFFFFF;
     struct Para {
         std::uint32_t cpStart = 0, cpEnd = 0;  // the mark included
         wchar_t mark = 13;
         TableInfo table;
         const FkpRun* papx = nullptr;
+        int sectionBreak = -1;  // the section that begins after this paragraph
     };
+    struct SectionInfo {
+        std::uint32_t end = 0;  // the character position after its break
+        bool titlePage = false, newPage = true;
+    };
+    static constexpr std::size_t kMaxSections = 4096;
+    // Characters of headers and footers built beyond the file's own.
+    static constexpr std::uint64_t kHeaderSlack = 4096;
     struct Field {
         bool inResult = false;
         std::wstring instruction;
@@ -37,6 +46,8 @@ private:
         // The embedded object's storage in the object pool, for an object field.
         std::wstring object;
         int pageField = 0;
+        // A form field's data in the Data stream.
+        std::uint32_t data = kNoData;
     };
     struct Story {
         std::uint32_t start = 0, end = 0;  // absolute character positions
@@ -55,7 +66,10 @@ private:
     intermediate::odf::TextRun& currentRun(intermediate::odf::TextParagraph& paragraph,
                                            const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props);
     void fieldSeparator();
-    void fieldEnd(intermediate::odf::TextParagraph& paragraph);
+    void fieldEnd(intermediate::odf::TextParagraph& paragraph,
+                  const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props);
+    std::uint32_t formFieldData(const FkpRun* chpx) const;
+    bool checkBoxChecked(std::uint32_t at) const;
     std::shared_ptr<CHART_INFO> embeddedChart();
     void inlinePicture(intermediate::odf::TextRun& run, const FkpRun* chpx);
     void drawnObject(intermediate::odf::TextParagraph& paragraph, std::uint32_t cp,
@@ -63,6 +77,8 @@ private:
     void noteReference(intermediate::odf::TextRun& run, std::uint32_t cp);
     std::shared_ptr<const std::vector<unsigned char>> pictureBytes(const escher::BlipImage& blip, std::wstring& extension);
     bool visible() const;
+    // The section whose break ends just before cp (but not the last), or -1.
+    int sectionEndingAt(std::uint32_t cp) const;
     std::shared_ptr<intermediate::odf::TextHLink> currentLink() const;
 
     const Document& m_doc;
@@ -78,6 +94,7 @@ private:
     int m_depth = 0;  // stories within stories (notes, text boxes)
     std::vector<bool> m_textBoxUsed;  // each story shows once, however many shapes name it
     std::vector<std::pair<std::uint32_t, std::wstring>> m_bookmarks;  // by position
+    std::vector<SectionInfo> m_sections;
     Plc m_footnoteRefs, m_footnoteText, m_endnoteRefs, m_endnoteText, m_shapes, m_textBoxes;
     std::map<const escher::BlipImage*, std::shared_ptr<const std::vector<unsigned char>>> m_blipBytes;
     std::uint32_t m_textBoxBase = 0;

@@ -252,6 +252,7 @@ void Formatting::applyCharacter(const unsigned char* sprms, std::size_t size, Te
         case 0x0836: p.italic = Toggle(it.u8(), base.italic); break;
         case 0x0837: p.strike = Toggle(it.u8(), base.strike); break;
         case 0x2A53: p.strike = Toggle(it.u8(), base.strike); break;
+        case 0x083A: p.smallCaps = Toggle(it.u8(), base.smallCaps); break;
         case 0x083B: p.caps = Toggle(it.u8(), base.caps); break;
         case 0x083C: p.vanish = Toggle(it.u8(), base.vanish); break;
         // Tracked deletions: the page shows the text as it now stands.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Common/CompoundStorage.h"
@@ -275,6 +276,8 @@ TEST(WordDocumentTest, CharacterAndParagraphPropertiesReachTheModel) {
                                              {L"big red", {0x43, 0x4A, 0x30, 0x00, 0x42, 0x2A, 0x06}},
                                              {L"plain", {}}},
                 {0x03, 0x24, 0x01, 0x13, 0xA4, 0xF0, 0x00});
+    b.markLook({0x35, 0x08, 0x01, 0x42, 0x2A, 0x02});  // the mark: bold, blue
+    b.paragraph(L"bare mark");
     Read r = ReadBytes(b.build());
     ASSERT_TRUE(r.doc);
     const tc::ITextParagraph* p = Paragraph(r.doc.get(), 0);
@@ -285,6 +288,234 @@ TEST(WordDocumentTest, CharacterAndParagraphPropertiesReachTheModel) {
     EXPECT_EQ(p->getRunAt(2)->getRunProperties()->isBold(), tc::eFlagNotSet);
     EXPECT_EQ(p->getParagraphProperties()->getAlignement(), tc::eAlignCenter);
     EXPECT_EQ(p->getParagraphProperties()->getSpacingBefore(), 240);
+    // The mark's own look, which a list number wears.
+    const tc::ITextCharacterProperties* mark = p->getMarkProperties();
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->isBold(), tc::eFlagOn);
+    EXPECT_EQ(mark->getFontColor(), 0x0000FF);
+    const tc::ITextCharacterProperties* bare = Paragraph(r.doc.get(), 1)->getMarkProperties();
+    EXPECT_TRUE(bare == nullptr || bare->isBold() == tc::eFlagNotSet);
+}
+
+// A page break, and a section break before a section that starts a new
+// page, go on to the next page; a line break ends the line.
+TEST(WordDocumentTest, PageAndSectionBreaks) {
+    DocBuilder b;
+    b.paragraph(L"one\x0Ctwo\x0Bthree");
+    // A section break stands where the paragraph mark would.
+    b.paragraph(L"first section ends", {}, 12).section({});
+    b.paragraph(L"continuous", {}, 12).section({0x09, 0x30, 0x00});
+    b.paragraph(L"last").section({0x09, 0x30, 0x02});
+    b.header(L"head\x0Cline");  // outside the body a page break ends the line
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    const tc::ITextParagraph* p = Paragraph(r.doc.get(), 0);
+    EXPECT_EQ(L"one\ftwothree", TextOf(p));
+    auto breaks = [](const tc::ITextParagraph* q) {
+        int n = 0;
+        for (unsigned i = 0; q && i < q->getRunCount(); ++i) n += q->getRunAt(i)->lineBreak() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(1, breaks(p));
+    // A section break ends its paragraph and says which section follows;
+    // the second section is continuous, the third starts a new page.
+    struct Expected {
+        const wchar_t* text;
+        int sectionBreak;
+    } expected[] = {{L"first section ends", 1}, {L"continuous\f", 2}, {L"last", -1}};
+    for (unsigned i = 0; i < 3; ++i) {
+        const tc::ITextParagraph* q = Paragraph(r.doc.get(), i + 1);
+        ASSERT_TRUE(q);
+        EXPECT_EQ(expected[i].text, TextOf(q)) << i;
+        EXPECT_EQ(expected[i].sectionBreak, q->getSectionBreak()) << i;
+        EXPECT_EQ(0, breaks(q)) << i;
+    }
+    EXPECT_EQ(-1, p->getSectionBreak());
+    ASSERT_EQ(1u, r.doc->getHeadersCount());
+    const tc::ITextParagraph* head = Paragraph(r.doc->getHeaderAt(0), 0);
+    EXPECT_EQ(L"headline", TextOf(head));
+    EXPECT_EQ(1, breaks(head));
+}
+
+namespace {
+
+// The document properties: facing pages in bit 0 of the first byte, the
+// default tab width at byte 10.
+DocBuilder::Bytes Dop(bool facing, int tab) {
+    DocBuilder::Bytes dop(84, 0);
+    dop[0] = facing ? 1 : 0;
+    dop[10] = static_cast<unsigned char>(tab & 0xFF);
+    dop[11] = static_cast<unsigned char>(tab >> 8);
+    return dop;
+}
+
+}  // namespace
+
+// The first section's odd header stands on every page; its first-page one
+// only with a title page, its even-page one only with facing pages. A
+// first page without a story of its own shows none.
+TEST(WordDocumentTest, HeadersForTheFirstPageAndEvenPages) {
+    typedef std::vector<std::pair<int, std::wstring>> Flows;
+    struct Case {
+        const char* what;
+        bool titlePage, facing, firstFooter;
+        Flows headers, footers;
+    } cases[] = {
+        {"neither", false, false, true, {{tc::eHeaderDefault, L"Odd"}}, {{tc::eHeaderDefault, L"Foot"}}},
+        {"title page", true, false, true, {{tc::eHeaderDefault, L"Odd"}, {tc::eHeaderFirst, L"First"}},
+         {{tc::eHeaderDefault, L"Foot"}, {tc::eHeaderFirst, L"First foot"}}},
+        {"title page, no first footer", true, false, false, {{tc::eHeaderDefault, L"Odd"}, {tc::eHeaderFirst, L"First"}},
+         {{tc::eHeaderDefault, L"Foot"}, {tc::eHeaderFirst, L""}}},
+        {"facing pages", false, true, true, {{tc::eHeaderDefault, L"Odd"}, {tc::eHeaderEven, L"Even"}},
+         {{tc::eHeaderDefault, L"Foot"}, {tc::eHeaderEven, L""}}},
+    };
+    for (const Case& c : cases) {
+        DocBuilder b;
+        b.paragraph(L"Body");
+        b.header(L"Odd").firstHeader(L"First").evenHeader(L"Even").footer(L"Foot");
+        if (c.firstFooter) b.firstFooter(L"First foot");
+        b.section(c.titlePage ? DocBuilder::Bytes{0x0A, 0x30, 0x01} : DocBuilder::Bytes{0x0A, 0x30, 0x00});
+        b.dop(Dop(c.facing, 720));
+        Read r = ReadBytes(b.build());
+        ASSERT_TRUE(r.doc) << c.what;
+        Flows headers, footers;
+        for (unsigned i = 0; i < r.doc->getHeadersCount(); ++i) {
+            const auto* flow = r.doc->getHeaderAt(i);
+            headers.emplace_back(r.doc->getHeaderKind(i), flow->getUnitsCount() ? TextOf(Paragraph(flow, 0)) : L"");
+        }
+        for (unsigned i = 0; i < r.doc->getFootersCount(); ++i) {
+            const auto* flow = r.doc->getFooterAt(i);
+            footers.emplace_back(r.doc->getFooterKind(i), flow->getUnitsCount() ? TextOf(Paragraph(flow, 0)) : L"");
+        }
+        EXPECT_EQ(c.headers, headers) << c.what;
+        EXPECT_EQ(c.footers, footers) << c.what;
+    }
+}
+
+// A section brings its own headers and footers when they differ from the
+// section before: its own stories, or the ones it carries on (an empty
+// story), now with a title page. A section that changes nothing brings none.
+TEST(WordDocumentTest, HeadersOfLaterSections) {
+    DocBuilder b;
+    b.paragraph(L"one", {}, 12).section({});
+    b.paragraph(L"two", {}, 12).section({});                  // the same headers as the first
+    b.paragraph(L"three", {}, 12).section({0x0A, 0x30, 0x01});  // a title page
+    b.paragraph(L"four").section({});
+    b.header(L"Head").footer(L"Foot");
+    // The third section: its own first header, its odd footer blank, the
+    // rest carried on. The fourth: a new odd header.
+    b.story(6 + 12 + 4, L"Third first").story(6 + 12 + 3, L"", true);
+    b.story(6 + 18 + 1, L"Fourth");
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    typedef std::vector<std::tuple<int, int, std::wstring>> Flows;  // section, kind, text
+    Flows headers, footers;
+    for (unsigned i = 0; i < r.doc->getHeadersCount(); ++i) {
+        const auto* flow = r.doc->getHeaderAt(i);
+        headers.emplace_back(r.doc->getHeaderSection(i), r.doc->getHeaderKind(i),
+                             flow->getUnitsCount() ? TextOf(Paragraph(flow, 0)) : L"");
+    }
+    for (unsigned i = 0; i < r.doc->getFootersCount(); ++i) {
+        const auto* flow = r.doc->getFooterAt(i);
+        footers.emplace_back(r.doc->getFooterSection(i), r.doc->getFooterKind(i),
+                             flow->getUnitsCount() ? TextOf(Paragraph(flow, 0)) : L"");
+    }
+    const Flows expectedHeaders = {{0, tc::eHeaderDefault, L"Head"},
+                                   {2, tc::eHeaderDefault, L"Head"},
+                                   {2, tc::eHeaderFirst, L"Third first"},
+                                   {3, tc::eHeaderDefault, L"Fourth"}};
+    const Flows expectedFooters = {{0, tc::eHeaderDefault, L"Foot"},
+                                   {2, tc::eHeaderDefault, L""},
+                                   {2, tc::eHeaderFirst, L""},
+                                   {3, tc::eHeaderDefault, L""}};
+    EXPECT_EQ(expectedHeaders, headers);
+    EXPECT_EQ(expectedFooters, footers);
+}
+
+// Sections that each bring the same long header (their title pages come
+// and go) build it again each time, but never more characters than the
+// file holds, and a little.
+TEST(WordDocumentTest, HeadersRepeatedBySectionsAreBounded) {
+    DocBuilder b;
+    for (int i = 0; i < 8; ++i)
+        b.paragraph(L"part", {}, i < 7 ? 12 : 13).section(i % 2 ? DocBuilder::Bytes{0x0A, 0x30, 0x01} : DocBuilder::Bytes{});
+    const std::wstring head(3000, L'h');
+    b.header(head);
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    std::size_t built = 0, withText = 0;
+    for (unsigned i = 0; i < r.doc->getHeadersCount(); ++i) {
+        const auto* flow = r.doc->getHeaderAt(i);
+        if (flow->getUnitsCount() == 0) continue;
+        built += TextOf(Paragraph(flow, 0)).size();
+        ++withText;
+    }
+    EXPECT_GE(withText, 2u);  // the first sections have it
+    EXPECT_LT(withText, 8u);  // not every one
+    EXPECT_LE(built, 3000u + 8 * 5 + 4096 + 64);  // the file's characters, and the slack
+}
+
+TEST(WordDocumentTest, TheDefaultTabWidthComesFromTheDocumentProperties) {
+    struct Case {
+        const char* what;
+        DocBuilder::Bytes dop;
+        int expected;
+    } cases[] = {
+        {"one centimetre", Dop(false, 567), 567},
+        {"half an inch", Dop(true, 720), 720},
+        {"none", Dop(false, 0), 0},
+        {"not a width", Dop(false, 0xFFFF), 0},
+        {"properties cut short", DocBuilder::Bytes{0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        DocBuilder b;
+        b.paragraph(L"a\tb").dop(c.dop);
+        Read r = ReadBytes(b.build());
+        ASSERT_TRUE(r.doc) << c.what;
+        EXPECT_EQ(c.expected, r.doc->getPageGeometry().defaultTab) << c.what;
+    }
+}
+
+// A check box shows its state from the form field's data: its result, or
+// its default when the result says so; without data it shows unchecked.
+TEST(WordDocumentTest, FormCheckBoxesShowTheirState) {
+    using Bytes = DocBuilder::Bytes;
+    auto data = [](unsigned type, unsigned result, int byDefault) {
+        Bytes b(68, 0);
+        b[0] = 90;    // the size of it all
+        b[4] = 0x44;  // the header's size
+        const Bytes ff = {0xFF, 0xFF, 0xFF, 0xFF, static_cast<unsigned char>(type | (result << 2)), 0, 0, 0, 20, 0,
+                          1, 0, 'x', 0, 0, 0,  // the name "x"
+                          static_cast<unsigned char>(byDefault), 0};
+        b.insert(b.end(), ff.begin(), ff.end());
+        return b;
+    };
+    Bytes cut = data(1, 25, 1);
+    cut.resize(80);
+    struct Case {
+        const char* what;
+        Bytes data;
+        bool withData;
+        const wchar_t* expected;
+    } cases[] = {
+        {"checked", data(1, 1, 0), true, L"\u2612 Yes"},
+        {"unchecked", data(1, 0, 1), true, L"\u2610 Yes"},
+        {"as its default, checked", data(1, 25, 1), true, L"\u2612 Yes"},
+        {"as its default, unchecked", data(1, 25, 0), true, L"\u2610 Yes"},
+        {"no data", Bytes(), false, L"\u2610 Yes"},
+        {"data cut short", cut, true, L"\u2610 Yes"},
+        {"not a check box's data", data(0, 1, 1), true, L"\u2610 Yes"},
+    };
+    const Bytes special = {0x55, 0x08, 0x01};
+    for (const Case& c : cases) {
+        DocBuilder b;
+        if (!c.data.empty()) b.dataStream(c.data);
+        const Bytes begin = c.withData ? Bytes{0x55, 0x08, 0x01, 0x06, 0x08, 0x01, 0x03, 0x6A, 0, 0, 0, 0} : special;
+        b.paragraph({{L"\x13", begin}, {L" FORMCHECKBOX ", {}}, {L"\x15", special}, {L" Yes", {}}});
+        Read r = ReadBytes(b.build());
+        ASSERT_TRUE(r.doc) << c.what;
+        EXPECT_EQ(c.expected, TextOf(Paragraph(r.doc.get(), 0))) << c.what;
+    }
 }
 
 TEST(WordDocumentTest, Word95TextInTheCodePageItsFontsName) {

@@ -51,6 +51,8 @@ TEST(WordFormattingTest, CharacterSprmsByFamily) {
          [](const TextCharacterProperties& p) { return p.caps == 2; }},
         {"double strike", Sprm(0x2A53, {1}), [](const TextCharacterProperties& p) { return p.strike == 1; }},
         {"hidden", Sprm(0x083C, {1}), [](const TextCharacterProperties& p) { return p.vanish == 1; }},
+        {"small caps", Sprm(0x083A, {1}), [](const TextCharacterProperties& p) { return p.smallCaps == 1 && p.caps == 0; }},
+        {"caps", Sprm(0x083B, {1}), [](const TextCharacterProperties& p) { return p.caps == 1 && p.smallCaps == 0; }},
         {"tracked deletion hides", Sprm(0x0800, {1}), [](const TextCharacterProperties& p) { return p.vanish == 1; }},
         {"tracked deletion off", Sprm(0x0800, {0}), [](const TextCharacterProperties& p) { return p.vanish == 0; }},
         {"underline kind", Sprm(0x2A3E, {3}), [](const TextCharacterProperties& p) { return p.underline == 1; }},
@@ -95,6 +97,13 @@ TEST(WordFormattingTest, ParagraphSprmsByFamily) {
         {"left indent", Sprm(0x840F, {0xD0, 0x02}), [](const TextParagraphProperties& p) { return p.indentLeft == 720; }},
         {"left indent (logical)", Sprm(0x845E, {0x68, 0x01}), [](const TextParagraphProperties& p) { return p.indentLeft == 360; }},
         {"right indent", Sprm(0x840E, {0xD0, 0x02}), [](const TextParagraphProperties& p) { return p.indentRight == 720; }},
+        // Indents may be negative: the text stands out into the margin.
+        {"negative left indent", Sprm(0x840F, {0x98, 0xFE}), [](const TextParagraphProperties& p) { return p.indentLeft == -360; }},
+        {"negative right indent", Sprm(0x845D, {0xFF, 0xFF}), [](const TextParagraphProperties& p) { return p.indentRight == -1; }},
+        {"no indent sprm leaves indents not set", Sprm(0x2461, {0}),
+         [](const TextParagraphProperties& p) {
+             return p.indentLeft == intermediate::common::kIndentNotSet && p.indentHanging == intermediate::common::kIndentNotSet;
+         }},
         {"hanging first line", Sprm(0x8411, {0x98, 0xFE}),
          [](const TextParagraphProperties& p) { return p.indentHanging == 360 && p.indentFirstLine == 0; }},
         {"indented first line", Sprm(0x8460, {0x68, 0x01}),

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <unordered_set>
 #include <cwchar>
 
 #include "Common/ExceptionContainer.h"
@@ -37,6 +38,42 @@ void ExcelDocumentWriter::__convert() {
 }
 
 namespace {
+
+// Cells read to find a chart's labels among a sheet's own.
+const std::size_t kMaxCellsSearched = 1000000;
+
+// The trimmed texts of a sheet's cells, as far as kMaxCellsSearched goes.
+std::unordered_set<std::wstring> cellTexts(intermediate::common::ITable& table) {
+    std::unordered_set<std::wstring> out;
+    std::vector<unsigned> columns;
+    for (auto c = table.BeginColumn(); c != table.EndColumn(); ++c) columns.push_back((*c)->GetIndex());
+    std::size_t read = 0;
+    for (auto r = table.BeginRow(); r != table.EndRow() && read < kMaxCellsSearched; ++r)
+        for (unsigned c : columns) {
+            if (++read > kMaxCellsSearched) break;
+            const ::common::data::DataCell* cell = (*r)->GetCell(c);
+            if (cell != nullptr) out.insert(output::OneLine(cell->GetValue(), 4096));
+        }
+    return out;
+}
+
+// True when every label of the chart (series names, categories) is a cell of
+// the page: its data is there for everyone to read, and a hidden copy would
+// only say it twice.
+bool labelsOnPage(const CHART_INFO& chart, const std::unordered_set<std::wstring>& cells) {
+    std::size_t labels = 0;
+    auto found = [&](const std::wstring& text) {
+        const std::wstring label = output::OneLine(text, 4096);
+        if (label.empty()) return true;
+        ++labels;
+        return cells.count(label) != 0;
+    };
+    for (const CHART_SERIES& s : chart.series)
+        if (!found(s.name)) return false;
+    for (const std::wstring& c : chart.categories)
+        if (!found(c)) return false;
+    return labels > 0;
+}
 
 std::string hexColour(unsigned rgb) {
     char b[16];
@@ -543,6 +580,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
     }
     index = 0;
     std::map<std::wstring, std::string> dataTables;  // picture -> id of its data table
+    std::optional<std::unordered_set<std::wstring>> pageCells;
     for (ITable::ChartIterator it = table->BeginChart(); it != table->EndChart(); ++it, ++index) {
         const std::shared_ptr<CHART_INFO>& chart = *it;
         if (!chart) continue;
@@ -567,12 +605,17 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         const std::wstring name = chartPicture(chart, m_names->name(output::OutputNames::eSheetChart, k, index));
         if (common::errorPending()) return;
         if (name.empty()) continue;
-        // Its data, for those who cannot see the picture: once per picture on a page.
+        // Its data, for those who cannot see the picture, once per picture on
+        // a page, unless the page's own cells already hold it.
+        if (!pageCells) pageCells = cellTexts(*table);
+        const bool hidden = !labelsOnPage(*chart, *pageCells);
         const auto described = dataTables.emplace(name, "tsro-chart-" + std::to_string(index));
         doc << "<img style=\"position: absolute; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
             << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\""
-            << output::EscapeAttribute(ChartAltText(*chart).substr(0, kMaxAltText)) << "\" aria-describedby=\"" << described.first->second << "\">\n";
-        if (described.second) doc << output::ChartDataTable(*chart, described.first->second);
+            << output::EscapeAttribute(ChartAltText(*chart).substr(0, kMaxAltText)) << "\"";
+        if (hidden) doc << " aria-describedby=\"" << described.first->second << "\"";
+        doc << ">\n";
+        if (hidden && described.second) doc << output::ChartDataTable(*chart, described.first->second);
     }
     auto textObjects = [&](ITable::TextObjectIterator begin, ITable::TextObjectIterator end, int kind) {
         for (ITable::TextObjectIterator it = begin; it != end; ++it) {

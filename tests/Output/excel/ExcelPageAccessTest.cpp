@@ -118,9 +118,9 @@ TEST(ExcelPageAccess, LanguageAndTitles) {
     }
 }
 
-// A chart's picture is described by its title and kind and by a table of
-// its data that screen readers find and eyes do not.
-TEST(ExcelPageAccess, ChartsCarryTheirDataAsAHiddenTable) {
+// A bar chart "Sales <2024>" of one series "East & West" over Q1 and Q2,
+// drawn twice on a sheet whose cells are given.
+XlsxBuilder chartBook(const std::string& cells) {
     const std::string chart =
         "<c:chartSpace xmlns:c=\"c\" xmlns:a=\"a\"><c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>Sales &lt;2024&gt;</a:t></a:r></a:p>"
         "</c:rich></c:tx></c:title><c:plotArea><c:barChart><c:ser><c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>East &amp; West</c:v>"
@@ -132,7 +132,7 @@ TEST(ExcelPageAccess, ChartsCarryTheirDataAsAHiddenTable) {
         "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:row>1</xdr:row></xdr:from><xdr:to><xdr:col>8</xdr:col><xdr:row>16</xdr:row>"
         "</xdr:to><xdr:graphicFrame><a:graphic><a:graphicData><c:chart xmlns:c=\"c\" r:id=\"rId1\"/></a:graphicData></a:graphic>"
         "</xdr:graphicFrame></xdr:twoCellAnchor>";
-    XlsxBuilder b = book({{"S", std::string(kCell) + "<drawing r:id=\"rId1\"/>"}});
+    XlsxBuilder b = book({{"S", cells + "<drawing r:id=\"rId1\"/>"}});
     b.part("xl/worksheets/_rels/sheet1.xml.rels",
            XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"d\" Target=\"../drawings/drawing1.xml\"/>"))
         .part("xl/drawings/drawing1.xml",
@@ -140,6 +140,13 @@ TEST(ExcelPageAccess, ChartsCarryTheirDataAsAHiddenTable) {
         .part("xl/drawings/_rels/drawing1.xml.rels",
               XlsxBuilder::rels("<Relationship Id=\"rId1\" Type=\"c\" Target=\"../charts/chart1.xml\"/>"))
         .part("xl/charts/chart1.xml", chart);
+    return b;
+}
+
+// A chart's picture is described by its title and kind and by a table of
+// its data that screen readers find and eyes do not.
+TEST(ExcelPageAccess, ChartsCarryTheirDataAsAHiddenTable) {
+    const XlsxBuilder b = chartBook(kCell);
     const Converted out(b, "charts");
     const std::string page = out.page(1);
     EXPECT_EQ(2u, countOf(page, "alt=\"Sales &lt;2024&gt; (bar chart)\" aria-describedby=\"tsro-chart-0\"")) << page;
@@ -155,6 +162,31 @@ TEST(ExcelPageAccess, ChartsCarryTheirDataAsAHiddenTable) {
     const std::string css = slurp(out.dir.file("charts_worksheet_1.css"));
     EXPECT_NE(std::string::npos, css.find(".tsro-sr{position:absolute!important;width:1px;height:1px;"));
     EXPECT_EQ(std::string::npos, css.find("tsro-sr{display:none"));
+}
+
+// A chart whose labels are all cells of the page needs no hidden copy of its
+// data: the cells are there for screen readers already.
+TEST(ExcelPageAccess, ChartsOfTheCellsOnThePageAreNotRepeated) {
+    auto row = [](int r, const std::string& a, const std::string& b) {
+        return "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>" + a +
+               "</t></is></c><c r=\"B" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>" + b + "</t></is></c></row>";
+    };
+    const struct {
+        const char* what;
+        std::string cells;
+        bool table;
+    } cases[] = {
+        {"all labels", "<sheetData>" + row(1, "", "East &amp; West") + row(2, "Q1", "3.5") + row(3, " Q2 ", "-4") + "</sheetData>", false},
+        {"a category missing", "<sheetData>" + row(1, "", "East &amp; West") + row(2, "Q1", "3.5") + "</sheetData>", true},
+        {"no labels", kCell, true},
+    };
+    for (const auto& c : cases) {
+        const Converted out(chartBook(c.cells), "cells");
+        const std::string page = out.page(1);
+        EXPECT_EQ(c.table ? 1u : 0u, countOf(page, "<table class=\"tsro-sr\"")) << c.what;
+        EXPECT_EQ(c.table ? 2u : 0u, countOf(page, "aria-describedby=")) << c.what;
+        EXPECT_EQ(2u, countOf(page, "alt=\"Sales &lt;2024&gt; (bar chart)\"")) << c.what;
+    }
 }
 
 // A picture's alternative text is its description, else its title, else its

@@ -485,11 +485,23 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     m_fontRules.clear();
     // The geometry every position on the page is measured with.
     m_geometry = Geometry();
-    m_geometry.defaultColumn = std::floor(m_fontHeight * table->GetDefColumnWidth());
+    // Widths count the default font's digits, as the spreadsheet measures
+    // them: a digit is about half the font's size in pixels.
+    const double digit = std::max(1.0, std::round(m_fontHeight * 96.0 / 72.0 / 2.0));
+    // A column's own width carries its padding already; the default one is
+    // in characters, with padding added and rounded up to 8 pixels.
+    auto columnPixels = [digit](double width) {
+        if (!(width > 0)) return 0.0;
+        return std::floor((256.0 * std::min(width, 255.0) + std::floor(128.0 / digit)) / 256.0 * digit);
+    };
+    m_geometry.defaultColumn = std::ceil((std::max(0.0, std::min(table->GetDefColumnWidth(), 255.0)) * digit + 5.0) / 8.0) * 8.0;
     m_geometry.defaultRow = table->GetDefRowHeight();
     // Hidden rows and columns take no room: objects over them move up and left.
     for (ITable::ColumnIterator c = table->BeginColumn(); c != table->EndColumn(); ++c)
-        m_geometry.columnWidth[(*c)->GetIndex()] = (*c)->IsHidden() ? 0 : std::floor(m_fontHeight * (*c)->GetWidth());
+        m_geometry.columnWidth[(*c)->GetIndex()] = (*c)->IsHidden() ? 0
+                                                   // the readers give a column without a width of its own the default
+                                                   : (*c)->GetWidth() == table->GetDefColumnWidth() ? m_geometry.defaultColumn
+                                                   : columnPixels((*c)->GetWidth());
     std::map<long, unsigned> heights;
     for (ITable::RowIterator r = table->BeginRow(); r != table->EndRow(); ++r) {
         const double height = (*r)->IsHidden() ? 0 : std::floor((*r)->GetHeight());

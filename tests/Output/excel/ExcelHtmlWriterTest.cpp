@@ -295,8 +295,10 @@ TEST(ExcelHtmlWriter2007Test, ChartsArePicturesBesideTheGrid) {
     // The alternative text names the chart and says what kind it is.
     EXPECT_NE(std::string::npos, page.find("src=\"charts_worksheet_1-CHART-0.png\" alt=\"&lt;b&gt;Sales&quot; &amp; more (bar chart)\""));
     EXPECT_EQ(std::string::npos, page.find("CHART-1"));
-    // 80-pixel default columns and 15-pixel rows: one column and one row in, ten rows high.
-    EXPECT_NE(std::string::npos, page.find("top:15px; left:80px; height:150px;"));
+    // 64-pixel default columns (eight 7-pixel digits and the padding, rounded up to
+    // 8 pixels, as the spreadsheet shows them) and 15-pixel rows: one column and one
+    // row in, ten rows high.
+    EXPECT_NE(std::string::npos, page.find("top:15px; left:64px; height:150px;"));
     EXPECT_TRUE(FileSystem::fileExists(FileSystem::stringToWstring(dir.file("charts_worksheet_1-CHART-0.png"))));
     EXPECT_FALSE(FileSystem::fileExists(FileSystem::stringToWstring(dir.file("charts_worksheet_1-CHART-1.png"))));
     // A sheet with only a chart is written in full: its style sheet too.
@@ -789,7 +791,7 @@ TEST(ExcelHtmlWriterGridTest, TextRunsOverEmptyNeighbours) {
                "<row r=\"5\">" + inline2007("H5", "centre" + longText, 3) + "</row>"
                "<row r=\"6\"><c r=\"A6\"><v>12345678</v></c></row>"
                "<row r=\"7\">" + inline2007("A7", "filled" + longText) + "<c r=\"B7\" s=\"4\"/></row>"
-               "<row r=\"8\">" + inline2007("A8", "short") + "</row>"
+               "<row r=\"8\">" + inline2007("A8", "ok") + "</row>"
                "</sheetData>");
     testsupport::TempDir dir;
     const std::string page = convert2007(dir, b, "spill");
@@ -800,7 +802,7 @@ TEST(ExcelHtmlWriterGridTest, TextRunsOverEmptyNeighbours) {
     };
     const Case cases[] = {{"left", 2, 15, true},     {"stopped", 2, 2, true}, {"wrapped", 1, 1, true},
                           {"right", 2, 15, false},   {"centre", 3, 15, false}, {"12345678", 1, 1, true},
-                          {"filled", 1, 1, true},    {"short", 1, 1, true}};
+                          {"filled", 1, 1, true},    {"ok", 1, 1, true}};
     for (const Case& c : cases) {
         const std::vector<std::string> cells = rowCells(page, ">" + std::string(c.text));
         ASSERT_FALSE(cells.empty()) << c.text;
@@ -1190,9 +1192,9 @@ std::vector<Placed> placedPictures(const std::string& page) {
 // is in however wide that cell is, a one-cell anchor reaches as far as its
 // size, a picture placed on the page goes on the cells under it.
 TEST(ExcelHtmlWriterPicturesTest, PicturesSitWhereTheirAnchorsSay) {
-    // Column A is 10 characters (70 pixels in the spreadsheet, 100 on the
-    // page), column B 50 (350 and 500); rows are of the default height, 20
-    // pixels in the spreadsheet and 15 on the page.
+    // Column A is 10 characters (70 pixels, in the spreadsheet as on the
+    // page), column B 50 (350); rows are of the default height, 20 pixels in
+    // the spreadsheet and 15 on the page.
     const double pixel = 9525, aPixels = 70, row = reader::common::kEmuPerRow;
     auto emu = [](double v) { return std::to_string(static_cast<long long>(v)); };
     const std::string twoCell =
@@ -1220,9 +1222,9 @@ TEST(ExcelHtmlWriterPicturesTest, PicturesSitWhereTheirAnchorsSay) {
         const char* what;
         long top, left, height;
     } expected[] = {
-        {"two cells, offsets in a wide column", 15, 100 + 500 * 100 / 350, 30},
+        {"two cells, offsets in a wide column", 15, 70 + 100, 30},
         {"one cell and a size", 75, 0, 45},
-        {"a place on the page", 30, 100 + 500 * 50 / 350, 30},
+        {"a place on the page", 30, 70 + 50, 30},
     };
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(expected[i].top, placed[i].top, 1) << expected[i].what;

@@ -296,9 +296,9 @@ TEST(ExcelHtmlWriter2007Test, ChartsArePicturesBesideTheGrid) {
     EXPECT_NE(std::string::npos, page.find("src=\"charts_worksheet_1-CHART-0.png\" alt=\"&lt;b&gt;Sales&quot; &amp; more (bar chart)\""));
     EXPECT_EQ(std::string::npos, page.find("CHART-1"));
     // 64-pixel default columns (eight 7-pixel digits and the padding, rounded up to
-    // 8 pixels, as the spreadsheet shows them) and 15-pixel rows: one column and one
-    // row in, ten rows high.
-    EXPECT_NE(std::string::npos, page.find("top:15px; left:64px; height:150px;"));
+    // 8 pixels) and 20-pixel rows (15 points), as the spreadsheet shows them: one
+    // column and one row in, ten rows high.
+    EXPECT_NE(std::string::npos, page.find("top:20px; left:64px; height:200px;"));
     EXPECT_TRUE(FileSystem::fileExists(FileSystem::stringToWstring(dir.file("charts_worksheet_1-CHART-0.png"))));
     EXPECT_FALSE(FileSystem::fileExists(FileSystem::stringToWstring(dir.file("charts_worksheet_1-CHART-1.png"))));
     // A sheet with only a chart is written in full: its style sheet too.
@@ -1193,8 +1193,7 @@ std::vector<Placed> placedPictures(const std::string& page) {
 // size, a picture placed on the page goes on the cells under it.
 TEST(ExcelHtmlWriterPicturesTest, PicturesSitWhereTheirAnchorsSay) {
     // Column A is 10 characters (70 pixels, in the spreadsheet as on the
-    // page), column B 50 (350); rows are of the default height, 20 pixels in
-    // the spreadsheet and 15 on the page.
+    // page), column B 50 (350); rows are of the default height, 20 pixels.
     const double pixel = 9525, aPixels = 70, row = reader::common::kEmuPerRow;
     auto emu = [](double v) { return std::to_string(static_cast<long long>(v)); };
     const std::string twoCell =
@@ -1222,9 +1221,9 @@ TEST(ExcelHtmlWriterPicturesTest, PicturesSitWhereTheirAnchorsSay) {
         const char* what;
         long top, left, height;
     } expected[] = {
-        {"two cells, offsets in a wide column", 15, 70 + 100, 30},
-        {"one cell and a size", 75, 0, 45},
-        {"a place on the page", 30, 70 + 50, 30},
+        {"two cells, offsets in a wide column", 20, 70 + 100, 40},
+        {"one cell and a size", 100, 0, 60},
+        {"a place on the page", 40, 70 + 50, 40},
     };
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(expected[i].top, placed[i].top, 1) << expected[i].what;

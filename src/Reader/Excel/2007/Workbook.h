@@ -328,7 +328,7 @@ private:
     Workbook* m_workbook;
     std::wstring m_name;
     ::common::data::DataTable m_table;
-    double m_defRowHeight = 15.0;
+    double m_defRowHeight = 20.0;  // pixels: 15 points, the height a sheet that says none has
     bool m_defRowHeightGiven = false;
     bool m_gridLines = true;
     bool m_hidden = false;

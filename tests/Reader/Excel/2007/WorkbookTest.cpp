@@ -133,7 +133,7 @@ TEST(Workbook2007Test, GridGeometry) {
         ASSERT_NE(t->EndColumn(), it) << c;
         EXPECT_DOUBLE_EQ(widths[c], (*it)->GetWidth()) << c;
     }
-    EXPECT_DOUBLE_EQ(15.0, (*t->GetRowIterAt(0))->GetHeight());
+    EXPECT_DOUBLE_EQ(20.0, (*t->GetRowIterAt(0))->GetHeight());  // 15 points, in pixels
     EXPECT_NEAR(39.9, (*t->GetRowIterAt(2))->GetHeight(), 1e-9);
 
     XlsxBuilder d;

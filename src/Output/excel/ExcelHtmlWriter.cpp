@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_set>
 #include <cwchar>
+#include <cwctype>
 
 #include "Common/ExceptionContainer.h"
 #include "Common/FileSystem.h"
@@ -73,6 +74,17 @@ bool labelsOnPage(const CHART_INFO& chart, const std::unordered_set<std::wstring
     for (const std::wstring& c : chart.categories)
         if (!found(c)) return false;
     return labels > 0;
+}
+
+// A digit's width in ems for the faces sheets use most (their digits all
+// share one width); other faces are taken as wide as Arial's.
+double DigitWidth(const std::wstring& face) {
+    std::wstring f;
+    for (wchar_t c : face) f.push_back(static_cast<wchar_t>(std::towlower(c)));
+    if (f == L"calibri" || f == L"carlito") return 0.507;
+    if (f.find(L"times") == 0 || f == L"liberation serif") return 0.5;
+    if (f.find(L"courier") == 0 || f == L"consolas" || f == L"liberation mono") return 0.6;
+    return 0.556;
 }
 
 std::string hexColour(unsigned rgb) {
@@ -486,8 +498,10 @@ void ExcelHtmlWriter::writeSheet(ITable* table, unsigned k) {
     // The geometry every position on the page is measured with.
     m_geometry = Geometry();
     // Widths count the default font's digits, as the spreadsheet measures
-    // them: a digit is about half the font's size in pixels.
-    const double digit = std::max(1.0, std::round(m_fontHeight * 96.0 / 72.0 / 2.0));
+    // them, in whole pixels.
+    const IFontFace* defaultFont = m_document ? m_document->GetDefaultFont() : nullptr;
+    const double digit = std::max(1.0, std::round(m_fontHeight * 96.0 / 72.0 *
+                                                  DigitWidth(defaultFont != nullptr ? defaultFont->GetName() : std::wstring())));
     // A column's own width carries its padding already; the default one is
     // in characters, with padding added and rounded up to 8 pixels.
     auto columnPixels = [digit](double width) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "Common/ByteReader.h"
 #include "Common/Logger.h"
@@ -539,4 +540,18 @@ unsigned long CCompoundStorage::HeldSize(const ContainerEntry& e) const {
         static_cast<unsigned long long>(e.bigBlock ? m_bigBlockSize : m_smallBlockSize);
     const unsigned long long held = static_cast<unsigned long long>(e.chain.size()) * blockSize;
     return held < e.size ? static_cast<unsigned long>(held) : e.size;
+}
+
+bool ReadWholeStream(CCompoundStorage& storage, const wchar_t* name, std::vector<unsigned char>& out, std::uint64_t cap) {
+    std::unique_ptr<CCompoundStream> stream(storage.OpenStream(name));
+    if (!stream) return false;
+    unsigned char chunk[65536];
+    for (;;) {
+        unsigned long got = 0;
+        const long failed = stream->Read(chunk, sizeof chunk, &got);
+        if (out.size() + got > cap) return false;
+        out.insert(out.end(), chunk, chunk + got);
+        if (failed || got == 0) break;
+    }
+    return true;
 }

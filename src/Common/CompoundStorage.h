@@ -129,3 +129,9 @@ private:
     CCompoundStorage* m_storage;
     unsigned int m_index;
 };
+
+// Appends the whole of a stream to out, as long as its sectors really are
+// (whatever size the directory claims). False when there is no such stream,
+// or it holds more than cap bytes.
+bool ReadWholeStream(CCompoundStorage& storage, const wchar_t* name, std::vector<unsigned char>& out,
+                     std::uint64_t cap = UINT64_MAX);

@@ -435,19 +435,6 @@ DecryptedPackage openAgile(ByteReader r, const Package& package, const std::stri
     return out;
 }
 
-bool readStream(CCompoundStorage& storage, const wchar_t* name, std::uint64_t cap, Bytes& out) {
-    std::unique_ptr<CCompoundStream> stream(storage.OpenStream(name));
-    if (!stream) return false;
-    unsigned char chunk[65536];
-    for (;;) {
-        unsigned long got = 0;
-        const long failed = stream->Read(chunk, sizeof chunk, &got);
-        if (out.size() + got > cap) return false;
-        out.insert(out.end(), chunk, chunk + got);
-        if (failed || got == 0) break;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -473,9 +460,9 @@ DecryptedPackage DecryptPackage(const unsigned char* info, std::size_t infoSize,
 
 DecryptedPackage DecryptPackage(CCompoundStorage& storage, const std::string& password, const Limits& limits) {
     Bytes info, package;
-    if (!readStream(storage, L"EncryptionInfo", kMaxInfoBytes, info))
+    if (!ReadWholeStream(storage, L"EncryptionInfo", info, kMaxInfoBytes))
         return failure(PackageStatus::Damaged, "no encryption info");
-    if (!readStream(storage, L"EncryptedPackage", limits.maxPackageBytes + 8 + 16, package))
+    if (!ReadWholeStream(storage, L"EncryptedPackage", package, limits.maxPackageBytes + 8 + 16))
         return failure(PackageStatus::Unsupported, "no package, or too large a package");
     return DecryptPackage(info.data(), info.size(), package.data(), package.size(), password, limits);
 }

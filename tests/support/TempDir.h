@@ -6,10 +6,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+// A file's whole content; empty when it cannot be read.
+inline std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
 
 // The names in a folder, hidden ones left out, sorted.
 inline std::vector<std::string> FilesUnder(const std::string& folder) {

@@ -40,40 +40,48 @@ void ExcelDocumentWriter::__convert() {
 
 namespace {
 
-// Cells read to find a chart's labels among a sheet's own.
+// Cells read to find charts' labels among a sheet's own.
 const std::size_t kMaxCellsSearched = 1000000;
 
-// The trimmed texts of a sheet's cells, as far as kMaxCellsSearched goes.
-std::unordered_set<std::wstring> cellTexts(intermediate::common::ITable& table) {
-    std::unordered_set<std::wstring> out;
+// A chart's labels (series names, categories) as the page shows text.
+template <class F>
+void forEachLabel(const CHART_INFO& chart, F f) {
+    for (const CHART_SERIES& s : chart.series) f(output::OneLine(s.name, 4096));
+    for (const std::wstring& c : chart.categories) f(output::OneLine(c, 4096));
+}
+
+// Which of the labels are texts of the sheet's cells: the cells are read
+// until all are found, as far as kMaxCellsSearched goes.
+std::unordered_set<std::wstring> labelsAmongCells(intermediate::common::ITable& table, std::unordered_set<std::wstring> labels) {
+    std::unordered_set<std::wstring> found;
+    labels.erase(std::wstring());
     std::vector<unsigned> columns;
     for (auto c = table.BeginColumn(); c != table.EndColumn(); ++c) columns.push_back((*c)->GetIndex());
     std::size_t read = 0;
-    for (auto r = table.BeginRow(); r != table.EndRow() && read < kMaxCellsSearched; ++r)
+    for (auto r = table.BeginRow(); r != table.EndRow() && !labels.empty() && read < kMaxCellsSearched; ++r)
         for (unsigned c : columns) {
-            if (++read > kMaxCellsSearched) break;
+            if (++read > kMaxCellsSearched || labels.empty()) break;
             const ::common::data::DataCell* cell = (*r)->GetCell(c);
-            if (cell != nullptr) out.insert(output::OneLine(cell->GetValue(), 4096));
+            if (cell == nullptr) continue;
+            const auto it = labels.find(output::OneLine(cell->GetValue(), 4096));
+            if (it == labels.end()) continue;
+            found.insert(*it);
+            labels.erase(it);
         }
-    return out;
+    return found;
 }
 
-// True when every label of the chart (series names, categories) is a cell of
-// the page: its data is there for everyone to read, and a hidden copy would
-// only say it twice.
+// True when every label of the chart is a cell of the page: its data is
+// there for everyone to read, and a hidden copy would only say it twice.
 bool labelsOnPage(const CHART_INFO& chart, const std::unordered_set<std::wstring>& cells) {
     std::size_t labels = 0;
-    auto found = [&](const std::wstring& text) {
-        const std::wstring label = output::OneLine(text, 4096);
-        if (label.empty()) return true;
+    bool all = true;
+    forEachLabel(chart, [&](const std::wstring& label) {
+        if (label.empty()) return;
         ++labels;
-        return cells.count(label) != 0;
-    };
-    for (const CHART_SERIES& s : chart.series)
-        if (!found(s.name)) return false;
-    for (const std::wstring& c : chart.categories)
-        if (!found(c)) return false;
-    return labels > 0;
+        all = all && cells.count(label) != 0;
+    });
+    return all && labels > 0;
 }
 
 // A digit's width in ems for the faces sheets use most (their digits all
@@ -606,7 +614,11 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
     }
     index = 0;
     std::map<std::wstring, std::string> dataTables;  // picture -> id of its data table
-    std::optional<std::unordered_set<std::wstring>> pageCells;
+    // The charts' labels found among the page's cells, looked for once.
+    std::unordered_set<std::wstring> labels;
+    for (ITable::ChartIterator it = table->BeginChart(); it != table->EndChart(); ++it)
+        if (*it) forEachLabel(**it, [&labels](const std::wstring& label) { labels.insert(label); });
+    const std::unordered_set<std::wstring> pageLabels = labelsAmongCells(*table, std::move(labels));
     for (ITable::ChartIterator it = table->BeginChart(); it != table->EndChart(); ++it, ++index) {
         const std::shared_ptr<CHART_INFO>& chart = *it;
         if (!chart) continue;
@@ -633,8 +645,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         if (name.empty()) continue;
         // Its data, for those who cannot see the picture, once per picture on
         // a page, unless the page's own cells already hold it.
-        if (!pageCells) pageCells = cellTexts(*table);
-        const bool hidden = !labelsOnPage(*chart, *pageCells);
+        const bool hidden = !labelsOnPage(*chart, pageLabels);
         const auto described = dataTables.emplace(name, "tsro-chart-" + std::to_string(index));
         doc << "<img style=\"position: absolute; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
             << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\""

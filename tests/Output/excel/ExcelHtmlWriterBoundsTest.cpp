@@ -22,12 +22,7 @@ namespace {
 // The entry page's template, for the pages written here.
 const int kResources = setenv("OFFICE_PLUGINS_RESOURCES", TESSARO_RESOURCES, 1);
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using testsupport::slurp;
 
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;

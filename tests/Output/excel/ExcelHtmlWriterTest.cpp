@@ -33,12 +33,7 @@ namespace {
 using testsupport::BiffBuilder;
 typedef BiffBuilder::Body Body;
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using testsupport::slurp;
 
 struct Recorded : INewFileEvent {
     std::vector<std::wstring> files;

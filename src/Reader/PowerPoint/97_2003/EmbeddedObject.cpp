@@ -31,15 +31,7 @@ const std::size_t kMaxDocumentText = 20000;
 // missing.
 std::vector<unsigned char> streamBytes(CCompoundStorage& storage, const wchar_t* name) {
     std::vector<unsigned char> out;
-    std::unique_ptr<CCompoundStream> stream(storage.OpenStream(name));
-    if (!stream) return out;
-    unsigned char chunk[65536];
-    for (;;) {
-        unsigned long got = 0;
-        const long failed = stream->Read(chunk, sizeof chunk, &got);
-        out.insert(out.end(), chunk, chunk + got);
-        if (failed || got == 0) break;
-    }
+    ReadWholeStream(storage, name, out);
     return out;
 }
 

@@ -33,17 +33,8 @@ const std::size_t kMaxFields = 256;
 
 std::vector<unsigned char> readStream(CCompoundStorage& storage, const wchar_t* name, bool* present = nullptr) {
     std::vector<unsigned char> out;
-    std::unique_ptr<CCompoundStream> stream(storage.OpenStream(name));
-    if (present) *present = stream != nullptr;
-    if (!stream) return out;
-    // Grows with what the sectors really hold, whatever size the directory claims.
-    unsigned char chunk[65536];
-    for (;;) {
-        unsigned long got = 0;
-        const long failed = stream->Read(chunk, sizeof chunk, &got);
-        out.insert(out.end(), chunk, chunk + got);
-        if (failed || got == 0) break;
-    }
+    const bool found = ReadWholeStream(storage, name, out);
+    if (present) *present = found;
     return out;
 }
 

@@ -67,17 +67,7 @@ Document::Document(std::vector<unsigned char> bareStream) : m_word(std::move(bar
 Document::~Document() = default;
 
 bool Document::readStream(const wchar_t* name, std::vector<unsigned char>& out, bool required) {
-    std::unique_ptr<CCompoundStream> stream(m_storage->OpenStream(name));
-    if (!stream) return !required;
-    // Grows with what the sectors really hold, whatever size the directory claims.
-    unsigned char chunk[65536];
-    for (;;) {
-        unsigned long got = 0;
-        const long failed = stream->Read(chunk, sizeof chunk, &got);
-        out.insert(out.end(), chunk, chunk + got);
-        if (failed || got == 0) break;
-    }
-    return true;
+    return ReadWholeStream(*m_storage, name, out) || !required;
 }
 
 void Document::parse() {

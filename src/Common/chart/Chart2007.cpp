@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -21,6 +23,18 @@ std::wstring text(DOMNode* node) {
     std::wstring value;
     if (node != nullptr) reader::common::AssignTagValue(node, value);
     return value;
+}
+
+// A number label as a sheet shows it in General: the cache keeps binary
+// noise ("67.010000000000005") that fifteen digits drop.
+std::wstring numberLabel(DOMNode* v) {
+    const char* raw = v->valueUtf8();
+    double d = 0;
+    char b[32];
+    std::to_chars_result r{b, std::errc::invalid_argument};
+    if (raw != nullptr && ::common::ParseWholeDouble(raw, d) && std::isfinite(d))
+        r = std::to_chars(b, b + sizeof b, d, std::chars_format::general, 15);
+    return r.ec == std::errc() ? std::wstring(b, r.ptr) : text(v);
 }
 
 float number(DOMNode* v) {
@@ -181,10 +195,14 @@ std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document) {
             DOMNode* cat = child(ser, "cat");
             if (cat == nullptr) cat = child(ser, "xVal");
             DOMNode* labels = dataOf(cat, "strRef", "strCache", "strLit");
-            if (labels == nullptr) labels = dataOf(cat, "numRef", "numCache", "numLit");
-            if (labels == nullptr) labels = dataOf(cat, "multiLvlStrRef", "multiLvlStrCache", "multiLvlStrLit");
-            if (labels != nullptr && is(labels, "multiLvlStrCache")) labels = child(labels, "lvl");
-            if (labels != nullptr) eachPoint(labels, [&](DOMNode* v) { info->categories.push_back(text(v)); });
+            DOMNode* numbers = labels == nullptr ? dataOf(cat, "numRef", "numCache", "numLit") : nullptr;
+            if (numbers != nullptr) {
+                eachPoint(numbers, [&](DOMNode* v) { info->categories.push_back(numberLabel(v)); });
+            } else {
+                if (labels == nullptr) labels = dataOf(cat, "multiLvlStrRef", "multiLvlStrCache", "multiLvlStrLit");
+                if (labels != nullptr && is(labels, "multiLvlStrCache")) labels = child(labels, "lvl");
+                if (labels != nullptr) eachPoint(labels, [&](DOMNode* v) { info->categories.push_back(text(v)); });
+            }
         }
 
         if (DOMNode* tx = child(ser, "tx")) {

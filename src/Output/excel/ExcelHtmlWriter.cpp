@@ -40,8 +40,10 @@ void ExcelDocumentWriter::__convert() {
 
 namespace {
 
-// Cells read to find charts' labels among a sheet's own.
+// Cells read to find charts' labels among a sheet's own, and the values of
+// a chart without labels looked for (beyond it its table is written).
 const std::size_t kMaxCellsSearched = 1000000;
+const std::size_t kMaxValuesSearched = 10000;
 
 // A chart's labels (series names, categories) as the page shows text.
 template <class F>
@@ -71,17 +73,36 @@ std::unordered_set<std::wstring> labelsAmongCells(intermediate::common::ITable& 
     return found;
 }
 
-// True when every label of the chart is a cell of the page: its data is
-// there for everyone to read, and a hidden copy would only say it twice.
-bool labelsOnPage(const CHART_INFO& chart, const std::unordered_set<std::wstring>& cells) {
-    std::size_t labels = 0;
+bool hasLabels(const CHART_INFO& chart) {
+    bool any = false;
+    forEachLabel(chart, [&any](const std::wstring& label) { any = any || !label.empty(); });
+    return any;
+}
+
+// A chart without labels is known by its values, as plain numbers show them.
+template <class F>
+void forEachValue(const CHART_INFO& chart, F f) {
+    std::size_t count = 0;
+    for (const CHART_SERIES& s : chart.series) count += s.values.size();
+    if (count > kMaxValuesSearched || hasLabels(chart)) return;
+    for (const CHART_SERIES& s : chart.series)
+        for (float v : s.values) f(common::widenBytes(output::ChartValueText(v)));
+}
+
+// True when the chart's data are cells of the page: every label, or for a
+// chart without labels every value. They are there for everyone to read,
+// and a hidden copy would only say them twice.
+bool dataOnPage(const CHART_INFO& chart, const std::unordered_set<std::wstring>& cells) {
+    std::size_t seen = 0;
     bool all = true;
-    forEachLabel(chart, [&](const std::wstring& label) {
-        if (label.empty()) return;
-        ++labels;
-        all = all && cells.count(label) != 0;
-    });
-    return all && labels > 0;
+    auto check = [&](const std::wstring& text) {
+        if (text.empty()) return;
+        ++seen;
+        all = all && cells.count(text) != 0;
+    };
+    forEachLabel(chart, check);
+    forEachValue(chart, check);
+    return all && seen > 0;
 }
 
 // A digit's width in ems for the faces sheets use most (their digits all
@@ -617,7 +638,10 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
     // The charts' labels found among the page's cells, looked for once.
     std::unordered_set<std::wstring> labels;
     for (ITable::ChartIterator it = table->BeginChart(); it != table->EndChart(); ++it)
-        if (*it) forEachLabel(**it, [&labels](const std::wstring& label) { labels.insert(label); });
+        if (*it) {
+            forEachLabel(**it, [&labels](const std::wstring& label) { labels.insert(label); });
+            forEachValue(**it, [&labels](const std::wstring& value) { labels.insert(value); });
+        }
     const std::unordered_set<std::wstring> pageLabels = labelsAmongCells(*table, std::move(labels));
     for (ITable::ChartIterator it = table->BeginChart(); it != table->EndChart(); ++it, ++index) {
         const std::shared_ptr<CHART_INFO>& chart = *it;
@@ -645,7 +669,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         if (name.empty()) continue;
         // Its data, for those who cannot see the picture, once per picture on
         // a page, unless the page's own cells already hold it.
-        const bool hidden = !labelsOnPage(*chart, pageLabels);
+        const bool hidden = !dataOnPage(*chart, pageLabels);
         const auto described = dataTables.emplace(name, "tsro-chart-" + std::to_string(index));
         doc << "<img style=\"position: absolute; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
             << "px; height:" << std::to_string(chart->height) << "px;\" src=\"" << output::EscapeAttribute(m_pathPrefix + narrow(name)) << "\" alt=\""

@@ -89,6 +89,28 @@ TEST(Chart2007, TitleParagraphsSeriesAndCategories) {
     EXPECT_EQ(info->categories, (std::vector<std::wstring>{L"Jan", L"Feb", L"Mar"}));
 }
 
+// Number categories read as a sheet shows them, not as the cache stores
+// their binary value; what is not a number stays as written.
+TEST(Chart2007, NumberCategoriesReadAsTheSheetShowsThem) {
+    auto chart = [](const std::string& cache) {
+        return chartXml("<c:plotArea><c:lineChart><c:ser><c:cat><c:numRef><c:numCache><c:formatCode>General</c:formatCode>" + cache +
+                        "</c:numCache></c:numRef></c:cat><c:val><c:numLit><c:pt><c:v>1</c:v></c:pt></c:numLit></c:val></c:ser>"
+                        "</c:lineChart></c:plotArea>");
+    };
+    const struct {
+        const char* stored;
+        const wchar_t* shown;
+    } cases[] = {
+        {"67.010000000000005", L"67.01"}, {"121.5", L"121.5"}, {"2014", L"2014"}, {"-0.30000000000000004", L"-0.3"},
+        {"1E+20", L"1e+20"}, {"0", L"0"}, {"n/a", L"n/a"}, {"12abc", L"12abc"}, {"", L""},
+    };
+    for (const auto& c : cases) {
+        const auto info = CChart2007::fromString(chart(std::string("<c:pt idx=\"0\"><c:v>") + c.stored + "</c:v></c:pt>").c_str());
+        ASSERT_EQ(1u, info->categories.size()) << c.stored;
+        EXPECT_EQ(c.shown, info->categories[0]) << c.stored;
+    }
+}
+
 TEST(Chart2007, DamagedSeriesStopsTheListKeepingEarlierOnes) {
     const std::string noCache = "<c:ser><c:val><c:numRef><c:f>A1</c:f></c:numRef></c:val></c:ser>";
     const std::string pointWithoutValue = "<c:ser><c:val><c:numRef><c:numCache><c:pt/></c:numCache></c:numRef></c:val></c:ser>";

@@ -115,12 +115,15 @@ TEST(ExcelPageAccess, LanguageAndTitles) {
 
 // A bar chart "Sales <2024>" of one series "East & West" over Q1 and Q2,
 // drawn twice on a sheet whose cells are given.
-XlsxBuilder chartBook(const std::string& cells) {
+// Without labels the series has neither name nor categories.
+XlsxBuilder chartBook(const std::string& cells, bool labels = true) {
+    const std::string named =
+        "<c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>East &amp; West</c:v>"
+        "</c:pt></c:strCache></c:strRef></c:tx><c:cat><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>Q1</c:v></c:pt><c:pt idx=\"1\"><c:v>Q2</c:v>"
+        "</c:pt></c:strCache></c:strRef></c:cat>";
     const std::string chart =
         "<c:chartSpace xmlns:c=\"c\" xmlns:a=\"a\"><c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>Sales &lt;2024&gt;</a:t></a:r></a:p>"
-        "</c:rich></c:tx></c:title><c:plotArea><c:barChart><c:ser><c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>East &amp; West</c:v>"
-        "</c:pt></c:strCache></c:strRef></c:tx><c:cat><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>Q1</c:v></c:pt><c:pt idx=\"1\"><c:v>Q2</c:v>"
-        "</c:pt></c:strCache></c:strRef></c:cat><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>3.5</c:v></c:pt><c:pt idx=\"1\"><c:v>-4</c:v>"
+        "</c:rich></c:tx></c:title><c:plotArea><c:barChart><c:ser>" + (labels ? named : std::string()) + "<c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>3.5</c:v></c:pt><c:pt idx=\"1\"><c:v>-4</c:v>"
         "</c:pt></c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart></c:chartSpace>";
     // The same chart twice: its data is on the page once, for both pictures.
     const std::string anchor =
@@ -169,14 +172,17 @@ TEST(ExcelPageAccess, ChartsOfTheCellsOnThePageAreNotRepeated) {
     const struct {
         const char* what;
         std::string cells;
-        bool table;
+        bool labels, table;
     } cases[] = {
-        {"all labels", "<sheetData>" + row(1, "", "East &amp; West") + row(2, "Q1", "3.5") + row(3, " Q2 ", "-4") + "</sheetData>", false},
-        {"a category missing", "<sheetData>" + row(1, "", "East &amp; West") + row(2, "Q1", "3.5") + "</sheetData>", true},
-        {"no labels", kCell, true},
+        {"all labels", "<sheetData>" + row(1, "", "East &amp; West") + row(2, "Q1", "3.5") + row(3, " Q2 ", "-4") + "</sheetData>", true, false},
+        {"a category missing", "<sheetData>" + row(1, "", "East &amp; West") + row(2, "Q1", "3.5") + "</sheetData>", true, true},
+        {"no labels on the page", kCell, true, true},
+        // A chart without labels is its values: cells showing them are its data.
+        {"every value", "<sheetData>" + row(1, "3.5", "x") + row(2, "y", "-4") + "</sheetData>", false, false},
+        {"a value missing", "<sheetData>" + row(1, "3.5", "x") + row(2, "y", "-4.5") + "</sheetData>", false, true},
     };
     for (const auto& c : cases) {
-        const Converted out(chartBook(c.cells), "cells");
+        const Converted out(chartBook(c.cells, c.labels), "cells");
         const std::string page = out.page(1);
         EXPECT_EQ(c.table ? 1u : 0u, countOf(page, "<table class=\"tsro-sr\"")) << c.what;
         EXPECT_EQ(c.table ? 2u : 0u, countOf(page, "aria-describedby=")) << c.what;

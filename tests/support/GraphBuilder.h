@@ -20,9 +20,13 @@ public:
         b.eof();
         b.bof(0x8000);
     }
-    Graph& label(unsigned row, unsigned col, const std::string& text) {
+    // The length in two bytes as some graphs write it, or in one as the
+    // old LABEL layout has it.
+    Graph& label(unsigned row, unsigned col, const std::string& text, bool byteLength = false) {
         Body body;
-        body.u16(row).u16(col).u8(0).u8(0).u8(0).u16(static_cast<unsigned>(text.size()));
+        body.u16(row).u16(col).u8(0).u8(0).u8(0);
+        if (byteLength) body.u8(static_cast<unsigned>(text.size()));
+        else body.u16(static_cast<unsigned>(text.size()));
         for (unsigned char c : text) body.u8(c);
         b.record(0x0004, body);
         return *this;

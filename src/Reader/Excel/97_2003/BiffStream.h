@@ -180,6 +180,8 @@ public:
 };
 
 bool IsBof(unsigned id);
+// The substream type of Microsoft Graph's datasheet and chart.
+const unsigned kGraphSubstream = 0x8000;
 // Walks past a substream whose BOF has been read, nested ones included.
 void SkipSubstream(std::stringstream& s);
 

@@ -312,6 +312,7 @@ IBiffEngine* ChartObject::__Handle(const BIFFRECORDTYPE& id, std::stringstream& 
 }
 
 void ChartObject::resolveCellReferences(ExcelSheet*, const Workbook* workbook) {
+    if (!m_datasheet.empty()) return;  // a graph's data are its datasheet's
     auto each = [&](const chartx::CHART_DATA_RANGE& r, auto f) {
         unsigned cells = 0;
         for (unsigned row = r.firstRow; row <= r.lastRow; ++row)
@@ -358,7 +359,10 @@ void ChartObject::readDatasheetCell(const RecordHeader& h, std::stringstream& s)
         const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, r.f64());
         if (end.ec == std::errc()) text.assign(buffer, end.ptr);
     } else {
-        const unsigned count = r.u16();
+        // The length is one byte in the old LABEL layout, two in some
+        // graphs': the record's size tells which.
+        unsigned count = r.u8();
+        if (r.left() != count) count |= r.u8() << 8;
         std::string bytes(std::min<std::uint64_t>(count, r.left()), '\0');
         if (!bytes.empty()) r.bytes(&bytes[0], bytes.size());
         text = ::common::DecodeCodePage(1252, bytes);

@@ -151,10 +151,12 @@ void ExcelSheet::Read(std::stringstream& s) {
     const unsigned type = bof.u16();
     s.clear();
     s.seekg(h.end());
-    if (type == 0x0020) {
-        // A chart sheet is one chart, placed at the page's origin.
+    if (type == 0x0020 || type == kGraphSubstream) {
+        // A chart sheet is one chart, placed at the page's origin; a graph's
+        // series come from the datasheet its substream carries.
         m_chartSheet = true;
         readChart(s, nullptr);
+        if (type == kGraphSubstream && !m_chartObjects.empty()) m_chartObjects.back()->resolveDatasheet();
         return;
     }
     if (type == 0x0006) {

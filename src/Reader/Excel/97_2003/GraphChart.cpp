@@ -11,7 +11,7 @@ namespace excel97_2003 {
 
 namespace {
 
-const unsigned kGraphChart = 0x8000, kChart = 0x0020;
+const unsigned kChart = 0x0020;
 
 // The substream type of the BOF at the stream's position, which is read;
 // -1 when there is none.
@@ -38,7 +38,7 @@ std::shared_ptr<CHART_INFO> ReadGraphChart(const std::string& workbookStream) {
         for (int substream = 0; substream < 16; ++substream) {
             const long type = readBof(s);
             if (type < 0) return nullptr;
-            if (type != kGraphChart && type != kChart) {
+            if (type != kGraphSubstream && type != kChart) {
                 SkipSubstream(s);
                 continue;
             }

@@ -384,16 +384,26 @@ std::vector<std::streamoff> walkSubstreams(std::stringstream& s, std::streamoff 
 
 }  // namespace
 
-bool Workbook::holdsSheetBof(std::stringstream& s, std::streamoff at, std::streamoff globalsEnd) const {
-    if (at < globalsEnd) return false;
+namespace {
+
+// The type a BOF at the position gives its substream; -1 without one.
+long substreamType(std::stringstream& s, std::streamoff at) {
     s.clear();
     s.seekg(at);
     RecordHeader bof;
-    if (!PeekHeader(s, bof) || bof.id != BOF || bof.size < 4) return false;
+    if (!PeekHeader(s, bof) || bof.id != BOF || bof.size < 4) return -1;
     ReadHeader(s, bof);
     BiffReader r(s, bof.end());
     r.u16();
-    return r.u16() != 0x0005;  // not a second globals substream
+    return r.u16();
+}
+
+}  // namespace
+
+bool Workbook::holdsSheetBof(std::stringstream& s, std::streamoff at, std::streamoff globalsEnd) const {
+    if (at < globalsEnd) return false;
+    const long type = substreamType(s, at);
+    return type >= 0 && type != 0x0005;  // not a second globals substream
 }
 
 void Workbook::readSheets(std::stringstream& s, std::streamoff next) {
@@ -402,6 +412,17 @@ void Workbook::readSheets(std::stringstream& s, std::streamoff next) {
     std::vector<std::streamoff> substreams;
     for (std::streamoff at : walkSubstreams(s, next))
         if (holdsSheetBof(s, at, next)) substreams.push_back(at);
+    // A graph saved as a workbook lists no sheets: its chart is the one.
+    if (m_pending.empty()) {
+        for (std::streamoff at : substreams)
+            if (substreamType(s, at) == kGraphSubstream) {
+                PendingSheet graph;
+                graph.position = static_cast<std::uint32_t>(at);
+                graph.name = L"Chart1";
+                m_pending.push_back(graph);
+                break;
+            }
+    }
     std::size_t walked = 0;
     std::set<std::streamoff> read;
     for (const PendingSheet& p : m_pending) {

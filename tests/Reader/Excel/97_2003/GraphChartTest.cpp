@@ -68,15 +68,24 @@ TEST(GraphChart, SeriesTakeTheirRowOrColumnOfTheDatasheet) {
 }
 
 TEST(GraphChart, HeadingsInWindows1252AndNumbersAsShown) {
+    // Headings' lengths come in one byte or two: both read the same text,
+    // a heading of 4 bytes whose first letter would read as a length too.
+    for (bool byteLength : {false, true}) {
+        Graph g;
+        g.label(0, 1, "Caf\xE9 \x80", byteLength).label(1, 0, "Dawn", byteLength).number(1, 1, 2.5);
+        g.plotBy(false).series(1, L"").bars();
+        const std::shared_ptr<CHART_INFO> chart = ReadGraphChart(g.stream());
+        ASSERT_TRUE(chart) << byteLength;
+        ASSERT_EQ(1u, chart->series.size());
+        EXPECT_EQ(L"Caf\u00E9 \u20AC", chart->series[0].name) << byteLength;
+        EXPECT_EQ(std::vector<std::wstring>{L"Dawn"}, chart->categories) << byteLength;
+        EXPECT_EQ(std::vector<float>{2.5f}, chart->series[0].values);
+    }
     Graph g;
-    g.label(0, 1, "Caf\xE9 \x80").number(1, 0, 1996).number(1, 1, 2.5);
-    g.plotBy(false).series(1, L"").bars();
+    g.number(1, 0, 1996).number(1, 1, 2.5).plotBy(false).series(1, L"").bars();
     const std::shared_ptr<CHART_INFO> chart = ReadGraphChart(g.stream());
     ASSERT_TRUE(chart);
-    ASSERT_EQ(1u, chart->series.size());
-    EXPECT_EQ(L"Caf\u00E9 \u20AC", chart->series[0].name);
     EXPECT_EQ(std::vector<std::wstring>{L"1996"}, chart->categories);
-    EXPECT_EQ(std::vector<float>{2.5f}, chart->series[0].values);
 }
 
 TEST(GraphChart, DamagedAndForeignStreamsGiveNoChart) {

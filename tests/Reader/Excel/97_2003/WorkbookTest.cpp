@@ -15,6 +15,7 @@
 #include "Reader/Excel/97_2003/Workbook.h"
 #include "support/BiffBuilder.h"
 #include "support/EscherBuilder.h"
+#include "support/GraphBuilder.h"
 #include "support/PropertySetBuilder.h"
 #include "support/TempDir.h"
 
@@ -278,6 +279,26 @@ TEST_F(WorkbookTest, StreamNamesInOtherLetterCases) {
         ASSERT_TRUE(wb && wb->IsValid()) << log;
         EXPECT_EQ(L"42", wb->sheets()[0]->getCellValue(0, 0));
     }
+}
+
+// A graph saved as a workbook lists no sheet: its chart, with its
+// datasheet's data, is the one sheet shown.
+TEST_F(WorkbookTest, GraphSavedAsAWorkbookShowsItsChart) {
+    testsupport::Graph g;
+    g.label(0, 1, "Dawn", true).label(0, 2, "Dusk", true).label(1, 0, "Percent", true).number(1, 1, 0.5).number(1, 2, 80.5);
+    g.plotBy(true).series(1, L"Percent").bars();
+    g.b.eof();
+    std::unique_ptr<Workbook> wb = read(g.b, L"Book");
+    ASSERT_TRUE(wb && wb->IsValid()) << log;
+    ASSERT_EQ(1u, wb->sheets().size());
+    const ExcelSheet& sheet = *wb->sheets()[0];
+    EXPECT_TRUE(sheet.isChartSheet());
+    ASSERT_EQ(1u, sheet.charts().size());
+    const CHART_INFO& chart = *sheet.charts()[0];
+    EXPECT_EQ((std::vector<std::wstring>{L"Dawn", L"Dusk"}), chart.categories);
+    ASSERT_EQ(1u, chart.series.size());
+    EXPECT_EQ(L"Percent", chart.series[0].name);
+    EXPECT_EQ((std::vector<float>{0.5f, 80.5f}), chart.series[0].values);
 }
 
 TEST_F(WorkbookTest, SheetPositionThatHoldsNoBof) {

@@ -207,6 +207,7 @@ void Document::readWord95() {
             try {
                 PieceTable candidate;
                 candidate.read(common::ByteReader(m_word.data() + fc, lcb), true);
+                if (candidate.looksSixteenBit(m_word)) candidate.read(common::ByteReader(m_word.data() + fc, lcb), false);
                 if (candidate.pieces().empty() || candidate.pieces().back().cpEnd < characters / 2) continue;
                 m_pieces = candidate;
                 pieces = true;

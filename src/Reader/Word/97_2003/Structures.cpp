@@ -189,6 +189,20 @@ void PieceTable::readSimple(std::uint32_t fcMin, std::uint32_t characters, bool 
     m_pieces.push_back(piece);
 }
 
+bool PieceTable::looksSixteenBit(const std::vector<unsigned char>& stream) const {
+    const std::size_t kSample = 4096;
+    std::size_t odd = 0, zero = 0;
+    for (const Piece& piece : m_pieces) {
+        for (std::size_t i = 1; i < piece.cpEnd - piece.cpStart && odd < kSample; i += 2) {
+            if (piece.fc + i >= stream.size()) break;
+            ++odd;
+            if (stream[piece.fc + i] == 0) ++zero;
+        }
+        if (odd >= kSample) break;
+    }
+    return odd >= 8 && zero * 10 >= odd * 8;
+}
+
 void PieceTable::loadText(const std::vector<unsigned char>& stream, unsigned codePage, std::size_t maxCharacters) {
     m_text.clear();
     common::CodePageDecoder decoder(codePage);

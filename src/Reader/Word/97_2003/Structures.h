@@ -109,6 +109,10 @@ public:
     // files every piece is 8-bit and positions are plain.
     void read(common::ByteReader clx, bool word95 = false);
     void readSimple(std::uint32_t fcMin, std::uint32_t characters, bool compressed);
+    // True when the pieces, read as 8-bit, would be mostly the zero high
+    // bytes of 16-bit text: some writers mark their files as Word 95 yet
+    // store pieces as later versions do.
+    bool looksSixteenBit(const std::vector<unsigned char>& wordStream) const;
     // Reads the characters of every piece, clipped to what the stream holds
     // and to at most maxCharacters in all. 8-bit text goes through the code
     // page (1252 unless the document says another).

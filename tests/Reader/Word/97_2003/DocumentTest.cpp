@@ -552,6 +552,47 @@ TEST(WordDocumentTest, Word95TextInTheCodePageItsFontsName) {
     }
 }
 
+// A file saved fast keeps its text in pieces. Word 95's are 8-bit; some
+// writers mark their files as Word 95 yet store 16-bit pieces, which read
+// as 8-bit would be every other character a zero.
+TEST(WordDocumentTest, Word95PiecesOfEitherWidth) {
+    struct Case {
+        const char* what;
+        std::string bytes;  // the text as stored
+        unsigned characters;
+        const wchar_t* expected;
+    } cases[] = {
+        {"8-bit", "Plain text, two pieces\r", 23, L"Plain text, two pieces"},
+        {"16-bit", std::string("W\0i\0d\0e\0 \0t\0e\0x\0t\0,\0 \0t\0w\0o\0 \0p\0i\0e\0c\0e\0s\0\r\0", 44), 22,
+         L"Wide text, two pieces"},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> word(0x400, 0);
+        auto put16 = [&](std::size_t at, unsigned v) { word[at] = v & 0xFF; word[at + 1] = (v >> 8) & 0xFF; };
+        auto put32 = [&](std::size_t at, unsigned v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+        put16(0, 0xA5DC);
+        put16(2, 104);  // Word 95
+        put16(6, 0x0409);
+        put16(10, 0x0004);  // saved fast: the text is in pieces
+        put32(0x18, 0x200);
+        put32(0x34, c.characters);
+        std::copy(c.bytes.begin(), c.bytes.end(), word.begin() + 0x200);
+        // Two pieces in the stream's order, the second from the text's middle.
+        const unsigned width = c.bytes.size() / c.characters, half = c.characters / 2;
+        const std::size_t clx = 0x300;
+        word[clx] = 2;
+        put32(clx + 1, 3 * 4 + 2 * 8);
+        put32(clx + 5, 0), put32(clx + 9, half), put32(clx + 13, c.characters);
+        put32(clx + 17 + 2, 0x200), put32(clx + 25 + 2, 0x200 + half * width);
+        put32(0x160, clx), put32(0x164, 1 + 4 + 3 * 4 + 2 * 8);
+        testsupport::CfbBuilder cfb;
+        cfb.addStream(L"WordDocument", word);
+        Read r = ReadBytes(cfb.build());
+        ASSERT_TRUE(r.doc) << c.what;
+        EXPECT_EQ(c.expected, TextOf(Paragraph(r.doc.get(), 0))) << c.what;
+    }
+}
+
 TEST(WordDocumentTest, Word2FilesAreABareStream) {
     std::vector<unsigned char> bytes(0x200, 0);
     auto put16 = [&](std::size_t at, unsigned v) { bytes[at] = v & 0xFF; bytes[at + 1] = (v >> 8) & 0xFF; };

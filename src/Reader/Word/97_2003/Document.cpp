@@ -189,6 +189,9 @@ void Document::readWord95() {
         const unsigned fromFonts = word95FontCodePage();
         if (fromFonts != 0) m_codePage = fromFonts;
     }
+    // Word for the Macintosh wrote Western text in its own character set.
+    const std::size_t kEnvironment = 0x12;
+    if (m_codePage == 1252 && m_word.size() > kEnvironment && m_word[kEnvironment] == 1) m_codePage = 10000;
     if (fcMin >= m_word.size()) {
         common::raise(eEx_WordReaderException, "Word document is damaged: its text lies outside the file.");
         return;

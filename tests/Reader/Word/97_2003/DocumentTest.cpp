@@ -522,10 +522,15 @@ TEST(WordDocumentTest, Word95TextInTheCodePageItsFontsName) {
     struct Case {
         const char* what;
         std::uint8_t charset;
+        bool mac;
+        std::string text;
         std::wstring expected;
     } cases[] = {
-        {"Cyrillic fonts", 204, L"\u041f\u0440\u0438\u0432\u0435\u0442"},
-        {"Western fonts", 0, L"\u00cf\u00f0\u00e8\u00e2\u00e5\u00f2"},
+        {"Cyrillic fonts", 204, false, "\xCF\xF0\xE8\xE2\xE5\xF2\r", L"\u041f\u0440\u0438\u0432\u0435\u0442"},
+        {"Western fonts", 0, false, "\xCF\xF0\xE8\xE2\xE5\xF2\r", L"\u00cf\u00f0\u00e8\u00e2\u00e5\u00f2"},
+        // Word for the Macintosh wrote Mac Roman.
+        {"Western fonts on a Mac", 0, true, "d\xD5un \x8Et\x8E \x88\r", L"d\u2019un \u00e9t\u00e9 \u00e0"},
+        {"Cyrillic fonts on a Mac", 204, true, "\xCF\xF0\xE8\xE2\xE5\xF2\r", L"\u041f\u0440\u0438\u0432\u0435\u0442"},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> word(0x400, 0);
@@ -534,8 +539,9 @@ TEST(WordDocumentTest, Word95TextInTheCodePageItsFontsName) {
         put16(0, 0xA5DC);
         put16(2, 101);       // Word 6
         put16(6, 0x0409);    // a Western language, as such files often say
+        word[0x12] = c.mac ? 1 : 0;
         put32(0x18, 0x200);  // the text
-        const std::string text = "\xCF\xF0\xE8\xE2\xE5\xF2\r";
+        const std::string& text = c.text;
         put32(0x34, static_cast<unsigned>(text.size()));
         std::copy(text.begin(), text.end(), word.begin() + 0x200);
         // One font: size, flags, weight, character set, then its name.

@@ -434,6 +434,15 @@ TextRun& ContentBuilder::currentRun(TextParagraph& paragraph, const std::shared_
     return *paragraph.lastRun();
 }
 
+TextRun& ContentBuilder::objectRun(TextParagraph& paragraph, const std::shared_ptr<TextCharacterProperties>& props) {
+    // A run shows its objects before its text: an object after some text
+    // takes a run of its own, and the text after it another.
+    if (paragraph.lastRun() != nullptr && !paragraph.lastRun()->getText().empty()) m_newRun = true;
+    TextRun& run = currentRun(paragraph, props);
+    m_newRun = true;
+    return run;
+}
+
 void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_t cp,
                                const std::shared_ptr<TextCharacterProperties>& props, const FkpRun* chpx,
                                bool special) {
@@ -472,7 +481,7 @@ void ContentBuilder::character(TextParagraph& paragraph, wchar_t c, std::uint32_
     }
     switch (c) {
     case 1:
-        if (special) inlinePicture(currentRun(paragraph, props), chpx);
+        if (special) inlinePicture(objectRun(paragraph, props), chpx);
         return;
     case 8:
         if (special) drawnObject(paragraph, cp, props);
@@ -591,7 +600,7 @@ void ContentBuilder::fieldEnd(TextParagraph& paragraph, const std::shared_ptr<Te
     if (!field.pictureUrl.empty() && !field.pictureShown && visible()) {
         auto picture = std::make_unique<intermediate::odf::TextPictureProperties>(m_pictureIds++, 0, 0);
         picture->setUrl(field.pictureUrl);
-        currentRun(paragraph, nullptr).addPicture(std::move(picture));
+        objectRun(paragraph, nullptr).addPicture(std::move(picture));
         m_newRun = true;
     }
 }
@@ -730,7 +739,7 @@ void ContentBuilder::drawnObject(TextParagraph& paragraph, std::uint32_t cp,
         auto picture = std::make_unique<intermediate::odf::TextPictureProperties>(
             m_pictureIds++, static_cast<int>(std::lround(width / 15)), static_cast<int>(std::lround(height / 15)));
         picture->setData(bytes, extension);
-        currentRun(paragraph, props).addPicture(std::move(picture));
+        objectRun(paragraph, props).addPicture(std::move(picture));
         return;
     }
     escher::_FOPTE textId;
@@ -743,7 +752,7 @@ void ContentBuilder::drawnObject(TextParagraph& paragraph, std::uint32_t cp,
         Story story{m_textBoxBase + m_textBoxes.position(index), m_textBoxBase + m_textBoxes.position(index + 1)};
         auto box = std::make_unique<intermediate::odf::TextBoxProperties>(
             static_cast<int>(width / 20), static_cast<int>(height / 20), 0xFFFFFF);
-        auto& textBox = currentRun(paragraph, props).addTextBox(std::move(box));
+        auto& textBox = objectRun(paragraph, props).addTextBox(std::move(box));
         m_newRun = true;
         buildStory(textBox.units(), story);
     }

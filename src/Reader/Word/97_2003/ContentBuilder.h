@@ -65,6 +65,9 @@ private:
                    bool special);
     intermediate::odf::TextRun& currentRun(intermediate::odf::TextParagraph& paragraph,
                                            const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props);
+    // The run a picture, chart or text box goes in, at its place in the text.
+    intermediate::odf::TextRun& objectRun(intermediate::odf::TextParagraph& paragraph,
+                                          const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props);
     void fieldSeparator();
     void fieldEnd(intermediate::odf::TextParagraph& paragraph,
                   const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props);

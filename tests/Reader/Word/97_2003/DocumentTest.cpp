@@ -737,6 +737,32 @@ TEST(WordDocumentTest, AnEmbeddedChartIsDrawnFromItsData) {
     EXPECT_EQ(L"Chart: ", TextOf(p));
 }
 
+// An object stands where its character is: the text before it, the object,
+// then the text after it, even when all share one look.
+TEST(WordDocumentTest, ObjectsStandWhereTheirCharacterIs) {
+    using Bytes = DocBuilder::Bytes;
+    Bytes picf(68, 0);
+    picf[0] = 68, picf[4] = 68, picf[6] = 0x64;
+    const Bytes special = {0x55, 0x08, 0x01};
+    const Bytes separator = {0x55, 0x08, 0x01, 0x0A, 0x08, 0x01, 0x03, 0x6A, 42, 0, 0, 0};
+    const Bytes picture = {0x55, 0x08, 0x01, 0x03, 0x6A, 0, 0, 0, 0};
+    DocBuilder b;
+    b.dataStream(picf);
+    b.object(L"_42", L"package_stream", testsupport::OdfChartPackage("chart:bar", "Sales", {{"", "North"}, {"Q1", "12"}}));
+    b.paragraph({{L"Before ", picture}, {L"\x13", special}, {L" EMBED Chart ", {}}, {L"\x14", separator}, {L"\x01", picture},
+                 {L"\x15", special}, {L" after", picture}});
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    const tc::ITextParagraph* p = Paragraph(r.doc.get(), 0);
+    ASSERT_TRUE(p);
+    std::wstring order;
+    for (unsigned i = 0; i < p->getRunCount(); ++i) {
+        for (std::size_t k = 0; k < p->getRunAt(i)->getCharts().size(); ++k) order += L"[chart]";
+        order += p->getRunAt(i)->getText();
+    }
+    EXPECT_EQ(L"Before [chart] after", order);
+}
+
 TEST(WordDocumentTest, InsertedSymbolsShowWhatTheirFontDraws) {
     DocBuilder b;
     b.font(L"Times New Roman").font(L"Symbol");

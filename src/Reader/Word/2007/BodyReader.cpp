@@ -104,6 +104,16 @@ bool BodyReader::visible() const {
     return true;
 }
 
+intermediate::odf::TextRun& BodyReader::objectRun() {
+    // A run shows its objects before its text: an object after some text
+    // takes a run of its own, and the text after it another.
+    auto& p = paragraph();
+    if (p.lastRun() != nullptr && !p.lastRun()->getText().empty()) m_state.newRun = true;
+    auto& run = currentRun();
+    m_state.newRun = true;
+    return run;
+}
+
 intermediate::odf::TextRun& BodyReader::currentRun() {
     auto& p = paragraph();
     auto link = currentLink();
@@ -178,7 +188,7 @@ void BodyReader::finishDrawing() {
         }
         picture->setData(cached, extension);
     }
-    currentRun().addPicture(std::move(picture));
+    objectRun().addPicture(std::move(picture));
     m_state.newRun = true;
 }
 
@@ -201,7 +211,7 @@ void BodyReader::addChart(const Drawing& d) {
     };
     chart->width = pixels(d.cx);
     chart->height = pixels(d.cy);
-    currentRun().addChart(std::move(chart));
+    objectRun().addChart(std::move(chart));
     m_state.newRun = true;
 }
 
@@ -212,7 +222,7 @@ void BodyReader::beginTextBox() {
     }
     const double width = m_drawing.cx > 0 ? m_drawing.cx / 12700.0 : m_drawing.widthPt;
     const double height = m_drawing.cy > 0 ? m_drawing.cy / 12700.0 : m_drawing.heightPt;
-    auto& box = currentRun().addTextBox(std::make_unique<intermediate::odf::TextBoxProperties>(
+    auto& box = objectRun().addTextBox(std::make_unique<intermediate::odf::TextBoxProperties>(
         static_cast<int>(width), static_cast<int>(height), 0xFFFFFF));
     m_state.newRun = true;
     m_outerStates.push_back(std::move(m_state));

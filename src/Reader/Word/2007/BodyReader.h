@@ -75,6 +75,7 @@ private:
 
     void addText(const std::wstring& text);
     intermediate::odf::TextRun& currentRun();
+    intermediate::odf::TextRun& objectRun();
     intermediate::odf::TextParagraph& paragraph();
     std::shared_ptr<intermediate::odf::TextHLink> currentLink() const;
     bool visible() const;

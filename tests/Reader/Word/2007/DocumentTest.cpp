@@ -170,6 +170,23 @@ TEST(Word2007DocumentTest, AChartInTheTextIsDrawn) {
     EXPECT_EQ(1u, pictures);
 }
 
+// A drawing inside a run of text stands where it is in that run.
+TEST(Word2007DocumentTest, ADrawingStandsWhereItIsInItsRun) {
+    testsupport::TempDir dir;
+    auto doc = Read(WritePackage(dir, "<w:p><w:r><w:t xml:space=\"preserve\">before </w:t><w:drawing><wp:inline>"
+                                      "<wp:extent cx=\"3810000\" cy=\"2857500\"/><wp:docPr id=\"1\" name=\"c\"/>"
+                                      "<a:graphic><a:graphicData><c:chart r:id=\"c1\"/></a:graphicData></a:graphic>"
+                                      "</wp:inline></w:drawing><w:t xml:space=\"preserve\"> after</w:t></w:r></w:p>"));
+    ASSERT_TRUE(doc);
+    const std::string html = Html(dir, std::move(doc));
+    const std::size_t before = html.find("before"), img = html.find("<img"), after = html.find(" after");
+    ASSERT_NE(std::string::npos, before) << html;
+    ASSERT_NE(std::string::npos, img) << html;
+    ASSERT_NE(std::string::npos, after) << html;
+    EXPECT_LT(before, img);
+    EXPECT_LT(img, after);
+}
+
 TEST(Word2007DocumentTest, FontsNamedByTheThemeAreItsFaces) {
     testsupport::TempDir dir;
     auto doc = Read(WritePackage(

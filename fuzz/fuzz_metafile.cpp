@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Common/images/MetafileConverters.h"
+#include "Common/images/MetafileText.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2 || size > (1u << 20)) return 0;
     const char* body = reinterpret_cast<const char*>(data + 1);
+    common::images::MetafileText(data + 1, size - 1);
     if (data[0] & 1) {
         const std::string png = scratch(".png");
         CWmfConverter::ConvertWmfToPng_memory(body, static_cast<int>(size - 1), png.c_str());

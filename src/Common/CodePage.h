@@ -55,6 +55,11 @@ wchar_t SymbolFontCharacter(wchar_t c);
 // draw; any other face keeps its character.
 wchar_t BulletCharacter(const std::wstring& face, wchar_t c);
 
+// The character the Symbol font draws for a code (0x20-0xFE, or the same in
+// U+F020-U+F0FE): Greek letters, mathematical signs, arrows; 0 for codes the
+// font leaves empty; other characters as they are.
+wchar_t SymbolEncodingCharacter(wchar_t c);
+
 // One-off decoding; a decoder kept for many strings is cheaper.
 std::wstring DecodeCodePage(unsigned codePage, const std::string& bytes);
 

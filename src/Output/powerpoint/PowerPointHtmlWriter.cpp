@@ -12,6 +12,7 @@
 #include "Common/Logger.h"
 #include "Common/WideString.h"
 #include "Common/chart/Chart.h"
+#include "Common/images/PictureKind.h"
 #include "Output/ChartTable.h"
 #include "Output/HtmlDocument.h"
 #include "Output/HtmlEscape.h"
@@ -485,7 +486,13 @@ std::string PowerPointHtmlWriter::pictureHtml(IPPImage* image, unsigned k, unsig
         describedBy = " aria-describedby=\"" + id + "\"";
         data = output::ChartDataTable(*chart, id);
     } else if (!image->GetText().empty()) {
-        if (description.empty()) description = L"Embedded document";
+        // A drawing is named by its first words, an object by what it is.
+        const ::common::PictureBytes bytes = image->GetBytes();
+        const common::images::PictureKind kind = common::images::SniffPicture(bytes.data, bytes.size);
+        const bool drawing = kind == common::images::PictureKind::eWmf || kind == common::images::PictureKind::eEmf;
+        if (description.empty())
+            description = drawing ? output::OneLine(image->GetText().substr(0, image->GetText().find(L'\n')), kMaxAltText)
+                                  : L"Embedded document";
         const std::string id = "tsro-object-" + std::to_string(index);
         describedBy = " aria-describedby=\"" + id + "\"";
         data = "<div class=\"tsro-sr\" id=\"" + id + "\">";

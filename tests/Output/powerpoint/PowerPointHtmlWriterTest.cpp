@@ -15,6 +15,7 @@
 #include "Intermediate/src/presentation/PresentationModel.h"
 #include "Output/powerpoint/PowerPointHtmlWriter.h"
 #include "TrDispatcher/OfficeParams.h"
+#include "support/EscherBuilder.h"
 #include "support/Png.h"
 #include "support/TempDir.h"
 
@@ -559,6 +560,19 @@ TEST(PowerPointHtmlWriter, PicturesOfDocumentsCarryTheirText) {
     EXPECT_NE(std::string::npos, page.find("alt=\"Embedded document\" aria-describedby=\"tsro-object-0\""));
     EXPECT_NE(std::string::npos,
               page.find("<div class=\"tsro-sr\" id=\"tsro-object-0\"><p>Dear &lt;reader&gt;,</p><p>see &amp; sign</p></div>"));
+}
+
+// A drawing's words come with its picture too; its first line names it.
+TEST(PowerPointHtmlWriter, DrawingsCarryTheirWords) {
+    DeckBuilder b;
+    SlideData& s = b.slide();
+    PPImageData& picture = DeckBuilder::picture(s, rect(0, 0, 914400, 914400),
+                                                std::make_shared<const std::vector<unsigned char>>(testsupport::tinyWmf()));
+    picture.text = L"Sales <2024>\nNorth";
+    Converted c(std::move(b.deck));
+    const std::string page = c.slide(1);
+    EXPECT_NE(std::string::npos, page.find("alt=\"Sales &lt;2024&gt;\" aria-describedby=\"tsro-object-0\"")) << page;
+    EXPECT_NE(std::string::npos, page.find("<p>Sales &lt;2024&gt;</p><p>North</p>"));
 }
 
 TEST(PowerPointHtmlWriter, CellEdgesAreDrawnAsTheDocumentGivesThem) {

@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "Common/chart/Chart.h"
+#include "Common/images/MetafileText.h"
 #include "Reader/PowerPoint/2007/SlideGeometry.h"
 #include "Reader/PowerPoint/2007/TextBodyReader.h"
 #include "Reader/PowerPoint/2007/XmlShorthands.h"
@@ -116,6 +117,9 @@ private:
     void Table(DOMNode* tbl, const Frame& frame, const Xfrm& x, const PartScope& scope, int& z);
     void Diagram(DOMNode* relIds, const Frame& frame, const Xfrm& x, const PartScope& scope, int depth, int& z);
     void AddPicture(DOMNode* blipFill, const Placed& placed, const std::wstring& description, const PartScope& scope, int z);
+    void AddPicturePart(const std::wstring& embed, const std::wstring& link, DOMNode* crop, const Placed& placed,
+                        const std::wstring& description, const PartScope& scope, int z);
+    void LegacyObjectPicture(DOMNode* ole, const Frame& frame, const Xfrm& x, const PartScope& scope, int& z);
 
     PlaceholderRef Resolve(DOMNode* ph) const;
     TextInheritance Inheritance(DOMNode* shape, const PlaceholderRef& ref, const PartScope& scope) const;
@@ -383,7 +387,11 @@ void SlideBuilder::Shape(DOMNode* sp, const Frame& frame, const PartScope& scope
 
 void SlideBuilder::AddPicture(DOMNode* blipFill, const Placed& placed, const std::wstring& description, const PartScope& scope, int z) {
     DOMNode* blip = child(blipFill, "blip");
-    const std::wstring embed = wattr(blip, "r:embed"), link = wattr(blip, "r:link");
+    AddPicturePart(wattr(blip, "r:embed"), wattr(blip, "r:link"), child(blipFill, "srcRect"), placed, description, scope, z);
+}
+
+void SlideBuilder::AddPicturePart(const std::wstring& embed, const std::wstring& link, DOMNode* crop, const Placed& placed,
+                                  const std::wstring& description, const PartScope& scope, int z) {
     const reader::common::Relationship* r = embed.empty() ? nullptr : scope.rels->Find(embed);
     if ((r != nullptr && r->external) || (embed.empty() && !link.empty())) {
         m_deck.Warn(L"A picture linked from outside the package was left out; it is not fetched.");
@@ -403,8 +411,12 @@ void SlideBuilder::AddPicture(DOMNode* blipFill, const Placed& placed, const std
     image->flipV = placed.flipV;
     image->description = description;
     image->extension = lowerExtension(part);
+    // A drawing's words, for those who cannot see it and for search; the
+    // masters' pictures would repeat theirs on every slide.
+    if (scope.scope == Scope::eSlide || scope.scope == Scope::eDrawing)
+        image->text = ::common::images::MetafileText(bytes->data(), bytes->size());
     image->bytes = std::move(bytes);
-    if (DOMNode* crop = child(blipFill, "srcRect")) {
+    if (crop != nullptr) {
         auto fraction = [&](const char* name) { return std::max(-10.0, std::min(1.0, PercentAttr(crop, name, 0))); };
         image->cropLeft = fraction("l");
         image->cropTop = fraction("t");
@@ -472,6 +484,37 @@ void SlideBuilder::GraphicFrame(DOMNode* node, const Frame& frame, const PartSco
     }
     // An embedded object shows its picture.
     if (DOMNode* pic = child(ole, "pic")) Picture(pic, frame, scope, &x, z);
+    else if (ole != nullptr && x.present) LegacyObjectPicture(ole, frame, x, scope, z);
+}
+
+namespace {
+
+// The shape of a legacy drawing with the given id, in groups too.
+DOMNode* vmlShape(DOMNode* parent, const std::wstring& id, int depth = 0) {
+    for (DOMNode* c = parent != nullptr && depth < 8 ? parent->getFirstChild() : nullptr; c != nullptr; c = c->getNextSibling()) {
+        if (is(c, "shape") && (wattr(c, "id") == id || wattr(c, "o:spid") == id)) return c;
+        if (is(c, "group"))
+            if (DOMNode* found = vmlShape(c, id, depth + 1)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Decks saved from the 97-2003 format keep an object's picture in the
+// slide's legacy drawing, on the shape the object names.
+void SlideBuilder::LegacyObjectPicture(DOMNode* ole, const Frame& frame, const Xfrm& x, const PartScope& scope, int& z) {
+    const std::wstring spid = wattr(ole, "spid");
+    const std::wstring vml = spid.empty() ? std::wstring() : scope.rels->FirstPartOfType(L"vmlDrawing");
+    if (vml.empty()) return;
+    DOMNode* imagedata = child(vmlShape(m_deck.Root(vml), spid), "imagedata");
+    std::wstring id = wattr(imagedata, "o:relid");
+    if (id.empty()) id = wattr(imagedata, "r:id");
+    if (id.empty()) return;
+    const reader::common::PartRelationships rels(m_deck.package(), vml);
+    PartScope pictureScope = scope;
+    pictureScope.rels = &rels;
+    AddPicturePart(id, std::wstring(), nullptr, place(frame, x), wattr(ole, "name"), pictureScope, z++);
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "Common/ExceptionContainer.h"
 #include "Common/ConversionContext.h"
 #include "Common/chart/Chart.h"
+#include "Common/images/MetafileText.h"
 #include "Reader/PowerPoint/97_2003/DateFields.h"
 #include "Reader/PowerPoint/97_2003/EmbeddedObject.h"
 #include "Reader/PowerPoint/97_2003/PowerPointReader.h"
@@ -618,6 +619,8 @@ void SlideBuilder::addShapes(const SlideRecord& source, bool fromMaster, SlideDa
             image->bytes = bytes;
             image->chart = chartShown;
             image->text = textShown;
+            // A drawing's words, for those who cannot see it and for search.
+            if (textShown.empty() && !chartShown && !fromMaster) image->text = ::common::images::MetafileText(bytes->data(), bytes->size());
             out.images.push_back(std::move(image));
             continue;
         }

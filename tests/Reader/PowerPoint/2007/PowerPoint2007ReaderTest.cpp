@@ -747,6 +747,47 @@ TEST(PowerPoint2007ReaderTest, PicturesComeFromThePackageOnly) {
     EXPECT_EQ(2u, deck->getWarnings().size());
 }
 
+// A WMF drawing one line of text.
+std::string wmfSaying(const std::string& text) {
+    std::string w;
+    auto u16 = [&w](unsigned v) { w += static_cast<char>(v & 0xFF), w += static_cast<char>((v >> 8) & 0xFF); };
+    auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    u16(1), u16(9), u16(0x0300), u32(0), u16(0), u32(0), u16(0);
+    const std::string padded = text.size() % 2 ? text + '\0' : text;
+    u32(static_cast<std::uint32_t>(3 + 1 + padded.size() / 2 + 2)), u16(0x0521), u16(static_cast<unsigned>(text.size()));
+    w += padded;
+    u16(0), u16(0);
+    u32(3), u16(0);
+    return w;
+}
+
+// An object saved from the 97-2003 format keeps its picture on the legacy
+// drawing's shape of the same id; a drawing's words come with its picture.
+TEST(PowerPoint2007ReaderTest, ObjectsTakeTheirLegacyDrawingsPictureAndDrawingsTheirWords) {
+    auto object = [](const std::string& spid) {
+        return "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Slide\"/><p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr>"
+               "<p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></p:xfrm><a:graphic><a:graphicData>"
+               "<p:oleObj spid=\"" + spid + "\" name=\"Slide\" r:id=\"ole\" progId=\"PowerPoint.Slide.8\"><p:embed/></p:oleObj>"
+               "</a:graphicData></a:graphic></p:graphicFrame>";
+    };
+    PptxBuilder b;
+    b.part("ppt/media/image1.wmf", wmfSaying("Fully public"));
+    b.part("ppt/drawings/vmlDrawing1.vml",
+           "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
+           "<v:group id=\"g\"><v:shape id=\"_x0000_s7\"><v:imagedata o:relid=\"rId1\" o:title=\"\"/></v:shape></v:group></xml>");
+    b.part("ppt/drawings/_rels/vmlDrawing1.vml.rels", B::rels(B::rel("rId1", "image", "../media/image1.wmf")));
+    b.slide(object("_x0000_s7") + object("_x0000_s8"), "",
+            B::rel("vml", "vmlDrawing", "../drawings/vmlDrawing1.vml") + B::rel("ole", "oleObject", "../embeddings/oleObject1.bin"));
+    auto deck = ReadBytes(b.build());
+    ASSERT_TRUE(deck);
+    const ISlide& s = SlideAt(*deck, 0);
+    ASSERT_EQ(1u, s.getImageCount());  // the shape without a picture shows none
+    intermediate::common::IPPImage* image = s.getImageAt(0);
+    EXPECT_EQ(L"wmf", image->GetExtension());
+    EXPECT_EQ(914400, image->GetRect().right);
+    EXPECT_EQ(L"Fully public", image->GetText());
+}
+
 TEST(PowerPoint2007ReaderTest, ChartsAndDiagramDrawingsAndFallbackText) {
     const std::string frame = "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"f\"/><p:cNvGraphicFramePr/><p:nvPr/>"
                               "</p:nvGraphicFramePr><p:xfrm><a:off x=\"1000\" y=\"1000\"/><a:ext cx=\"2000\" cy=\"1000\"/></p:xfrm>"

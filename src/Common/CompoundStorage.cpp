@@ -544,11 +544,14 @@ unsigned long CCompoundStorage::HeldSize(const ContainerEntry& e) const {
 
 bool ReadWholeStream(CCompoundStorage& storage, const wchar_t* name, std::vector<unsigned char>& out, std::uint64_t cap) {
     std::unique_ptr<CCompoundStream> stream(storage.OpenStream(name));
-    if (!stream) return false;
+    return stream && ReadWholeStream(*stream, out, cap);
+}
+
+bool ReadWholeStream(CCompoundStream& stream, std::vector<unsigned char>& out, std::uint64_t cap) {
     unsigned char chunk[65536];
     for (;;) {
         unsigned long got = 0;
-        const long failed = stream->Read(chunk, sizeof chunk, &got);
+        const long failed = stream.Read(chunk, sizeof chunk, &got);
         if (out.size() + got > cap) return false;
         out.insert(out.end(), chunk, chunk + got);
         if (failed || got == 0) break;

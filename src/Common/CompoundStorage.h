@@ -135,3 +135,5 @@ private:
 // or it holds more than cap bytes.
 bool ReadWholeStream(CCompoundStorage& storage, const wchar_t* name, std::vector<unsigned char>& out,
                      std::uint64_t cap = UINT64_MAX);
+// The same for a stream already open (one of a storage's children).
+bool ReadWholeStream(CCompoundStream& stream, std::vector<unsigned char>& out, std::uint64_t cap = UINT64_MAX);

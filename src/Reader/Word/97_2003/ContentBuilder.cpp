@@ -9,6 +9,7 @@
 #include "Common/CodePage.h"
 #include "Common/CompoundStorage.h"
 #include "Common/chart/Chart.h"
+#include "Common/images/PictureKind.h"
 #include "Common/Logger.h"
 #include "Common/PropertySet.h"
 #include "Reader/common/FieldInstruction.h"
@@ -28,6 +29,8 @@ namespace {
 const std::size_t kMaxFieldDepth = 64;
 const std::size_t kMaxInstruction = 4096;
 const int kMaxStoryDepth = 4;
+// An embedded object's stream read whole (a chart's package, a picture).
+const std::uint64_t kMaxObjectStream = 64u << 20;
 
 bool HasSprm(const unsigned char* sprms, std::size_t size, std::uint16_t wanted, SprmIterator* found = nullptr) {
     for (SprmIterator it(sprms, size); !it.done(); it.advance()) {
@@ -615,31 +618,52 @@ std::shared_ptr<const std::vector<unsigned char>> ContentBuilder::pictureBytes(c
     return cached;
 }
 
-std::shared_ptr<CHART_INFO> ContentBuilder::embeddedChart() {
+std::vector<unsigned char> ContentBuilder::objectStream(const wchar_t* name) {
+    std::vector<unsigned char> bytes;
     CCompoundStorage* storage = m_doc.storage();
     const std::wstring* object = nullptr;
     for (auto it = m_fields.rbegin(); it != m_fields.rend() && !object; ++it)
         if (!it->object.empty()) object = &it->object;
-    if (!storage || !object) return nullptr;
-    const int index = storage->GetChildIndex(object->c_str(), L"package_stream");
-    if (index < 0) return nullptr;
+    if (!storage || !object) return bytes;
+    const int index = storage->GetChildIndex(object->c_str(), name);
+    if (index < 0) return bytes;
     std::unique_ptr<CCompoundStream> stream(storage->OpenStreamByIndex(static_cast<unsigned>(index)));
-    if (!stream) return nullptr;
-    std::vector<unsigned char> bytes(stream->size());
-    unsigned long read = 0;
-    if (bytes.empty() || stream->Read(bytes.data(), static_cast<unsigned long>(bytes.size()), &read) != 0 ||
-        read != bytes.size())
-        return nullptr;
+    if (!stream || !ReadWholeStream(*stream, bytes, kMaxObjectStream)) bytes.clear();
+    return bytes;
+}
+
+std::shared_ptr<CHART_INFO> ContentBuilder::embeddedChart() {
+    const std::vector<unsigned char> bytes = objectStream(L"package_stream");
+    if (bytes.empty()) return nullptr;
     return CChartOdf::FromPackage(bytes.data(), bytes.size());
+}
+
+// Objects of documents from Word 6 and 95 keep their picture in the object's
+// own storage, a metafile after its size and mapping mode.
+bool ContentBuilder::objectMetafile(TextRun& run) {
+    std::vector<unsigned char> meta = objectStream(L"\x03META");
+    const std::size_t kHeader = 8;
+    if (meta.size() <= kHeader) return false;
+    const double himetric = 96 / 2540.0;
+    const int width = static_cast<int>(std::lround((meta[2] | meta[3] << 8) * himetric));
+    const int height = static_cast<int>(std::lround((meta[4] | meta[5] << 8) * himetric));
+    auto bytes = std::make_shared<const std::vector<unsigned char>>(meta.begin() + kHeader, meta.end());
+    if (::common::images::SniffPicture(bytes->data(), bytes->size()) != ::common::images::PictureKind::eWmf) return false;
+    auto model = std::make_unique<intermediate::odf::TextPictureProperties>(m_pictureIds++, width, height);
+    model->setData(bytes, L"wmf");
+    run.addPicture(std::move(model));
+    return true;
 }
 
 void ContentBuilder::inlinePicture(TextRun& run, const FkpRun* chpx) {
     SprmIterator location(nullptr, 0);
     const FkpTable& chpxTable = m_doc.characterRuns();
-    if (!HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x6A03, &location)) return;
     const auto& data = m_doc.dataStream();
+    if (!HasSprm(chpxTable.bytes(*chpx), chpx->size, 0x6A03, &location) || location.u32() >= data.size()) {
+        objectMetafile(run);
+        return;
+    }
     const std::uint32_t at = location.u32();
-    if (at >= data.size()) return;
     ::common::ByteReader r(data.data() + at, data.size() - at);
     try {
         const std::uint32_t lcb = r.u32();

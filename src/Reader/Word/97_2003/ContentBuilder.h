@@ -74,6 +74,10 @@ private:
     std::uint32_t formFieldData(const FkpRun* chpx) const;
     bool checkBoxChecked(std::uint32_t at) const;
     std::shared_ptr<CHART_INFO> embeddedChart();
+    // A stream of the object storage the innermost object field names;
+    // empty when there is none.
+    std::vector<unsigned char> objectStream(const wchar_t* name);
+    bool objectMetafile(intermediate::odf::TextRun& run);
     void inlinePicture(intermediate::odf::TextRun& run, const FkpRun* chpx);
     void drawnObject(intermediate::odf::TextParagraph& paragraph, std::uint32_t cp,
                      const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props);

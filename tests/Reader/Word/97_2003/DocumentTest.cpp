@@ -9,6 +9,7 @@
 #include "Reader/Word/97_2003/ContentBuilder.h"
 #include "Reader/Word/97_2003/Document.h"
 #include "support/DocBuilder.h"
+#include "support/EscherBuilder.h"
 #include "support/OdfChart.h"
 #include "support/TextModelText.h"
 
@@ -735,6 +736,45 @@ TEST(WordDocumentTest, AnEmbeddedChartIsDrawnFromItsData) {
         }
     EXPECT_EQ(1u, charts);
     EXPECT_EQ(L"Chart: ", TextOf(p));
+}
+
+// Objects of documents from Word 6 and 95 (equations above all) keep their
+// picture in their own storage: a metafile after its size in 0.01 mm.
+TEST(WordDocumentTest, OlderObjectsShowTheMetafileTheirStorageKeeps) {
+    using Bytes = DocBuilder::Bytes;
+    const Bytes special = {0x55, 0x08, 0x01};
+    const Bytes separator = {0x55, 0x08, 0x01, 0x0A, 0x08, 0x01, 0x03, 0x6A, 42, 0, 0, 0};
+    struct Case {
+        const char* what;
+        Bytes meta;
+        bool shown;
+    } cases[] = {
+        {"a metafile", Bytes{8, 0, 0xF4, 0x01, 0xFA, 0x00, 0, 0}, true},  // 5 mm by 2.5 mm
+        {"a header only", Bytes{8, 0, 0xF4, 0x01, 0xFA, 0x00, 0, 0}, false},
+        {"not a metafile", Bytes{8, 0, 0xF4, 0x01, 0xFA, 0x00, 0, 0, 'G', 'I', 'F', '8', '9', 'a'}, false},
+    };
+    const Bytes wmf = testsupport::tinyWmf();
+    cases[0].meta.insert(cases[0].meta.end(), wmf.begin(), wmf.end());
+    for (const Case& c : cases) {
+        DocBuilder b;
+        b.object(L"_42", L"\x03META", c.meta);
+        b.paragraph({{L"F = ", {}}, {L"\x13", special}, {L" EMBED Equation ", {}}, {L"\x14", separator}, {L"\x01", special},
+                     {L"\x15", special}, {L" (1)", {}}});
+        Read r = ReadBytes(b.build());
+        ASSERT_TRUE(r.doc) << c.what;
+        const tc::ITextParagraph* p = Paragraph(r.doc.get(), 0);
+        ASSERT_TRUE(p);
+        std::vector<const tc::ITextPictureProperties*> pictures;
+        for (unsigned i = 0; i < p->getRunCount(); ++i)
+            for (const auto* picture : p->getRunAt(i)->getPictures()) pictures.push_back(picture);
+        ASSERT_EQ(c.shown ? 1u : 0u, pictures.size()) << c.what;
+        EXPECT_EQ(L"F =  (1)", TextOf(p)) << c.what;
+        if (!c.shown) continue;
+        EXPECT_EQ(L"wmf", pictures[0]->getExtention());
+        EXPECT_EQ(19, pictures[0]->getWidth());
+        EXPECT_EQ(9, pictures[0]->getHeight());
+        EXPECT_EQ(wmf, *pictures[0]->getData());
+    }
 }
 
 // An object stands where its character is: the text before it, the object,

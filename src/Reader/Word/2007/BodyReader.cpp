@@ -104,6 +104,46 @@ bool BodyReader::visible() const {
     return true;
 }
 
+namespace {
+
+// A cell's fill as its table's style gives it: the first row's, every
+// other row's, or the whole table's; white when none.
+int StyleFill(const TableLook* look, int row, bool firstRowLook, bool bandedRows) {
+    if (look == nullptr) return 0xFFFFFF;
+    int fill = look->fill;
+    const bool first = firstRowLook && row == 0;
+    if (first && look->firstRowFill >= 0) fill = look->firstRowFill;
+    else if (!first && bandedRows && look->bandFill >= 0 && (row - (firstRowLook ? 1 : 0)) % 2 == 0) fill = look->bandFill;
+    return fill >= 0 ? fill : 0xFFFFFF;
+}
+
+}  // namespace
+
+// The look of text in a styled table's first row or column: the style's
+// bold and colour where the text says nothing of its own.
+std::shared_ptr<intermediate::odf::TextCharacterProperties> BodyReader::tableRunLook() {
+    const auto& look = m_state.runLook;
+    if (m_tables.empty() || m_tables.back().cell == nullptr || m_tables.back().look == nullptr) return look;
+    const Table& t = m_tables.back();
+    int bold = -1, colour = -1;
+    if (t.firstRowLook && t.rowIndex == 0) bold = t.look->firstRowBold, colour = t.look->firstRowColour;
+    else if (t.firstColumnLook && t.column == 0) bold = t.look->firstColumnBold, colour = t.look->firstColumnColour;
+    if (bold < 0 && colour < 0) return look;
+    intermediate::odf::TextCharacterProperties styled = look ? *look : intermediate::odf::TextCharacterProperties();
+    if (styled.bold == 0 && bold >= 0) styled.bold = bold ? tc::eFlagOn : tc::eFlagOff;
+    if (styled.fontColor < 0 && colour >= 0) styled.fontColor = colour;
+    return m_context.pool.intern(styled);
+}
+
+void BodyReader::tableSpacing(intermediate::odf::TextParagraphProperties& props) const {
+    if (m_tables.empty() || m_tables.back().cell == nullptr || m_tables.back().look == nullptr) return;
+    if (!props.styleId.empty() && props.styleId != m_context.defaultParagraphStyle) return;
+    const TableLook& look = *m_tables.back().look;
+    if (props.spacingBefore < 0) props.spacingBefore = look.spacingBefore;
+    if (props.spacingAfter < 0) props.spacingAfter = look.spacingAfter;
+    if (props.lineSpacing < 0 && look.lineSpacing >= 0) props.lineSpacing = look.lineSpacing, props.lineRule = look.lineRule;
+}
+
 intermediate::odf::TextRun& BodyReader::objectRun() {
     // A run shows its objects before its text: an object after some text
     // takes a run of its own, and the text after it another.
@@ -120,12 +160,13 @@ intermediate::odf::TextRun& BodyReader::currentRun() {
     int pageField = 0;
     for (const Field& f : m_state.fields)
         if (f.pageField) pageField = f.pageField;
-    if (m_state.newRun || !p.lastRun() || m_state.runLook.get() != m_state.lastLook || link != m_state.lastLink ||
+    const auto look = tableRunLook();
+    if (m_state.newRun || !p.lastRun() || look.get() != m_state.lastLook || link != m_state.lastLink ||
         pageField != p.lastRun()->getPageField()) {
-        auto& run = p.addRun(std::wstring(), m_state.runLook);
+        auto& run = p.addRun(std::wstring(), look);
         if (link) run.setHLink(link);
         run.setPageField(pageField);
-        m_state.lastLook = m_state.runLook.get();
+        m_state.lastLook = look.get();
         m_state.lastLink = link;
         m_state.newRun = false;
     }
@@ -281,7 +322,11 @@ void BodyReader::startElement(const char* name, const char** atts) {
     }
     if (m_tcPr && !m_tables.empty() && m_tables.back().cell) {
         auto& props = m_tables.back().cell->properties();
-        if (Is(name, "gridSpan")) {
+        if (Is(name, "tcBorders")) {
+            m_edges = m_depth;
+        } else if (m_edges) {
+            ReadBorder(name, atts, props.borders);
+        } else if (Is(name, "gridSpan")) {
             const int span = IntAttribute(atts, "val", 1);
             props.gridSpan = span >= 1 && span <= 1000 ? span : 1;
         } else if (Is(name, "vMerge")) {
@@ -299,18 +344,51 @@ void BodyReader::startElement(const char* name, const char** atts) {
         } else if (Is(name, "vAlign")) {
             const char* v = XmlAttribute(atts, "val");
             props.vAlign = v && Is(v, "center") ? tc::eVAlignTextCenter : v && Is(v, "bottom") ? tc::eVAlignTextBottom : 0;
-        } else {
-            ReadBorder(name, atts, props.borders);
         }
         return;
     }
     if (m_tblPr && !m_tables.empty()) {
-        auto& props = m_tables.back().table->properties();
+        Table& t = m_tables.back();
+        auto& props = t.table->properties();
         if (Is(name, "jc")) {
             const char* v = XmlAttribute(atts, "val");
             props.alignment = v && Is(v, "center") ? tc::eAlignCenter : v && (Is(v, "right") || Is(v, "end")) ? tc::eAlignRight : tc::eAlignLeft;
-        } else {
+        } else if (Is(name, "tblStyle")) {
+            // The style's edges and margins come first; the table's own follow.
+            const auto look = m_context.tableLooks.find(reader::common::Utf8Text(XmlAttribute(atts, "val")));
+            if (look == m_context.tableLooks.end()) return;
+            t.look = &look->second;
+            for (tc::ITextBorderProperties* b : t.look->borders.list())
+                props.borders.set(*static_cast<const intermediate::odfconverters::BorderProperties*>(b));
+            if (t.look->marginLeft >= 0) props.marginLeft = t.look->marginLeft;
+            if (t.look->marginRight >= 0) props.marginRight = t.look->marginRight;
+            if (t.look->marginTop >= 0) props.marginTop = t.look->marginTop;
+            if (t.look->marginBottom >= 0) props.marginBottom = t.look->marginBottom;
+        } else if (Is(name, "tblLook")) {
+            // Flags as attributes, or as one hexadecimal number.
+            const char* first = XmlAttribute(atts, "firstRow");
+            const char* firstColumn = XmlAttribute(atts, "firstColumn");
+            const char* noBands = XmlAttribute(atts, "noHBand");
+            const char* hex = XmlAttribute(atts, "val");
+            const long bits = hex != nullptr ? std::strtol(hex, nullptr, 16) : 0x04A0;
+            auto on = [](const char* v) { return Is(v, "1") || Is(v, "true") || Is(v, "on"); };
+            t.firstRowLook = first != nullptr ? on(first) : (bits & 0x0020) != 0;
+            t.firstColumnLook = firstColumn != nullptr ? on(firstColumn) : (bits & 0x0080) != 0;
+            t.bandedRows = noBands != nullptr ? !on(noBands) : (bits & 0x0200) == 0;
+        } else if (Is(name, "tblBorders")) {
+            m_edges = m_depth;
+        } else if (Is(name, "tblCellMar")) {
+            m_margins = m_depth;
+        } else if (m_edges) {
             ReadBorder(name, atts, props.borders);
+        } else if (m_margins) {
+            const char* type = XmlAttribute(atts, "type");
+            if (type && !Is(type, "dxa")) return;
+            const int w = std::max(0, std::min(IntAttribute(atts, "w", 0), 31680));
+            if (Is(name, "left") || Is(name, "start")) props.marginLeft = w;
+            else if (Is(name, "right") || Is(name, "end")) props.marginRight = w;
+            else if (Is(name, "top")) props.marginTop = w;
+            else if (Is(name, "bottom")) props.marginBottom = w;
         }
         return;
     }
@@ -334,6 +412,10 @@ void BodyReader::startElement(const char* name, const char** atts) {
         m_state.paragraph = &m_units.back()->addParagraph();
         m_state.properties = intermediate::odf::TextParagraphProperties();
         m_state.newRun = true;
+        // Without properties of its own it still takes its table's spacing.
+        intermediate::odf::TextParagraphProperties spaced;
+        tableSpacing(spaced);
+        if (!(spaced == intermediate::odf::TextParagraphProperties())) m_state.paragraph->setProperties(m_context.pool.intern(spaced));
         for (auto& b : m_pendingBookmarks) m_state.paragraph->addBookMark(std::move(b));
         m_pendingBookmarks.clear();
     } else if (Is(name, "pPr")) {
@@ -456,12 +538,13 @@ void BodyReader::startElement(const char* name, const char** atts) {
     } else if (Is(name, "tr") && !m_tables.empty()) {
         m_tables.back().row = &m_tables.back().table->addRow();
         m_tables.back().column = 0;
+        ++m_tables.back().rowIndex;
     } else if (Is(name, "trPr") && !m_tables.empty()) {
         m_trPr = m_depth;
     } else if (Is(name, "tc") && !m_tables.empty() && m_tables.back().row) {
         Table& t = m_tables.back();
         t.cell = &t.row->addCell();
-        t.cell->properties();
+        t.cell->properties().fill = StyleFill(t.look, t.rowIndex, t.firstRowLook, t.bandedRows);
         m_units.push_back(&t.cell->units());
         m_outerStates.push_back(std::move(m_state));
         m_state = ParagraphState();
@@ -516,10 +599,13 @@ void BodyReader::endElement(const char* name) {
             auto it = m_context.lists.find(props.numberingId);
             props.numberingId = it == m_context.lists.end() ? 0 : it->second;
         }
+        tableSpacing(props);
         if (m_state.paragraph && !(props == intermediate::odf::TextParagraphProperties() && props.borders.empty()))
             m_state.paragraph->setProperties(m_context.pool.intern(props));
         return;
     }
+    if (m_edges && m_depth < m_edges) m_edges = 0;
+    if (m_margins && m_depth < m_margins) m_margins = 0;
     if (m_tcPr && m_depth < m_tcPr) {
         m_tcPr = 0;
         return;

@@ -9,6 +9,7 @@
 #include "Intermediate/src/odf/TextDocument.h"
 #include "Reader/common/PartRelationships.h"
 #include "Reader/common/XmlEvents.h"
+#include "Reader/Word/2007/Styles.h"
 
 namespace reader {
 namespace word2007 {
@@ -27,6 +28,8 @@ struct ReadContext {
     // The first section's page, in twips; zero until a section gives it.
     intermediate::common::TextPageGeometry page;
     bool pageDone = false;
+    TableLooks tableLooks;
+    std::wstring defaultParagraphStyle;
 };
 
 // Reads a story part (the body, a header, a footer, notes) as a stream of
@@ -54,6 +57,9 @@ private:
         intermediate::odf::TextTableCell* cell = nullptr;
         std::vector<int> grid;
         std::size_t column = 0;
+        const TableLook* look = nullptr;  // its style's
+        bool firstRowLook = true, firstColumnLook = true, bandedRows = true;  // what of the style it uses
+        int rowIndex = -1;
     };
     struct ParagraphState {
         intermediate::odf::TextParagraph* paragraph = nullptr;
@@ -76,6 +82,9 @@ private:
     void addText(const std::wstring& text);
     intermediate::odf::TextRun& currentRun();
     intermediate::odf::TextRun& objectRun();
+    std::shared_ptr<intermediate::odf::TextCharacterProperties> tableRunLook();
+    // Spacing of a styled table's cells, for a paragraph of the default style.
+    void tableSpacing(intermediate::odf::TextParagraphProperties& props) const;
     intermediate::odf::TextParagraph& paragraph();
     std::shared_ptr<intermediate::odf::TextHLink> currentLink() const;
     bool visible() const;
@@ -102,6 +111,7 @@ private:
     std::wstring m_textBuffer;
     int m_skip = 0;
     int m_depth = 0, m_pPr = 0, m_rPr = 0, m_border = 0, m_tcPr = 0, m_tblPr = 0, m_trPr = 0, m_sectPr = 0;
+    int m_edges = 0, m_margins = 0;  // inside tblBorders/tcBorders, tblCellMar
     std::map<int, std::unique_ptr<intermediate::odf::TextContentFlow>>* m_notes = nullptr;
     bool m_inNote = false;
 };

@@ -65,7 +65,8 @@ std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(const std:
         if (expatc::DOMDocument* dom = theme.empty() ? nullptr : package.GetPart(theme))
             themeFonts = reader::common::ReadThemeFonts(dom->getDocumentElement());
         const ThemeFontsScope themeScope(themeFonts.major, themeFonts.minor);
-        ReadStyles(package, rels.FirstPartOfType(L"styles"), out->styles());
+        ReadStyles(package, rels.FirstPartOfType(L"styles"), out->styles(), &context.tableLooks);
+        if (const tc::ITextStyle* normal = out->styles().getDefaultStyle()) context.defaultParagraphStyle = normal->getId();
         context.lists = ReadNumbering(package, rels.FirstPartOfType(L"numbering"), out->numbering());
         // Styles name their numbering by its instance number, as paragraphs
         // do; both count by the list it became.

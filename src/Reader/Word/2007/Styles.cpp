@@ -1,6 +1,8 @@
 #include "Reader/Word/2007/Styles.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Common/CodePage.h"
 #include "Reader/Word/2007/Properties.h"
@@ -64,10 +66,15 @@ public:
         } else if (m_style && Is(name, "link")) {
             m_style->setLink(reader::common::Utf8Text(XmlAttribute(atts, "val")));
         }
+        if (m_style && m_style->getType() == tc::eStyleTable) tableElement(name, atts);
         if (m_style) m_tracker.start(name, atts, &m_style->paragraph(), &m_style->character());
         else if (m_inDefaults) m_tracker.start(name, atts, &m_defaults.paragraph(), &m_defaults.character());
     }
     void endElement(const char* name) override {
+        if (!m_path.empty()) {
+            m_path.pop_back();
+            if (m_path.size() < m_conditionDepth) m_condition.clear(), m_conditionDepth = 0;
+        }
         if (m_style || m_inDefaults) m_tracker.end();
         if (Is(name, "docDefaults")) m_inDefaults = false;
         if (Is(name, "style") && m_style) {
@@ -77,6 +84,12 @@ public:
             style->setBasedOn(m_style->getBasedStyleId());
             style->setNext(m_style->getNextStyleId());
             style->setLink(m_style->getLinkStyleId());
+            if (m_style->getType() == tc::eStyleTable) {
+                m_look.basedOn = m_style->getBasedStyleId();
+                tables[m_style->getId()] = std::move(m_look);
+                m_look = TableLook();
+                m_path.clear();
+            }
             auto* added = m_styles.add(std::move(style));
             if (added && added->isDefault() && added->getType() == tc::eStyleParagraph && !m_styles.getDefaultStyle())
                 m_styles.setDefault(added);
@@ -87,8 +100,58 @@ public:
     void text(const char*, std::size_t) override {}
 
     intermediate::odf::TextStyle m_defaults{L"", L"", tc::eStyleParagraph};
+    TableLooks tables;
 
 private:
+    // An element of a table style: where it sits tells what it gives.
+    void tableElement(const char* name, const char** atts) {
+        const std::string parent = m_path.empty() ? std::string() : m_path.back();
+        m_path.push_back(name);
+        if (m_path.size() > 16) return;
+        if (Is(name, "tblStylePr")) {
+            const char* type = XmlAttribute(atts, "type");
+            m_condition = type ? type : "other";
+            m_conditionDepth = m_path.size();
+            return;
+        }
+        const bool whole = m_condition.empty(), firstRow = m_condition == "firstRow", band = m_condition == "band1Horz";
+        const bool firstColumn = m_condition == "firstCol";
+        if (Is(parent.c_str(), "tblBorders") && whole) {
+            ReadBorder(name, atts, m_look.borders);
+        } else if (Is(parent.c_str(), "tblCellMar") && whole) {
+            const char* type = XmlAttribute(atts, "type");
+            if (type && !Is(type, "dxa")) return;
+            const int w = std::max(0, std::min(IntAttribute(atts, "w", 0), 31680));
+            if (Is(name, "left") || Is(name, "start")) m_look.marginLeft = w;
+            else if (Is(name, "right") || Is(name, "end")) m_look.marginRight = w;
+            else if (Is(name, "top")) m_look.marginTop = w;
+            else if (Is(name, "bottom")) m_look.marginBottom = w;
+        } else if (Is(name, "shd") && Is(parent.c_str(), "tcPr")) {
+            const int fill = HexColour(XmlAttribute(atts, "fill"));
+            if (whole) m_look.fill = fill;
+            else if (firstRow) m_look.firstRowFill = fill;
+            else if (band) m_look.bandFill = fill;
+        } else if (whole && Is(parent.c_str(), "pPr") && Is(name, "spacing")) {
+            intermediate::odf::TextParagraphProperties p;
+            ReadParagraphProperty(name, atts, p);
+            m_look.spacingBefore = p.spacingBefore, m_look.spacingAfter = p.spacingAfter;
+            if (p.lineSpacing >= 0) m_look.lineSpacing = p.lineSpacing, m_look.lineRule = p.lineRule;
+        } else if (firstRow && Is(parent.c_str(), "rPr") && Is(name, "b")) {
+            m_look.firstRowBold = OnOff(atts) ? 1 : 0;
+        } else if (firstRow && Is(parent.c_str(), "rPr") && Is(name, "color")) {
+            m_look.firstRowColour = HexColour(XmlAttribute(atts, "val"));
+        } else if (firstColumn && Is(parent.c_str(), "rPr") && Is(name, "b")) {
+            m_look.firstColumnBold = OnOff(atts) ? 1 : 0;
+        } else if (firstColumn && Is(parent.c_str(), "rPr") && Is(name, "color")) {
+            m_look.firstColumnColour = HexColour(XmlAttribute(atts, "val"));
+        }
+    }
+
+    TableLook m_look;
+    std::vector<std::string> m_path;
+    std::string m_condition;
+    std::size_t m_conditionDepth = 0;
+
     static bool OnOffValue(const char* v) { return v && (Is(v, "1") || Is(v, "true") || Is(v, "on")); }
 
     intermediate::odf::TextDocumentStyles& m_styles;
@@ -179,11 +242,41 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A table look over its bases: what a style does not say, its base does.
+TableLook FoldedLook(const TableLooks& looks, const std::wstring& id) {
+    std::vector<const TableLook*> chain;
+    for (auto it = looks.find(id); it != looks.end() && chain.size() < 16; it = looks.find(it->second.basedOn)) {
+        if (std::find(chain.begin(), chain.end(), &it->second) != chain.end()) break;
+        chain.push_back(&it->second);
+    }
+    TableLook out;
+    for (auto k = chain.rbegin(); k != chain.rend(); ++k) {
+        const TableLook& l = **k;
+        for (tc::ITextBorderProperties* b : l.borders.list())
+            out.borders.set(*static_cast<const intermediate::odfconverters::BorderProperties*>(b));
+        auto take = [](int& into, int v) { if (v >= 0) into = v; };
+        take(out.marginLeft, l.marginLeft), take(out.marginRight, l.marginRight);
+        take(out.marginTop, l.marginTop), take(out.marginBottom, l.marginBottom);
+        take(out.fill, l.fill), take(out.firstRowFill, l.firstRowFill), take(out.bandFill, l.bandFill);
+        take(out.firstRowBold, l.firstRowBold), take(out.firstRowColour, l.firstRowColour);
+        take(out.firstColumnBold, l.firstColumnBold), take(out.firstColumnColour, l.firstColumnColour);
+        take(out.spacingBefore, l.spacingBefore), take(out.spacingAfter, l.spacingAfter);
+        if (l.lineSpacing >= 0) out.lineSpacing = l.lineSpacing, out.lineRule = l.lineRule;
+    }
+    return out;
+}
+
+}  // namespace
+
 void ReadStyles(reader::common::DomDocFactory& package, const std::wstring& part,
-                intermediate::odf::TextDocumentStyles& styles) {
+                intermediate::odf::TextDocumentStyles& styles, TableLooks* tables) {
     if (part.empty()) return;
     StylesHandler handler(styles);
     reader::common::StreamXmlPart(package, part, handler);
+    if (tables != nullptr)
+        for (const auto& look : handler.tables) (*tables)[look.first] = FoldedLook(handler.tables, look.first);
     styles.resolveInheritance();
     // The document's defaults sit under every style.
     for (unsigned i = 0; i < styles.getStyleCount(); ++i)

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,82 @@ TEST(Word2007DocumentTest, ADrawingStandsWhereItIsInItsRun) {
     ASSERT_NE(std::string::npos, after) << html;
     EXPECT_LT(before, img);
     EXPECT_LT(img, after);
+}
+
+// A table takes its style's edges, cell margins, fills and first row and
+// column looks, folded over the style's bases; its own say wins.
+TEST(Word2007DocumentTest, TablesTakeTheirStylesLook) {
+    namespace tc = intermediate::common;
+    const std::string styles =
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+        "<w:pPr><w:spacing w:after=\"200\"/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:name w:val=\"Quote\"/></w:style>"
+        "<w:style w:type=\"table\" w:styleId=\"Base\"><w:name w:val=\"Base\"/><w:tblPr><w:tblCellMar><w:left w:w=\"108\" "
+        "w:type=\"dxa\"/><w:top w:w=\"0\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style>"
+        "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:name w:val=\"Grid\"/><w:basedOn w:val=\"Base\"/>"
+        "<w:pPr><w:spacing w:after=\"0\"/></w:pPr><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\" w:color=\"FF0000\"/>"
+        "<w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
+        "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/><w:color w:val=\"FFFFFF\"/></w:rPr><w:tcPr><w:shd w:val=\"clear\" "
+        "w:fill=\"000000\"/></w:tcPr></w:tblStylePr>"
+        "<w:tblStylePr w:type=\"firstCol\"><w:rPr><w:b/></w:rPr></w:tblStylePr>"
+        "<w:tblStylePr w:type=\"band1Horz\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"CCCCCC\"/></w:tcPr></w:tblStylePr></w:style>";
+    auto cell = [](const std::string& text, const std::string& tcPr = "", const std::string& pPr = "") {
+        return "<w:tc><w:tcPr>" + tcPr + "</w:tcPr><w:p>" + pPr + "<w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>";
+    };
+    auto table = [&](const std::string& tblPr) {
+        return "<w:tbl><w:tblPr>" + tblPr + "</w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+               "<w:tr>" + cell("Head") + cell("Er") + "</w:tr>"
+               "<w:tr>" + cell("a", "<w:tcMar><w:left w:w=\"0\" w:type=\"dxa\"/></w:tcMar>") + cell("b") + "</w:tr>"
+               "<w:tr>" + cell("c") + cell("d", "<w:shd w:val=\"clear\" w:fill=\"00FF00\"/>",
+                                             "<w:pPr><w:pStyle w:val=\"Quote\"/></w:pPr>") + "</w:tr></w:tbl>";
+    };
+    testsupport::TempDir dir;
+    auto doc = Read(WritePackage(dir,
+                                 table("<w:tblStyle w:val=\"Grid\"/><w:tblBorders><w:insideH w:val=\"nil\"/></w:tblBorders>"
+                                       "<w:tblLook w:val=\"04A0\"/>") +
+                                     table("<w:tblCellMar><w:left w:w=\"50\" w:type=\"dxa\"/></w:tblCellMar>") + "<w:p/>",
+                                 styles));
+    ASSERT_TRUE(doc);
+    ASSERT_GE(doc->getUnitsCount(), 2u);
+    auto* styled = static_cast<const tc::ITextTable*>(doc->getUnitAt(0));
+    auto* plain = static_cast<const tc::ITextTable*>(doc->getUnitAt(1));
+    ASSERT_EQ(tc::ITextContentUnit::eTable, styled->getType());
+    ASSERT_EQ(tc::ITextContentUnit::eTable, plain->getType());
+    // Edges: the style's top, its inside line turned off by the table.
+    std::map<int, int> edges;
+    for (auto* b : styled->getTextTableProperties()->getBorders()) edges[b->getPos()] = b->getType();
+    EXPECT_EQ(1u, edges.count(tc::ITextBorderProperties::eTop));
+    EXPECT_EQ(tc::ITextBorderProperties::eNone, edges[tc::ITextBorderProperties::eInsideH]);
+    EXPECT_EQ(108, styled->getTextTableProperties()->getCellMarginLeft());  // from the base style
+    // Margins are not edges.
+    EXPECT_TRUE(plain->getTextTableProperties()->getBorders().empty());
+    EXPECT_EQ(50, plain->getTextTableProperties()->getCellMarginLeft());
+    EXPECT_TRUE(styled->getRowAt(1)->getCellAt(0)->getCellProperties()->getBorders().empty());
+    // Fills: the first row's, every other row's after it, the cell's own.
+    auto fill = [&](unsigned r, unsigned c) { return styled->getRowAt(r)->getCellAt(c)->getCellProperties()->getFillColor(); };
+    EXPECT_EQ(0x000000, fill(0, 1));
+    EXPECT_EQ(0xCCCCCC, fill(1, 1));
+    EXPECT_EQ(0xFFFFFF, fill(2, 0));
+    EXPECT_EQ(0x00FF00, fill(2, 1));
+    EXPECT_EQ(0xFFFFFF, plain->getRowAt(0)->getCellAt(0)->getCellProperties()->getFillColor());
+    // Text: bold and white in the first row, bold in the first column.
+    auto run = [&](const tc::ITextTable* t, unsigned r, unsigned c) {
+        auto* p = static_cast<const tc::ITextParagraph*>(t->getRowAt(r)->getCellAt(c)->getUnitAt(0));
+        return p;
+    };
+    const auto* head = run(styled, 0, 1)->getRunAt(0)->getRunProperties();
+    ASSERT_TRUE(head);
+    EXPECT_EQ(tc::eFlagOn, head->isBold());
+    EXPECT_EQ(0xFFFFFF, head->getFontColor());
+    const auto* side = run(styled, 2, 0)->getRunAt(0)->getRunProperties();
+    ASSERT_TRUE(side);
+    EXPECT_EQ(tc::eFlagOn, side->isBold());
+    const auto* body = run(styled, 2, 1)->getRunAt(0)->getRunProperties();
+    EXPECT_TRUE(body == nullptr || body->isBold() != tc::eFlagOn);
+    // Spacing: the style's for paragraphs of the default style only.
+    EXPECT_EQ(0, run(styled, 1, 1)->getParagraphProperties()->getSpacingAfter());
+    const auto* quoted = run(styled, 2, 1)->getParagraphProperties();
+    EXPECT_TRUE(quoted == nullptr || quoted->getSpacingAfter() != 0);
 }
 
 TEST(Word2007DocumentTest, FontsNamedByTheThemeAreItsFaces) {

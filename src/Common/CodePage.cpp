@@ -230,7 +230,9 @@ wchar_t BulletCharacter(const std::wstring& face, wchar_t c) {
     if (!symbolFace && !wingdings) return (c >= 0xF020 && c <= 0xF0FF) ? SymbolFontCharacter(c) : c;
     const wchar_t code = (c >= 0xF000 && c <= 0xF0FF) ? static_cast<wchar_t>(c - 0xF000) : c;
     if (code < 0x20 || code > 0xFF) return c;
-    return wingdings ? WingdingsCharacter(code) : SymbolCharacter(code);
+    if (wingdings) return WingdingsCharacter(code);
+    const wchar_t shown = SymbolEncodingCharacter(code);
+    return shown != 0 ? shown : SymbolCharacter(code);
 }
 
 wchar_t SymbolEncodingCharacter(wchar_t c) {

@@ -231,6 +231,21 @@ TEST(TextHtmlWriterTest, StyleRulesCarryTheStylesFormatting) {
     EXPECT_NE(std::string::npos, c.page.find("<p class=\"cstlRed\">text</p>"));
 }
 
+// Text in the Symbol font shows the characters that font draws (its Greek
+// and signs), stored plainly or in the private range; other faces keep theirs.
+TEST(TextHtmlWriterTest, SymbolFontTextShowsWhatTheFontDraws) {
+    TextModelBuilder b;
+    b.style(L"Greek", L"greek", tc::eStyleCharacter, L"", [](odf::TextStyle& s) { s.character().fontName = L"SYMBOL"; });
+    b.paragraph(L"")
+        .run(L"q\uF061=\xB9", [](odf::TextCharacterProperties& p) { p.fontName = L"Symbol"; })
+        .run(L" p", [](odf::TextCharacterProperties& p) { p.styleId = L"Greek"; })
+        .run(L" q", [](odf::TextCharacterProperties& p) { p.fontName = L"Symbolic"; });
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("&#x3B8;&#x3B1;=&#x2260;")) << c.page;
+    EXPECT_NE(std::string::npos, c.page.find(" &#x3C0;"));
+    EXPECT_NE(std::string::npos, c.page.find(" q"));
+}
+
 TEST(TextHtmlWriterTest, RunsSayOnlyWhatDiffersFromTheirParagraphStyle) {
     TextModelBuilder b;
     b.style(L"Body", L"body", tc::eStyleParagraph, L"", [](odf::TextStyle& s) {

@@ -1,9 +1,11 @@
 #include "Output/html/src/TextHtmlWriter.h"
 
 #include <cerrno>
+#include <cwctype>
 #include <cstring>
 #include <ctime>
 
+#include "Common/CodePage.h"
 #include "Common/ConversionContext.h"
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
@@ -701,6 +703,18 @@ std::string TextHtmlWriter::levelCss(const ITextCharacterProperties* p, bool bul
     return css;
 }
 
+namespace {
+
+bool IsSymbolFace(const std::wstring& face) {
+    static const wchar_t kSymbol[] = L"symbol";
+    if (face.size() != 6) return false;
+    for (std::size_t i = 0; i < 6; ++i)
+        if (static_cast<wchar_t>(std::towlower(face[i])) != kSymbol[i]) return false;
+    return true;
+}
+
+}  // namespace
+
 void TextHtmlWriter::writeRun(std::string& out, const ITextRun* run, const ITextStyle* paragraphStyle) {
     const ITextCharacterProperties* p = run->getRunProperties();
     const ITextStyle* characterStyle =
@@ -722,7 +736,18 @@ void TextHtmlWriter::writeRun(std::string& out, const ITextRun* run, const IText
     std::string inner;
     for (const std::shared_ptr<CHART_INFO>& chart : run->getCharts()) inner += chartHtml(chart);
     for (const ITextPictureProperties* picture : run->getPictures()) inner += pictureHtml(picture);
-    const std::wstring text = cleanText(run->getText());
+    std::wstring text = cleanText(run->getText());
+    // Text set in the Symbol font is its Greek letters and signs: the
+    // characters it draws, whatever face the reader has.
+    std::wstring face = p != nullptr ? p->getFontName() : std::wstring();
+    for (const ITextStyle* s : {characterStyle, paragraphStyle})
+        if (face.empty() && s != nullptr && s->getCharacterProperties() != nullptr) face = s->getCharacterProperties()->getFontName();
+    if (IsSymbolFace(face)) {
+        std::wstring shown;
+        for (wchar_t c : text)
+            if (const wchar_t mapped = common::SymbolEncodingCharacter(c)) shown.push_back(mapped);
+        text.swap(shown);
+    }
     const std::string html = textHtml(text);
     std::string wrapped = html;
     if (!html.empty() && p != nullptr && !blank(text)) {

@@ -329,7 +329,7 @@ TEST(TextHtmlWriterTest, TabStopsOfTheStyleAndTheParagraphGoToThePage) {
     Converted c(b);
     EXPECT_NE(std::string::npos, c.page.find("data-tabs=\"36 l 0,468 r 1\">1<span class=\"tsro-tab\">")) << c.page;
     EXPECT_NE(std::string::npos, c.page.find("data-tabs=\"216 c 0,468 r 1\">x<span")) << c.page;
-    EXPECT_NE(std::string::npos, c.page.find("function layoutTabs()"));
+    EXPECT_NE(std::string::npos, c.page.find("function layoutTabs(root)"));
 
     const std::vector<Stop> merged = tc::MergeTabs({Stop{720, Stop::eLeft, 0}, Stop{9360, Stop::eRight, Stop::eDots}},
                                                    {Stop{720, Stop::eClear, 0}, Stop{4320, Stop::eCenter, 0},

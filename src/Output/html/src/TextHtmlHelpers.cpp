@@ -181,8 +181,8 @@ const char* PaginationScript() {
            "var LEADERS=['','radial-gradient(circle,currentColor .7px,transparent .9px) 0 100%/4px 3px repeat-x',"
            "'linear-gradient(90deg,currentColor 50%,transparent 50%) 0 85%/6px 1px repeat-x',"
            "'linear-gradient(currentColor,currentColor) 0 90%/100% 1px no-repeat'];\n"
-           "function layoutTabs(){\n"
-           " var all=document.querySelectorAll('.tsro-tab'),budget=20000,pt=96/72,paras=[];\n"
+           "function layoutTabs(root){\n"
+           " var all=(root||document).querySelectorAll('.tsro-tab'),budget=20000,pt=96/72,paras=[];\n"
            " var d=document.querySelector('.tsro-document'),step=parseFloat(d?d.getAttribute('data-default-tab'):'');\n"
            " step=(step>0?step:36)*pt;\n"
            " for(var a=0;a<all.length;a++){var q=all[a].closest('p,h1,h2,h3,h4,h5,h6');"
@@ -277,6 +277,9 @@ const char* PaginationScript() {
            "  var nums=all[p].querySelectorAll('.tsro-page-number');for(var q=0;q<nums.length;q++)nums[q].textContent=String(p+1);\n"
            "  var cnt=all[p].querySelectorAll('.tsro-page-count');for(var c=0;c<cnt.length;c++)cnt[c].textContent=String(all.length);\n"
            " }\n"
+           // The numbers' widths move the tab stops after them.
+           " var hf=pages.querySelectorAll('.tsro-header,.tsro-footer');\n"
+           " for(var x=0;x<hf.length;x++)if(hf[x].querySelector('.tsro-page-number,.tsro-page-count')){try{layoutTabs(hf[x]);}catch(e){}}\n"
            "}\n"
            // Laid out once pictures and fonts are in, so that heights are real.
            "if(document.readyState==='complete')paginate();else window.addEventListener('load',paginate);\n"

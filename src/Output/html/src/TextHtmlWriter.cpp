@@ -748,7 +748,11 @@ void TextHtmlWriter::writeRun(std::string& out, const ITextRun* run, const IText
             if (const wchar_t mapped = common::SymbolEncodingCharacter(c)) shown.push_back(mapped);
         text.swap(shown);
     }
-    const std::string html = textHtml(text);
+    std::string html = textHtml(text);
+    // The page script puts each page's own number here, inside the look
+    // the number has.
+    if (run->getPageField() == ITextRun::ePageNumber) html = "<span class=\"tsro-page-number\">" + html + "</span>";
+    else if (run->getPageField() == ITextRun::ePageCount) html = "<span class=\"tsro-page-count\">" + html + "</span>";
     std::string wrapped = html;
     if (!html.empty() && p != nullptr && !blank(text)) {
         const bool ownClass = characterStyle != nullptr && characterStyle != paragraphStyle;
@@ -764,9 +768,6 @@ void TextHtmlWriter::writeRun(std::string& out, const ITextRun* run, const IText
         if (p->getScript() == eScriptSuperscript) wrapped = "<sup>" + wrapped + "</sup>";
         else if (p->getScript() == eScriptSubscript) wrapped = "<sub>" + wrapped + "</sub>";
     }
-    // The page script puts each page's own number here.
-    if (run->getPageField() == ITextRun::ePageNumber) wrapped = "<span class=\"tsro-page-number\">" + wrapped + "</span>";
-    else if (run->getPageField() == ITextRun::ePageCount) wrapped = "<span class=\"tsro-page-count\">" + wrapped + "</span>";
     out += inner + wrapped;
     if (run->lineBreak()) out += "<br>";
 }

@@ -325,9 +325,13 @@ TEST(Word2007DocumentTest, PageNumbersAreLeftToThePage) {
              "<w:r><w:t xml:space=\"preserve\"> of </w:t></w:r>"
              "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> NUMPAGES </w:instrText></w:r>"
              "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>9</w:t></w:r>"
-             "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t xml:space=\"preserve\"> end</w:t></w:r></w:p>"));
+             "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t xml:space=\"preserve\"> end</w:t></w:r></w:p>"
+             "<w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:rPr><w:b/></w:rPr><w:t>3</w:t></w:r></w:fldSimple></w:p>"));
     ASSERT_TRUE(doc);
     const std::string html = Html(dir, std::move(doc));
+    // A number's look stays when the script puts another number in.
+    EXPECT_NE(std::string::npos, html.find("<span style=\"font-weight:bold;\"><span class=\"tsro-page-number\">3</span></span>"))
+        << html;
     // The saved numbers stay (a page without script shows them) inside
     // what the page script fills in.
     EXPECT_NE(std::string::npos, html.find("Page <span class=\"tsro-page-number\">7</span> of "

@@ -320,6 +320,22 @@ static void TabChanges(const unsigned char* op, std::size_t size, bool withToler
     }
 }
 
+namespace {
+
+// side: 0 top, 1 left, 2 bottom, 3 right. An edge of none clears what a
+// style gave.
+void SetParagraphEdge(TextParagraphProperties& p, unsigned side, const BorderDefinition& b) {
+    static const tc::ITextBorderProperties::BorderPos kSides[4] = {tc::ITextBorderProperties::eTop, tc::ITextBorderProperties::eLeft,
+                                                                   tc::ITextBorderProperties::eBottom, tc::ITextBorderProperties::eRight};
+    if (side > 3) return;
+    const auto type = b.visible() ? static_cast<tc::ITextBorderProperties::BorderType>(b.type <= 25 ? b.type : 1)
+                                  : tc::ITextBorderProperties::eNone;
+    p.borders.set(intermediate::odfconverters::BorderProperties(kSides[side], type, b.colour < 0 ? 0 : static_cast<unsigned>(b.colour),
+                                                                std::max(1u, (b.eighths + 4) / 8), 0));
+}
+
+}  // namespace
+
 void Formatting::applyParagraph(const unsigned char* sprms, std::size_t size, TextParagraphProperties& p) const {
     for (SprmIterator it(sprms, size); !it.done(); it.advance()) {
         switch (it.sprm()) {
@@ -375,6 +391,14 @@ void Formatting::applyParagraph(const unsigned char* sprms, std::size_t size, Te
                 const int colour = ColorRef(ByteReader::le32(it.operand() + 4));
                 p.bgColor = colour < 0 ? 0xFFFFFF : colour;
             }
+            break;
+        // Edges of the paragraph: top, left, bottom, right.
+        case 0x6424: case 0x6425: case 0x6426: case 0x6427:
+            if (it.operandSize() >= 4)
+                SetParagraphEdge(p, it.sprm() - 0x6424, BorderDefinition::FromBrc80(ByteReader::le32(it.operand())));
+            break;
+        case 0xC64E: case 0xC64F: case 0xC650: case 0xC651:
+            if (it.operandSize() >= 8) SetParagraphEdge(p, it.sprm() - 0xC64E, BorderDefinition::FromBrc(it.operand()));
             break;
         default: break;
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -454,6 +455,34 @@ TEST(WordDocumentTest, HeadersRepeatedBySectionsAreBounded) {
     EXPECT_GE(withText, 2u);  // the first sections have it
     EXPECT_LT(withText, 8u);  // not every one
     EXPECT_LE(built, 3000u + 8 * 5 + 4096 + 64);  // the file's characters, and the slack
+}
+
+// Paragraph edges in both of the format's forms; an edge of none is kept,
+// so that it clears what a style gives.
+TEST(WordDocumentTest, ParagraphEdges) {
+    using Bytes = DocBuilder::Bytes;
+    DocBuilder b;
+    // Top: a red single line of one point (old form); bottom: a blue double
+    // line of half a point (new form); left: none.
+    const Bytes sprms = {0x24, 0x64, 8, 1, 6, 0,
+                         0x50, 0xC6, 8, 0x00, 0x00, 0xFF, 0x00, 4, 3, 0, 0,
+                         0x25, 0x64, 0, 0, 0, 0};
+    b.paragraph(L"boxed", sprms).paragraph(L"plain");
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    const auto* boxed = Paragraph(r.doc.get(), 0)->getParagraphProperties();
+    ASSERT_TRUE(boxed);
+    std::map<int, const tc::ITextBorderProperties*> edges;
+    for (const auto* e : boxed->getBorders()) edges[e->getPos()] = e;
+    ASSERT_EQ(3u, edges.size());
+    EXPECT_EQ(tc::ITextBorderProperties::eSingle, edges[tc::ITextBorderProperties::eTop]->getType());
+    EXPECT_EQ(0xFF0000u, edges[tc::ITextBorderProperties::eTop]->getColor());
+    EXPECT_EQ(1u, edges[tc::ITextBorderProperties::eTop]->getWidth());
+    EXPECT_EQ(tc::ITextBorderProperties::eDouble, edges[tc::ITextBorderProperties::eBottom]->getType());
+    EXPECT_EQ(0x0000FFu, edges[tc::ITextBorderProperties::eBottom]->getColor());
+    EXPECT_EQ(tc::ITextBorderProperties::eNone, edges[tc::ITextBorderProperties::eLeft]->getType());
+    const auto* plain = Paragraph(r.doc.get(), 1)->getParagraphProperties();
+    EXPECT_TRUE(plain == nullptr || plain->getBorders().empty());
 }
 
 TEST(WordDocumentTest, TheDefaultTabWidthComesFromTheDocumentProperties) {

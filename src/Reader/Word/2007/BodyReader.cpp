@@ -315,7 +315,7 @@ void BodyReader::startElement(const char* name, const char** atts) {
     if (m_pPr) {
         if (Is(name, "rPr")) m_skip = 1;  // the paragraph mark's look
         else if (Is(name, "pBdr")) m_border = m_depth;
-        else if (Is(name, "sectPr")) m_sectPr = m_depth;
+        else if (Is(name, "sectPr")) m_sectPr = m_depth, m_sectionNewPage = true;
         else if (m_border) ReadBorder(name, atts, m_state.properties.borders);
         else if (!m_sectPr) ReadParagraphProperty(name, atts, m_state.properties);
         if (!m_sectPr) return;
@@ -552,6 +552,11 @@ void BodyReader::startElement(const char* name, const char** atts) {
         m_tcPr = m_depth;
     } else if (Is(name, "sectPr")) {
         m_sectPr = m_depth;
+        m_sectionNewPage = true;
+    } else if (m_sectPr && Is(name, "type")) {
+        // How this section starts: on a new page unless it goes on.
+        const char* v = XmlAttribute(atts, "val");
+        m_sectionNewPage = !(v && (Is(v, "continuous") || Is(v, "nextColumn")));
     } else if (m_sectPr && !m_context.pageDone && Is(name, "pgSz")) {
         m_context.page.width = IntAttribute(atts, "w", 0);
         m_context.page.height = IntAttribute(atts, "h", 0);
@@ -591,6 +596,16 @@ void BodyReader::endElement(const char* name) {
         m_sectPr = 0;
         // Only the first section's page is laid out.
         if (m_context.page.width > 0) m_context.pageDone = true;
+        // Sections end in paragraphs of the body's own flow, or with it.
+        const bool inFlow = m_tables.empty() && m_outerStates.empty();
+        if (m_notes == nullptr && inFlow) {
+            // The section before ends here; this one starts on a new page or goes on.
+            if (m_sectionEnd != nullptr) {
+                m_sectionEnd->setSectionBreak(++m_sections);
+                if (m_sectionNewPage) m_sectionEnd->addRun(L"\f", nullptr);
+            }
+            m_sectionEnd = m_pPr != 0 ? m_state.paragraph : nullptr;
+        }
     }
     if (m_pPr && m_depth < m_pPr) {
         m_pPr = 0;

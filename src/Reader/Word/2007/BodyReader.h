@@ -112,6 +112,11 @@ private:
     int m_skip = 0;
     int m_depth = 0, m_pPr = 0, m_rPr = 0, m_border = 0, m_tcPr = 0, m_tblPr = 0, m_trPr = 0, m_sectPr = 0;
     int m_edges = 0, m_margins = 0;  // inside tblBorders/tcBorders, tblCellMar
+    // The last paragraph of the section before, until the next section's
+    // properties tell whether it starts on a new page.
+    intermediate::odf::TextParagraph* m_sectionEnd = nullptr;
+    bool m_sectionNewPage = true;
+    int m_sections = 0;
     std::map<int, std::unique_ptr<intermediate::odf::TextContentFlow>>* m_notes = nullptr;
     bool m_inNote = false;
 };

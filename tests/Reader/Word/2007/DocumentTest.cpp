@@ -264,6 +264,27 @@ TEST(Word2007DocumentTest, TablesTakeTheirStylesLook) {
     EXPECT_TRUE(quoted == nullptr || quoted->getSpacingAfter() != 0);
 }
 
+// A section starts on a new page unless its own properties (which come at
+// its end) say it goes on.
+TEST(Word2007DocumentTest, SectionsStartOnANewPageUnlessContinuous) {
+    testsupport::TempDir dir;
+    auto doc = Read(WritePackage(
+        dir, "<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/></w:sectPr></w:pPr></w:p>"
+             "<w:p><w:r><w:t>two</w:t></w:r></w:p><w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr></w:p>"
+             "<w:tbl><w:tr><w:tc><w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+             "<w:p><w:r><w:t>three</w:t></w:r></w:p>"
+             "<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>"));
+    ASSERT_TRUE(doc);
+    const std::string html = Html(dir, std::move(doc));
+    const std::size_t one = html.find(">one<"), two = html.find(">two<"), three = html.find(">three<");
+    ASSERT_NE(std::string::npos, three) << html;
+    // The second section starts on a new page; the third goes on.
+    const std::string firstBreak = html.substr(one, two - one), secondBreak = html.substr(two, three - two);
+    EXPECT_NE(std::string::npos, firstBreak.find("tsro-page-break")) << firstBreak;
+    EXPECT_EQ(std::string::npos, secondBreak.find("tsro-page-break")) << secondBreak;
+    EXPECT_NE(std::string::npos, secondBreak.find("tsro-section")) << secondBreak;
+}
+
 TEST(Word2007DocumentTest, FontsNamedByTheThemeAreItsFaces) {
     testsupport::TempDir dir;
     auto doc = Read(WritePackage(

@@ -458,9 +458,18 @@ void BodyReader::startElement(const char* name, const char** atts) {
         } else if (type && Is(type, "separate")) {
             fieldSeparator();
         } else if (type && Is(type, "end")) {
-            if (!m_state.fields.empty()) m_state.fields.pop_back();
+            int checkBox = -1;
+            if (!m_state.fields.empty()) checkBox = m_state.fields.back().checkBox, m_state.fields.pop_back();
             m_state.newRun = true;
+            // A form check box has no result: its state is what shows.
+            if (checkBox >= 0) addText(checkBox ? L"\u2612" : L"\u2610");
         }
+    } else if (Is(name, "checkBox") && !m_state.fields.empty()) {
+        m_checkBox = m_depth;
+        if (m_state.fields.back().checkBox < 0) m_state.fields.back().checkBox = 0;
+    } else if (m_checkBox && (Is(name, "default") || Is(name, "checked")) && !m_state.fields.empty()) {
+        // The state, else the default; "checked" comes after "default".
+        m_state.fields.back().checkBox = OnOff(atts) ? 1 : 0;
     } else if (Is(name, "fldSimple")) {
         if (m_state.fields.size() < kMaxFieldDepth) {
             m_state.fields.push_back(Field());
@@ -620,6 +629,7 @@ void BodyReader::endElement(const char* name) {
         return;
     }
     if (m_edges && m_depth < m_edges) m_edges = 0;
+    if (m_checkBox && m_depth < m_checkBox) m_checkBox = 0;
     if (m_margins && m_depth < m_margins) m_margins = 0;
     if (m_tcPr && m_depth < m_tcPr) {
         m_tcPr = 0;

@@ -50,6 +50,7 @@ private:
         std::wstring instruction;
         std::shared_ptr<intermediate::odf::TextHLink> link;
         int pageField = 0;
+        int checkBox = -1;  // a form check box's state: 0 clear, 1 checked
     };
     struct Table {
         intermediate::odf::TextTable* table = nullptr;
@@ -112,6 +113,7 @@ private:
     int m_skip = 0;
     int m_depth = 0, m_pPr = 0, m_rPr = 0, m_border = 0, m_tcPr = 0, m_tblPr = 0, m_trPr = 0, m_sectPr = 0;
     int m_edges = 0, m_margins = 0;  // inside tblBorders/tcBorders, tblCellMar
+    int m_checkBox = 0;               // inside a field's w:checkBox
     // The last paragraph of the section before, until the next section's
     // properties tell whether it starts on a new page.
     intermediate::odf::TextParagraph* m_sectionEnd = nullptr;

@@ -285,6 +285,26 @@ TEST(Word2007DocumentTest, SectionsStartOnANewPageUnlessContinuous) {
     EXPECT_NE(std::string::npos, secondBreak.find("tsro-section")) << secondBreak;
 }
 
+// A form check box shows its state, else its default; other form fields'
+// defaults are not states.
+TEST(Word2007DocumentTest, FormCheckBoxesShowTheirState) {
+    auto field = [](const std::string& ffData, const std::string& result = "") {
+        return "<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"x\"/>" + ffData +
+               "</w:ffData></w:fldChar></w:r><w:r><w:instrText> FORMCHECKBOX </w:instrText></w:r>" +
+               (result.empty() ? "" : "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" + result + "</w:t></w:r>") +
+               "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    };
+    testsupport::TempDir dir;
+    auto doc = Read(WritePackage(
+        dir, "<w:p>" + field("<w:checkBox><w:sizeAuto/><w:default w:val=\"1\"/></w:checkBox>") + "<w:r><w:t>A</w:t></w:r>" +
+                 field("<w:checkBox><w:sizeAuto/><w:default w:val=\"0\"/><w:checked/></w:checkBox>") + "<w:r><w:t>B</w:t></w:r>" +
+                 field("<w:checkBox><w:sizeAuto/><w:default w:val=\"1\"/><w:checked w:val=\"0\"/></w:checkBox>") +
+                 "<w:r><w:t>C</w:t></w:r>" + field("<w:textInput><w:default w:val=\"1\"/></w:textInput>", "typed") + "</w:p>"));
+    ASSERT_TRUE(doc);
+    const std::string html = Html(dir, std::move(doc));
+    EXPECT_NE(std::string::npos, html.find("&#x2612;A&#x2612;B&#x2610;Ctyped")) << html;
+}
+
 TEST(Word2007DocumentTest, FontsNamedByTheThemeAreItsFaces) {
     testsupport::TempDir dir;
     auto doc = Read(WritePackage(

@@ -109,6 +109,11 @@ public:
         return *this;
     }
     // A font of the font table; runs and list levels name it by its index.
+    // The style sheet as the file keeps it.
+    DocBuilder& styleSheet(const Bytes& stsh) {
+        m_stsh = stsh;
+        return *this;
+    }
     DocBuilder& font(const std::wstring& name) {
         m_fonts.push_back(name);
         return *this;
@@ -303,6 +308,7 @@ public:
             tableBlob(6, b);
         }
         if (!m_dop.empty()) tableBlob(31, m_dop);
+        if (!m_stsh.empty()) tableBlob(1, m_stsh);
         if (!m_bookmarks.empty()) {
             Bytes names, starts, ends;
             put16(names, 0xFFFF);
@@ -449,6 +455,7 @@ private:
     Bytes m_data;
     std::vector<Object> m_objects;
     std::vector<std::wstring> m_fonts;
+    Bytes m_stsh;
     std::vector<ListDef> m_lists;
     std::vector<Override> m_overrides;
     struct Para {

@@ -88,6 +88,11 @@ void Formatting::readStyles(const std::vector<unsigned char>& table, std::uint32
         ByteReader info = r.sub(infoSize);
         const std::uint16_t count = info.u16();
         const std::uint16_t baseSize = info.u16();
+        // The face of text no style names (after four fields of names and counts).
+        if (info.remaining() >= 10) {
+            info.skip(8);
+            m_defaultFont = info.u16();
+        }
         for (unsigned istd = 0; istd < count && !r.atEnd(); ++istd) {
             Style style;
             const std::uint16_t size = r.u16();
@@ -423,6 +428,7 @@ void Formatting::resolveStyles() {
             const unsigned base = style.base;
             const bool hasBase = base < m_styles.size() && state[base] == 2;
             TextCharacterProperties chars = hasBase ? m_styleCharacters[base] : TextCharacterProperties();
+            if (!hasBase && m_defaultFont < m_fonts.size()) chars.fontName = fontName(m_defaultFont);
             TextParagraphProperties para = hasBase ? m_styleParagraphs[base] : TextParagraphProperties();
             chars.styleId.clear();
             applyCharacter(style.chpx.data(), style.chpx.size(), chars, hasBase ? &m_styleCharacters[base] : nullptr);

@@ -109,6 +109,7 @@ private:
     int numberingOfOverride(std::size_t override) const;
 
     std::vector<Style> m_styles;
+    unsigned m_defaultFont = 0xFFFF;  // font index of text no style names
     std::vector<intermediate::odf::TextCharacterProperties> m_styleCharacters;
     std::vector<intermediate::odf::TextParagraphProperties> m_styleParagraphs;
     std::vector<std::wstring> m_fonts;

@@ -485,6 +485,33 @@ TEST(WordDocumentTest, ParagraphEdges) {
     EXPECT_TRUE(plain == nullptr || plain->getBorders().empty());
 }
 
+// Text no style gives a face to is set in the style sheet's default face.
+TEST(WordDocumentTest, StylesWithoutAFaceTakeTheStyleSheetsDefault) {
+    using Bytes = DocBuilder::Bytes;
+    auto sheet = [](unsigned defaultFont) {
+        Bytes b = {18, 0,                                  // the sheet's header: 18 bytes
+                   1, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0,   // one style of 10-byte bases; names, counts
+                   static_cast<unsigned char>(defaultFont), 0, 0, 0, 0, 0};
+        // "Normal": a paragraph style on no base, two property sets, both empty.
+        Bytes std = {0, 0, 0x11, 0xFF, 0x02, 0, 0, 0, 0, 0, 6, 0};
+        for (char c : std::string("Normal")) std.push_back(static_cast<unsigned char>(c)), std.push_back(0);
+        std.insert(std.end(), {0, 0, 2, 0, 0, 0, 0, 0});
+        b.push_back(static_cast<unsigned char>(std.size())), b.push_back(0);
+        b.insert(b.end(), std.begin(), std.end());
+        return b;
+    };
+    for (unsigned font : {1u, 7u}) {
+        DocBuilder b;
+        b.font(L"Times New Roman").font(L"Calibri").styleSheet(sheet(font)).paragraph(L"text");
+        Read r = ReadBytes(b.build());
+        ASSERT_TRUE(r.doc);
+        const tc::ITextStyle* normal = r.doc->getStyleById(L"0");
+        ASSERT_TRUE(normal != nullptr && normal->getCharacterProperties() != nullptr) << font;
+        // A font index past the table names no face.
+        EXPECT_EQ(font == 1 ? L"Calibri" : L"", normal->getCharacterProperties()->getFontName()) << font;
+    }
+}
+
 TEST(WordDocumentTest, TheDefaultTabWidthComesFromTheDocumentProperties) {
     struct Case {
         const char* what;

@@ -246,6 +246,22 @@ TEST(TextHtmlWriterTest, SymbolFontTextShowsWhatTheFontDraws) {
     EXPECT_NE(std::string::npos, c.page.find(" q"));
 }
 
+// A paragraph whose every run is smaller than its style takes the largest
+// run's size, so that its lines are not the style's height.
+TEST(TextHtmlWriterTest, LinesAreAsTallAsTheirText) {
+    TextModelBuilder b;
+    b.style(L"Title", L"title", tc::eStyleParagraph, L"", [](odf::TextStyle& s) { s.character().fontSize = 26; });
+    b.paragraph(L"Title")
+        .run(L"small ", [](odf::TextCharacterProperties& p) { p.fontSize = 18; })
+        .run(L"smaller", [](odf::TextCharacterProperties& p) { p.fontSize = 12; });
+    b.paragraph(L"Title").run(L"mixed ", [](odf::TextCharacterProperties& p) { p.fontSize = 18; }).run(L"own", nullptr);
+    b.paragraph(L"Title").run(L"bigger", [](odf::TextCharacterProperties& p) { p.fontSize = 30; });
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("<p class=\"cstlTitle\" style=\"font-size:18pt;\"><span")) << c.page;
+    const std::size_t first = c.page.find("style=\"font-size:18pt;\"><span");
+    EXPECT_EQ(std::string::npos, c.page.find("style=\"font-size:18pt;\"><span", first + 1));
+}
+
 TEST(TextHtmlWriterTest, RunsSayOnlyWhatDiffersFromTheirParagraphStyle) {
     TextModelBuilder b;
     b.style(L"Body", L"body", tc::eStyleParagraph, L"", [](odf::TextStyle& s) {

@@ -564,6 +564,23 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
                                                        : "") +
                      "</span>";
     }
+    // Lines are as tall as their text: when every run gives a size below its
+    // style's, the paragraph takes the largest, or the style's size would
+    // still set the height of every line.
+    if (style != nullptr && style->getCharacterProperties() != nullptr && !(m_options && m_options->m_ignoreFontSize)) {
+        const int styleSize = style->getCharacterProperties()->getFontSize();
+        int largest = 0;
+        bool all = styleSize > 0;
+        for (unsigned r = 0; r < paragraph->getRunCount() && all; ++r) {
+            const ITextRun* run = paragraph->getRunAt(r);
+            if (run == nullptr || blank(cleanText(run->getText()))) continue;
+            const ITextCharacterProperties* rp = run->getRunProperties();
+            const int size = rp != nullptr && rp->getStyleId().empty() ? rp->getFontSize() : 0;
+            if (size <= 0 || size >= 1000) all = false;
+            else largest = std::max(largest, size);
+        }
+        if (all && largest > 0 && largest < styleSize) css += "font-size:" + std::to_string(largest) + "pt;";
+    }
     // Tab stops as "position(pt) alignment leader", for the page script.
     std::string tabs;
     const std::vector<TextTabStop> stops =

@@ -144,6 +144,13 @@ bool ReadParagraphProperty(const char* name, const char** atts, intermediate::od
     } else if (Is(name, "spacing")) {
         p.spacingBefore = IntAttribute(atts, "before", p.spacingBefore);
         p.spacingAfter = IntAttribute(atts, "after", p.spacingAfter);
+        // Spacing "as a web page does": fourteen points between paragraphs,
+        // however many ask for it.
+        const char* autoBefore = XmlAttribute(atts, "beforeAutospacing");
+        const char* autoAfter = XmlAttribute(atts, "afterAutospacing");
+        auto on = [](const char* v) { return v != nullptr && (Is(v, "1") || Is(v, "true") || Is(v, "on")); };
+        if (on(autoBefore)) p.spacingBefore = 280;
+        if (on(autoAfter)) p.spacingAfter = 0;
         if (XmlAttribute(atts, "line")) {
             p.lineSpacing = std::abs(IntAttribute(atts, "line", 0));
             const char* rule = XmlAttribute(atts, "lineRule");

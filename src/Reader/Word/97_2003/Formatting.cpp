@@ -342,8 +342,11 @@ void SetParagraphEdge(TextParagraphProperties& p, unsigned side, const BorderDef
 }  // namespace
 
 void Formatting::applyParagraph(const unsigned char* sprms, std::size_t size, TextParagraphProperties& p) const {
+    int autoBefore = -1, autoAfter = -1;
     for (SprmIterator it(sprms, size); !it.done(); it.advance()) {
         switch (it.sprm()) {
+        case 0x245B: autoBefore = it.u8() != 0; break;
+        case 0x245C: autoAfter = it.u8() != 0; break;
         case 0x2403:
         case 0x2461: p.alignment = it.u8() <= 9 ? int(it.u8()) : int(tc::eAlignNotSet); break;
         case 0x840F:
@@ -408,6 +411,10 @@ void Formatting::applyParagraph(const unsigned char* sprms, std::size_t size, Te
         default: break;
         }
     }
+    // Spacing "as a web page does": fourteen points between paragraphs,
+    // however many ask for it, and none between the items of a list.
+    if (autoBefore == 1) p.spacingBefore = p.numberingId > 0 ? 0 : 280;
+    if (autoAfter == 1) p.spacingAfter = 0;
 }
 
 void Formatting::resolveStyles() {

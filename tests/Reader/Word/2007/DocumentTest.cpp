@@ -285,6 +285,25 @@ TEST(Word2007DocumentTest, SectionsStartOnANewPageUnlessContinuous) {
     EXPECT_NE(std::string::npos, secondBreak.find("tsro-section")) << secondBreak;
 }
 
+// Spacing "as a web page does" is fourteen points before and none after.
+TEST(Word2007DocumentTest, AutomaticSpacing) {
+    namespace tc = intermediate::common;
+    testsupport::TempDir dir;
+    auto doc = Read(WritePackage(
+        dir, "<w:p><w:pPr><w:spacing w:before=\"100\" w:beforeAutospacing=\"1\" w:after=\"200\" w:afterAutospacing=\"1\"/></w:pPr>"
+             "<w:r><w:t>web</w:t></w:r></w:p>"
+             "<w:p><w:pPr><w:spacing w:before=\"100\" w:beforeAutospacing=\"0\" w:after=\"200\"/></w:pPr><w:r><w:t>given</w:t></w:r></w:p>"));
+    ASSERT_TRUE(doc);
+    ASSERT_GE(doc->getUnitsCount(), 2u);
+    const auto* web = static_cast<const tc::ITextParagraph*>(doc->getUnitAt(0))->getParagraphProperties();
+    const auto* given = static_cast<const tc::ITextParagraph*>(doc->getUnitAt(1))->getParagraphProperties();
+    ASSERT_TRUE(web && given);
+    EXPECT_EQ(280, web->getSpacingBefore());
+    EXPECT_EQ(0, web->getSpacingAfter());
+    EXPECT_EQ(100, given->getSpacingBefore());
+    EXPECT_EQ(200, given->getSpacingAfter());
+}
+
 // A form check box shows its state, else its default; other form fields'
 // defaults are not states.
 TEST(Word2007DocumentTest, FormCheckBoxesShowTheirState) {

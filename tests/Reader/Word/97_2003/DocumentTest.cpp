@@ -485,6 +485,24 @@ TEST(WordDocumentTest, ParagraphEdges) {
     EXPECT_TRUE(plain == nullptr || plain->getBorders().empty());
 }
 
+// Spacing "as a web page does" is fourteen points before and none after,
+// whatever values the paragraph also gives.
+TEST(WordDocumentTest, AutomaticSpacing) {
+    using Bytes = DocBuilder::Bytes;
+    DocBuilder b;
+    b.paragraph(L"web", Bytes{0x13, 0xA4, 100, 0, 0x5B, 0x24, 1, 0x14, 0xA4, 200, 0, 0x5C, 0x24, 1})
+        .paragraph(L"given", Bytes{0x13, 0xA4, 100, 0, 0x5B, 0x24, 0, 0x14, 0xA4, 200, 0});
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    const auto* web = Paragraph(r.doc.get(), 0)->getParagraphProperties();
+    const auto* given = Paragraph(r.doc.get(), 1)->getParagraphProperties();
+    ASSERT_TRUE(web && given);
+    EXPECT_EQ(280, web->getSpacingBefore());
+    EXPECT_EQ(0, web->getSpacingAfter());
+    EXPECT_EQ(100, given->getSpacingBefore());
+    EXPECT_EQ(200, given->getSpacingAfter());
+}
+
 // Text no style gives a face to is set in the style sheet's default face.
 TEST(WordDocumentTest, StylesWithoutAFaceTakeTheStyleSheetsDefault) {
     using Bytes = DocBuilder::Bytes;

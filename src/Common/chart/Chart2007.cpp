@@ -48,10 +48,12 @@ struct Kind {
     const char* element;
     std::uint32_t type;
 };
+// Kinds the drawer has no form for take the nearest it has: points over
+// their categories (scatter, bubble, radar, stock) are lines.
 const Kind kKinds[] = {{"barChart", 1},      {"bar3DChart", 3},     {"areaChart", 5},     {"area3DChart", 6},
-                       {"lineChart", 7},     {"line3DChart", 8},    {"bubbleChart", 2},   {"scatterChart", 2},
+                       {"lineChart", 7},     {"line3DChart", 8},    {"bubbleChart", 7},   {"scatterChart", 7},
                        {"pieChart", 9},      {"pie3DChart", 10},    {"doughnutChart", 9}, {"ofPieChart", 9},
-                       {"radarChart", 9},    {"surfaceChart", 5},   {"surface3DChart", 6}, {"stockChart", 2}};
+                       {"radarChart", 7},    {"surfaceChart", 5},   {"surface3DChart", 6}, {"stockChart", 7}};
 
 // The points of a cache ("numCache", "strCache") or literal ("numLit", "strLit").
 template <typename F>

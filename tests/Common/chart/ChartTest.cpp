@@ -59,7 +59,10 @@ TEST(Chart2007, TypeFromFirstKnownElementAndGrouping) {
         {"<c:layout/><c:barChart/><c:lineChart/>", 1},
         {"<c:doughnutChart/>", 9},
         {"<c:pie3DChart/>", 10},
-        {"<c:scatterChart/>", 2},
+        // Points over their categories are drawn as lines.
+        {"<c:scatterChart/>", 7},
+        {"<c:radarChart/>", 7},
+        {"<c:stockChart/>", 7},
         {"<c:surface3DChart/>", 6},
         {"<c:valAx/>", 0},
     };

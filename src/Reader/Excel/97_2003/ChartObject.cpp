@@ -173,7 +173,7 @@ void ChartObject::readChartFormat(std::stringstream& s) {
         case AREA: info->type = CHART_INFO::eArea; break;
         case SCATTER: info->type = CHART_INFO::eLine; break;
         case RADAR: info->type = CHART_INFO::eLine; break;
-        case RADARAREA: info->type = CHART_INFO::ePie; break;
+        case RADARAREA: info->type = CHART_INFO::eArea; break;
         case SURF: info->type = CHART_INFO::eArea; break;
         default: break;
     }

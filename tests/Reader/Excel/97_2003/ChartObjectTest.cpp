@@ -160,7 +160,7 @@ TEST_F(ChartObjectTest, TypesFromTheFirstGroup) {
     } cases[] = {
         {0x1017, 0x0000, false, 1}, {0x1017, 0x0002, false, 2}, {0x1017, 0x0002, true, 4}, {0x1018, 0, true, 8},
         {0x101A, 0, false, 5},      {0x101A, 0, true, 6},       {0x1061, 0, false, 9},   {0x101B, 0, false, 7},
-        {0x1040, 0, false, 9},      {0x103F, 0, true, 6},       {0x1034, 0, false, 0},
+        {0x1040, 0, false, 5},      {0x103F, 0, true, 6},       {0x1034, 0, false, 0},  // a filled radar is an area
     };
     for (const auto& k : cases) {
         std::unique_ptr<Workbook> wb = read(book([&](BiffBuilder& b) {

@@ -382,13 +382,7 @@ void BodyReader::startElement(const char* name, const char** atts) {
         } else if (m_edges) {
             ReadBorder(name, atts, props.borders);
         } else if (m_margins) {
-            const char* type = XmlAttribute(atts, "type");
-            if (type && !Is(type, "dxa")) return;
-            const int w = std::max(0, std::min(IntAttribute(atts, "w", 0), 31680));
-            if (Is(name, "left") || Is(name, "start")) props.marginLeft = w;
-            else if (Is(name, "right") || Is(name, "end")) props.marginRight = w;
-            else if (Is(name, "top")) props.marginTop = w;
-            else if (Is(name, "bottom")) props.marginBottom = w;
+            ReadCellMargin(name, atts, props.marginLeft, props.marginRight, props.marginTop, props.marginBottom);
         }
         return;
     }

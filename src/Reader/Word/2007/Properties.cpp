@@ -1,5 +1,6 @@
 #include "Reader/Word/2007/Properties.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,18 @@ int IntAttribute(const char** attributes, const char* name, int fallback) {
     if (value > 1e9) return 1000000000;
     if (value < -1e9) return -1000000000;
     return static_cast<int>(value);
+}
+
+bool ReadCellMargin(const char* name, const char** atts, int& left, int& right, int& top, int& bottom) {
+    const char* type = XmlAttribute(atts, "type");
+    if (type && !Is(type, "dxa")) return false;
+    const int w = std::max(0, std::min(IntAttribute(atts, "w", 0), 31680));
+    if (Is(name, "left") || Is(name, "start")) left = w;
+    else if (Is(name, "right") || Is(name, "end")) right = w;
+    else if (Is(name, "top")) top = w;
+    else if (Is(name, "bottom")) bottom = w;
+    else return false;
+    return true;
 }
 
 bool OnOff(const char** attributes) {

@@ -36,6 +36,9 @@ int HexColour(const char* text);
 int IntAttribute(const char** attributes, const char* name, int fallback);
 // An on/off attribute (w:val absent means on).
 bool OnOff(const char** attributes);
+// A side of w:tblCellMar (twips) into its place; false for another element
+// or a width not in twips.
+bool ReadCellMargin(const char* name, const char** attributes, int& left, int& right, int& top, int& bottom);
 
 }  // namespace word2007
 }  // namespace reader

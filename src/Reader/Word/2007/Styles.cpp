@@ -119,13 +119,7 @@ private:
         if (Is(parent.c_str(), "tblBorders") && whole) {
             ReadBorder(name, atts, m_look.borders);
         } else if (Is(parent.c_str(), "tblCellMar") && whole) {
-            const char* type = XmlAttribute(atts, "type");
-            if (type && !Is(type, "dxa")) return;
-            const int w = std::max(0, std::min(IntAttribute(atts, "w", 0), 31680));
-            if (Is(name, "left") || Is(name, "start")) m_look.marginLeft = w;
-            else if (Is(name, "right") || Is(name, "end")) m_look.marginRight = w;
-            else if (Is(name, "top")) m_look.marginTop = w;
-            else if (Is(name, "bottom")) m_look.marginBottom = w;
+            ReadCellMargin(name, atts, m_look.marginLeft, m_look.marginRight, m_look.marginTop, m_look.marginBottom);
         } else if (Is(name, "shd") && Is(parent.c_str(), "tcPr")) {
             const int fill = HexColour(XmlAttribute(atts, "fill"));
             if (whole) m_look.fill = fill;

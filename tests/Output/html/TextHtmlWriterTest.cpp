@@ -246,6 +246,19 @@ TEST(TextHtmlWriterTest, SymbolFontTextShowsWhatTheFontDraws) {
     EXPECT_NE(std::string::npos, c.page.find(" q"));
 }
 
+// Raised and lowered text keeps its size and moves by its own amount.
+TEST(TextHtmlWriterTest, RaisedAndLoweredText) {
+    TextModelBuilder b;
+    b.paragraph(L"")
+        .run(L"10", nullptr)
+        .run(L"-4", [](odf::TextCharacterProperties& p) { p.position = 6; })
+        .run(L"x", [](odf::TextCharacterProperties& p) { p.position = -5; })
+        .run(L"far", [](odf::TextCharacterProperties& p) { p.position = 30000; });
+    Converted c(b);
+    EXPECT_NE(std::string::npos, c.page.find("10<span style=\"vertical-align:3pt;\">-4</span><span style=\"vertical-align:-2.5pt;\">x</span>far"))
+        << c.page;
+}
+
 // A paragraph whose every run is smaller than its style takes the largest
 // run's size, so that its lines are not the style's height.
 TEST(TextHtmlWriterTest, LinesAreAsTallAsTheirText) {

@@ -217,6 +217,8 @@ public:
     virtual int isVanish() const = 0;
     virtual int getScript() const = 0;      // TextScript
     virtual int getHighlightColor() const = 0;  // 0xFFFFFF none
+    // Raised (positive) or lowered text at its own size, in half points.
+    virtual int getPosition() const { return 0; }
 };
 
 class ITextParagraphProperties {

@@ -63,13 +63,14 @@ void TextCharacterProperties::Merge(const TextCharacterProperties& base) {
     }
     if (script == common::eScriptBaseline) script = base.script;
     if (highlight == 0xFFFFFF) highlight = base.highlight;
+    if (position == 0) position = base.position;
 }
 
 bool TextCharacterProperties::operator==(const TextCharacterProperties& o) const {
     return styleId == o.styleId && fontName == o.fontName && fontSize == o.fontSize && fontColor == o.fontColor &&
            bold == o.bold && italic == o.italic && underline == o.underline && strike == o.strike &&
            caps == o.caps && vanish == o.vanish && smallCaps == o.smallCaps && script == o.script &&
-           highlight == o.highlight;
+           highlight == o.highlight && position == o.position;
 }
 
 namespace {
@@ -84,7 +85,7 @@ std::size_t TextCharacterProperties::hash() const {
     std::size_t h = std::hash<std::wstring>()(styleId);
     h = Mix(h, std::hash<std::wstring>()(fontName));
     for (int v : {fontSize, fontColor, int(bold), int(italic), int(underline), int(strike), int(caps), int(vanish),
-                  int(smallCaps), int(script), highlight})
+                  int(smallCaps), int(script), highlight, position})
         h = Mix(h, static_cast<std::size_t>(v));
     return h;
 }

@@ -70,6 +70,7 @@ public:
     int isVanish() const override { return vanish; }
     int getScript() const override { return script; }
     int getHighlightColor() const override { return highlight; }
+    int getPosition() const override { return position; }
 
     // Fills every value this leaves not set from base.
     void Merge(const TextCharacterProperties& base);
@@ -83,6 +84,7 @@ public:
     std::uint8_t bold = 0, italic = 0, underline = 0, strike = 0, caps = 0, vanish = 0, smallCaps = 0;
     std::uint8_t script = common::eScriptBaseline;
     int highlight = 0xFFFFFF;
+    int position = 0;  // half points up; 0 also when not set
 };
 
 class TextParagraphProperties : public common::ITextParagraphProperties {

@@ -702,6 +702,10 @@ std::string TextHtmlWriter::runCss(const ITextCharacterProperties* p, const ITex
         css += baseSmallCaps ? "font-variant:normal;" : "font-variant:small-caps;";
     const int highlight = p->getHighlightColor();
     if (highlight >= 0 && highlight != 0xFFFFFF) css += "background-color:" + output::texthtml::CssColour(highlight) + ";";
+    // Raised or lowered at its own size (half points; a few inches at most).
+    const int position = p->getPosition();
+    if (position != 0 && position > -3000 && position < 3000 && (baseChars == nullptr || baseChars->getPosition() != position))
+        css += "vertical-align:" + Points(position * 10L) + "pt;";
     m_runCss.emplace(key, css);
     return css;
 }

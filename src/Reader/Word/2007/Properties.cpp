@@ -111,6 +111,8 @@ bool ReadRunProperty(const char* name, const char** atts, intermediate::odf::Tex
     } else if (Is(name, "shd")) {
         const int fill = HexColour(XmlAttribute(atts, "fill"));
         if (fill >= 0) p.highlight = fill;
+    } else if (Is(name, "position")) {
+        p.position = IntAttribute(atts, "val", 0);
     } else if (Is(name, "vertAlign")) {
         const char* v = XmlAttribute(atts, "val");
         p.script = v && Is(v, "superscript") ? tc::eScriptSuperscript

@@ -269,6 +269,7 @@ void Formatting::applyCharacter(const unsigned char* sprms, std::size_t size, Te
         case 0x6870: p.fontColor = std::max(0, ColorRef(it.u32())); break;
         case 0x4A4F: p.fontName = fontName(it.u16()); break;
         case 0x2A48: p.script = it.u8() <= 2 ? it.u8() : 0; break;
+        case 0x4845: p.position = it.i16(); break;
         case 0x2A0C: {
             const int colour = IcoColour(it.u8());
             p.highlight = colour < 0 ? 0xFFFFFF : colour;

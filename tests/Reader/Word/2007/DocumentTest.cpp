@@ -304,6 +304,14 @@ TEST(Word2007DocumentTest, AutomaticSpacing) {
     EXPECT_EQ(200, given->getSpacingAfter());
 }
 
+TEST(Word2007DocumentTest, RaisedTextKeepsItsPosition) {
+    testsupport::TempDir dir;
+    auto doc = Read(WritePackage(dir, "<w:p><w:r><w:t>10</w:t></w:r><w:r><w:rPr><w:position w:val=\"6\"/></w:rPr><w:t>-4</w:t></w:r></w:p>"));
+    ASSERT_TRUE(doc);
+    const std::string html = Html(dir, std::move(doc));
+    EXPECT_NE(std::string::npos, html.find("10<span style=\"vertical-align:3pt;\">-4</span>")) << html;
+}
+
 // A form check box shows its state, else its default; other form fields'
 // defaults are not states.
 TEST(Word2007DocumentTest, FormCheckBoxesShowTheirState) {

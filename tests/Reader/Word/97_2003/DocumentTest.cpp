@@ -877,6 +877,18 @@ TEST(WordDocumentTest, ObjectsStandWhereTheirCharacterIs) {
     EXPECT_EQ(L"Before [chart] after", order);
 }
 
+TEST(WordDocumentTest, RaisedTextKeepsItsPosition) {
+    DocBuilder b;
+    b.paragraph({{L"10", {}}, {L"-4", {0x45, 0x48, 6, 0}}, {L"x", {0x45, 0x48, 0xFB, 0xFF}}});
+    Read r = ReadBytes(b.build());
+    ASSERT_TRUE(r.doc);
+    const tc::ITextParagraph* p = Paragraph(r.doc.get(), 0);
+    std::vector<int> positions;
+    for (unsigned i = 0; i < p->getRunCount(); ++i)
+        positions.push_back(p->getRunAt(i)->getRunProperties() ? p->getRunAt(i)->getRunProperties()->getPosition() : 0);
+    EXPECT_EQ((std::vector<int>{0, 6, -5}), positions);
+}
+
 TEST(WordDocumentTest, InsertedSymbolsShowWhatTheirFontDraws) {
     DocBuilder b;
     b.font(L"Times New Roman").font(L"Symbol");

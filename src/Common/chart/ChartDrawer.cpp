@@ -424,10 +424,15 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, const std::vecto
     int plotRight = frameRight(GDC_hard_xorig, GDC_hard_graphwidth);
     int plotMiddle = top + GDC_hard_yorig - GDC_hard_grapheight / 2;
     // That last place stays empty: the plot is drawn again over it, so that
-    // the legend stands next to it.
-    const int xorig = GDC_hard_xorig;
-    if (graph != nullptr && places > 1 && xorig > 0 && plotRight < graphWidth - 16) {
-        const long long wanted = static_cast<long long>(graphWidth - 8 - depth - xorig) * places / (places - 1) + depth;
+    // the legend stands next to it. Points of lines and areas sit on the
+    // frame's edges: their first and last flat labels need half their width
+    // beside it, or they are cut.
+    const int firstHalf = !bars && flat && !xlabels.empty() ? textExtent(xlabels.front(), sizes.axis).width / 2 + 2 : 0;
+    const int lastHalf = !bars && flat && !xlabels.empty() ? textExtent(xlabels[std::min<std::size_t>(n, xlabels.size()) - 1], sizes.axis).width / 2 + 2 : 0;
+    const int margin = std::max(8, lastHalf);
+    const int xorig = std::max(GDC_hard_xorig, firstHalf);
+    if (graph != nullptr && places > 1 && xorig > 0 && (plotRight < graphWidth - 16 || !bars)) {
+        const long long wanted = static_cast<long long>(graphWidth - margin - depth - xorig) * places / (places - 1) + depth;
         GDC_hard_size = TRUE;
         GDC_hard_xorig = xorig;
         GDC_hard_graphwidth = static_cast<int>(std::min<long long>(wanted, 4 * CChartDrawer::kMaxSide));
@@ -435,7 +440,7 @@ bool drawGraph(const CHART_INFO& chart, FILE* file, unsigned n, const std::vecto
         gdImagePtr wider = draw(graphWidth);
         GDC_hard_size = FALSE;
         const int right = frameRight(GDC_hard_xorig, GDC_hard_graphwidth);
-        if (wider != nullptr && right > plotRight && right <= graphWidth) {
+        if (wider != nullptr && (right > plotRight || !bars) && right <= graphWidth) {
             chartLibrary().destroy_image(graph);
             graph = wider;
             plotRight = right;

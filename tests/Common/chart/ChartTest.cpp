@@ -581,6 +581,26 @@ TEST(ChartDrawer, NoAreaHidesAnother) {
     }
 }
 
+// The points of lines and areas sit on the frame's edges: their first and
+// last labels are not cut by the picture's edges.
+TEST(ChartDrawer, EdgeLabelsOfLinesShowWhole) {
+    testsupport::TempDir dir;
+    for (std::uint32_t type : {CHART_INFO::eLine, CHART_INFO::eArea}) {
+        auto c = std::make_shared<CHART_INFO>();
+        c->type = type;
+        c->width = 400, c->height = 300;
+        c->legend = CHART_INFO::eLegendNone;
+        c->categories = {L"1st Quarter", L"2nd Qtr", L"3rd Qtr", L"4th Quarter"};
+        c->series.push_back({L"Sales", {8, 3, 1, 1}});
+        const std::string path = dir.file("edges.png");
+        ASSERT_TRUE(CChartDrawer::Draw(FileSystem::stringToWstring(path), c));
+        const Pixels p = pixelsOf(path);
+        ASSERT_GT(p.width, 0);
+        EXPECT_TRUE(p.blankColumn(0)) << type;
+        EXPECT_TRUE(p.blankColumn(p.width - 1)) << type;
+    }
+}
+
 // The legend stands beside the plot's frame, not a hundred pixels off.
 TEST(ChartDrawer, TheLegendStandsNextToThePlot) {
     testsupport::TempDir dir;

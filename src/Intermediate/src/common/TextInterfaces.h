@@ -184,6 +184,9 @@ class ITextPageContent {
 public:
     virtual ~ITextPageContent() {}
     virtual TextPageGeometry getPageGeometry() const { return TextPageGeometry(); }
+    // The page of the section that starts at a section break (its number),
+    // when the document gives it; zero sizes otherwise.
+    virtual TextPageGeometry getSectionPage(int) const { return TextPageGeometry(); }
     virtual unsigned int getHeadersCount() const = 0;
     virtual ITextDocumentContent* getHeaderAt(unsigned int index) const = 0;
     virtual unsigned int getFootersCount() const = 0;

@@ -142,6 +142,11 @@ public:
     unsigned int getNotesCount() const override { return m_content.getNotesCount(); }
     common::ITextDocumentContent* getNoteAt(unsigned int index) const override { return m_content.getNoteAt(index); }
     common::TextPageGeometry getPageGeometry() const override { return m_page; }
+    common::TextPageGeometry getSectionPage(int section) const override {
+        const auto it = m_sectionPages.find(section);
+        return it != m_sectionPages.end() ? it->second : common::TextPageGeometry();
+    }
+    void setSectionPage(int section, const common::TextPageGeometry& page) { m_sectionPages[section] = page; }
 
     // What readers fill.
     void setProperties(::common::DocumentProperties properties);
@@ -165,6 +170,7 @@ private:
     NamedValues m_named;
     std::wstring m_generator, m_language;
     common::TextPageGeometry m_page;
+    std::map<int, common::TextPageGeometry> m_sectionPages;
     TextFontTable m_fonts;
     TextNumberingTable m_numbering;
     TextDocumentStyles m_styles;

@@ -225,9 +225,11 @@ const char* PaginationScript() {
            " var items=[];for(var n=flow.firstChild;n;n=n.nextSibling)items.push(n);\n"
            " var pages=document.createElement('div');pages.className='tsro-pages';\n"
            " doc.parentNode.insertBefore(pages,doc);\n"
-           " var count=0,page=null,body=null,hs='0',fs='0',sectionStarts=true;\n"
+           " var count=0,page=null,body=null,hs='0',fs='0',sectionStarts=true,geo=null;\n"
            " function newPage(){\n"
            "  page=document.createElement('div');page.className='tsro-page';\n"
+           "  if(geo){page.style.width=geo[0]+'pt';page.style.height=geo[1]+'pt';"
+           "page.style.padding=geo[2]+'pt '+geo[3]+'pt '+geo[4]+'pt '+geo[5]+'pt';}\n"
            "  var first=sectionStarts;sectionStarts=false;\n"
            "  var h=pick(headers,hs,count+1,first);if(h)page.appendChild(h);\n"
            "  body=document.createElement('div');body.className='tsro-page-body';page.appendChild(body);\n"
@@ -281,6 +283,7 @@ const char* PaginationScript() {
            // A section begins: its headers and footers from the next page on;
            // that page is its first unless the section began mid-page.
            "  if(it.nodeType===1&&it.className==='tsro-section'){var sn=it.getAttribute('data-section');\n"
+           "   var pg=(it.getAttribute('data-page')||'').split(' ');if(pg.length===6)geo=pg;\n"
            "   if(headers[sn])hs=sn;if(footers[sn])fs=sn;sectionStarts=full||!body.firstElementChild;continue;}\n"
            "  if(full&&it.nodeType===1){newPage();full=false;}\n"
            "  if(it.nodeType===1&&it.className==='tsro-page-break'){body.appendChild(it);full=full||!!it.previousElementSibling;continue;}\n"

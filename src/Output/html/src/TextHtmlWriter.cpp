@@ -665,8 +665,18 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
     if (!body.empty() || !wrote) out += open + (body.empty() ? std::string("&nbsp;") : body) + close;
     if (pageBreak) out += kPageBreak;
     // Where a section begins: the page script changes headers and footers.
-    if (depth == 0 && paragraph->getSectionBreak() > 0 && paragraph->getSectionBreak() < 1000000)
-        out += "<div class=\"tsro-section\" data-section=\"" + std::to_string(paragraph->getSectionBreak()) + "\"></div>\n";
+    if (depth == 0 && paragraph->getSectionBreak() > 0 && paragraph->getSectionBreak() < 1000000) {
+        // A section with a page of its own (turned sideways, other margins)
+        // gives it to the pages it starts.
+        const TextPageGeometry page = m_document->getSectionPage(paragraph->getSectionBreak());
+        std::string size;
+        if (page.width >= 1440 && page.height >= 1440 && page.width <= 31680 && page.height <= 31680) {
+            auto margin = [](int twips) { return Points(std::max(0, std::min(twips, 7200))); };
+            size = " data-page=\"" + Points(page.width) + " " + Points(page.height) + " " + margin(page.top) + " " +
+                   margin(page.right) + " " + margin(page.bottom) + " " + margin(page.left) + "\"";
+        }
+        out += "<div class=\"tsro-section\" data-section=\"" + std::to_string(paragraph->getSectionBreak()) + "\"" + size + "></div>\n";
+    }
 }
 
 // ---------------------------------------------------------------- runs

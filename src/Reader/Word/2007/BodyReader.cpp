@@ -106,6 +106,13 @@ bool BodyReader::visible() const {
 
 namespace {
 
+// A section's page before its properties say more: no size, inch margins.
+intermediate::common::TextPageGeometry SectionDefaults() {
+    intermediate::common::TextPageGeometry page;
+    page.top = page.bottom = page.left = page.right = 1440;
+    return page;
+}
+
 // A cell's fill as its table's style gives it: the first row's, every
 // other row's, or the whole table's; white when none.
 int StyleFill(const TableLook* look, int row, bool firstRowLook, bool bandedRows) {
@@ -315,7 +322,7 @@ void BodyReader::startElement(const char* name, const char** atts) {
     if (m_pPr) {
         if (Is(name, "rPr")) m_skip = 1;  // the paragraph mark's look
         else if (Is(name, "pBdr")) m_border = m_depth;
-        else if (Is(name, "sectPr")) m_sectPr = m_depth, m_sectionNewPage = true;
+        else if (Is(name, "sectPr")) m_sectPr = m_depth, m_sectionNewPage = true, m_sectionPage = SectionDefaults();
         else if (m_border) ReadBorder(name, atts, m_state.properties.borders);
         else if (!m_sectPr) ReadParagraphProperty(name, atts, m_state.properties);
         if (!m_sectPr) return;
@@ -556,18 +563,24 @@ void BodyReader::startElement(const char* name, const char** atts) {
     } else if (Is(name, "sectPr")) {
         m_sectPr = m_depth;
         m_sectionNewPage = true;
+        m_sectionPage = SectionDefaults();
     } else if (m_sectPr && Is(name, "type")) {
         // How this section starts: on a new page unless it goes on.
         const char* v = XmlAttribute(atts, "val");
         m_sectionNewPage = !(v && (Is(v, "continuous") || Is(v, "nextColumn")));
-    } else if (m_sectPr && !m_context.pageDone && Is(name, "pgSz")) {
-        m_context.page.width = IntAttribute(atts, "w", 0);
-        m_context.page.height = IntAttribute(atts, "h", 0);
-    } else if (m_sectPr && !m_context.pageDone && Is(name, "pgMar")) {
-        m_context.page.top = std::abs(IntAttribute(atts, "top", 1440));
-        m_context.page.bottom = std::abs(IntAttribute(atts, "bottom", 1440));
-        m_context.page.left = IntAttribute(atts, "left", IntAttribute(atts, "start", 1440));
-        m_context.page.right = IntAttribute(atts, "right", IntAttribute(atts, "end", 1440));
+    } else if (m_sectPr && Is(name, "pgSz")) {
+        m_sectionPage.width = IntAttribute(atts, "w", 0);
+        m_sectionPage.height = IntAttribute(atts, "h", 0);
+        if (!m_context.pageDone) m_context.page.width = m_sectionPage.width, m_context.page.height = m_sectionPage.height;
+    } else if (m_sectPr && Is(name, "pgMar")) {
+        m_sectionPage.top = std::abs(IntAttribute(atts, "top", 1440));
+        m_sectionPage.bottom = std::abs(IntAttribute(atts, "bottom", 1440));
+        m_sectionPage.left = IntAttribute(atts, "left", IntAttribute(atts, "start", 1440));
+        m_sectionPage.right = IntAttribute(atts, "right", IntAttribute(atts, "end", 1440));
+        if (!m_context.pageDone) {
+            m_context.page.top = m_sectionPage.top, m_context.page.bottom = m_sectionPage.bottom;
+            m_context.page.left = m_sectionPage.left, m_context.page.right = m_sectionPage.right;
+        }
     } else if (m_sectPr && (Is(name, "headerReference") || Is(name, "footerReference"))) {
         const char* type = XmlAttribute(atts, "type");
         const std::wstring id = reader::common::Utf8Text(XmlAttribute(atts, "id"));
@@ -606,6 +619,7 @@ void BodyReader::endElement(const char* name) {
             if (m_sectionEnd != nullptr) {
                 m_sectionEnd->setSectionBreak(++m_sections);
                 if (m_sectionNewPage) m_sectionEnd->addRun(L"\f", nullptr);
+                if (m_sectionPage.width > 0 && m_sectionPage.height > 0) m_context.sectionPages[m_sections] = m_sectionPage;
             }
             m_sectionEnd = m_pPr != 0 ? m_state.paragraph : nullptr;
         }

@@ -30,6 +30,8 @@ struct ReadContext {
     bool pageDone = false;
     TableLooks tableLooks;
     std::wstring defaultParagraphStyle;
+    // The page of each section after the first, by the break that starts it.
+    std::map<int, intermediate::common::TextPageGeometry> sectionPages;
 };
 
 // Reads a story part (the body, a header, a footer, notes) as a stream of
@@ -119,6 +121,7 @@ private:
     intermediate::odf::TextParagraph* m_sectionEnd = nullptr;
     bool m_sectionNewPage = true;
     int m_sections = 0;
+    intermediate::common::TextPageGeometry m_sectionPage;  // of the properties being read
     std::map<int, std::unique_ptr<intermediate::odf::TextContentFlow>>* m_notes = nullptr;
     bool m_inNote = false;
 };

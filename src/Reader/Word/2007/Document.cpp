@@ -97,6 +97,7 @@ std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(const std:
         ReadStory(context, main, out->content().body());
         context.note = nullptr;
         out->setPageGeometry(context.page);
+        for (const auto& section : context.sectionPages) out->setSectionPage(section.first, section.second);
 
         const std::wstring header = context.headerId.empty() ? context.firstHeaderId : context.headerId;
         const std::wstring footer = context.footerId.empty() ? context.firstFooterId : context.footerId;

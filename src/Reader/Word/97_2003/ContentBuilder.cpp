@@ -114,6 +114,7 @@ ContentBuilder::ContentBuilder(const Document& document, intermediate::odf::Text
             if (HasSprm(word.data() + fcSepx + 2, cb, 0x300A, &found)) info.titlePage = found.u8() != 0;
             // Continuous (0) or new column (1); a new page is the default.
             if (HasSprm(word.data() + fcSepx + 2, cb, 0x3009, &found)) info.newPage = found.u8() >= 2;
+            if (HasSprm(word.data() + fcSepx + 2, cb, 0xB01F, &found)) info.page = Formatting::Section(word.data() + fcSepx + 2, cb);
         }
         // Positions go up; one that does not ends the list.
         if (!m_sections.empty() && info.end <= m_sections.back().end) break;
@@ -389,6 +390,7 @@ void ContentBuilder::buildParagraph(TextUnits& units, const Para& para) {
     }
     if (para.sectionBreak >= 0) {
         paragraph.setSectionBreak(para.sectionBreak);
+        m_out.setSectionPage(para.sectionBreak, m_sections[static_cast<std::size_t>(para.sectionBreak)].page);
         // The next section starts on a new page.
         if (m_sections[static_cast<std::size_t>(para.sectionBreak)].newPage) {
             const wchar_t pageBreak = 12;

@@ -33,6 +33,7 @@ private:
     struct SectionInfo {
         std::uint32_t end = 0;  // the character position after its break
         bool titlePage = false, newPage = true;
+        intermediate::common::TextPageGeometry page;  // its own, when it gives a size
     };
     static constexpr std::size_t kMaxSections = 4096;
     // Characters of headers and footers built beyond the file's own.

@@ -270,7 +270,8 @@ TEST(Word2007DocumentTest, SectionsStartOnANewPageUnlessContinuous) {
     testsupport::TempDir dir;
     auto doc = Read(WritePackage(
         dir, "<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/></w:sectPr></w:pPr></w:p>"
-             "<w:p><w:r><w:t>two</w:t></w:r></w:p><w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr></w:p>"
+             "<w:p><w:r><w:t>two</w:t></w:r></w:p><w:p><w:pPr><w:sectPr><w:pgSz w:w=\"15840\" w:h=\"12240\" w:orient=\"landscape\"/>"
+             "<w:pgMar w:top=\"720\" w:right=\"1440\" w:bottom=\"720\" w:left=\"1440\"/></w:sectPr></w:pPr></w:p>"
              "<w:tbl><w:tr><w:tc><w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
              "<w:p><w:r><w:t>three</w:t></w:r></w:p>"
              "<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>"));
@@ -283,6 +284,10 @@ TEST(Word2007DocumentTest, SectionsStartOnANewPageUnlessContinuous) {
     EXPECT_NE(std::string::npos, firstBreak.find("tsro-page-break")) << firstBreak;
     EXPECT_EQ(std::string::npos, secondBreak.find("tsro-page-break")) << secondBreak;
     EXPECT_NE(std::string::npos, secondBreak.find("tsro-section")) << secondBreak;
+    // The second section's pages lie sideways with their own margins; the
+    // third gives no page of its own.
+    EXPECT_NE(std::string::npos, firstBreak.find("data-page=\"792 612 36 72 36 72\"")) << firstBreak;
+    EXPECT_EQ(std::string::npos, secondBreak.find("data-page")) << secondBreak;
 }
 
 // Spacing "as a web page does" is fourteen points before and none after.

@@ -306,15 +306,19 @@ const char* ContentScanner::startTag(const char* p, const char* end) {
     }
     const char* name = m_scratch.data();
     const char* colon = static_cast<const char*>(std::memchr(name, ':', nameLength));
-    const char* local = colon != nullptr ? colon + 1 : name;
+    const std::size_t localLength = colon != nullptr ? nameLength - static_cast<std::size_t>(colon + 1 - name) : nameLength;
+    const char* local = name + nameLength - localLength;
     // Compatibility wrappers are for expat's readers to resolve.
-    if (std::strcmp(local, "AlternateContent") == 0 || std::strcmp(local, "Choice") == 0 || std::strcmp(local, "Fallback") == 0)
+    if ((localLength == 16 && std::memcmp(local, "AlternateContent", 16) == 0) ||
+        (localLength == 6 && std::memcmp(local, "Choice", 6) == 0) || (localLength == 8 && std::memcmp(local, "Fallback", 8) == 0))
         return stop(p);
     m_attributes.clear();
     for (std::size_t i = 0; i < m_offsets.size(); i += 2) {
         const char* attribute = name + m_offsets[i];
+        const std::size_t length = m_offsets[i + 1] - m_offsets[i];  // with its NUL
         for (std::size_t j = 0; j < i; j += 2)
-            if (std::strcmp(attribute, name + m_offsets[j]) == 0) return stop(p);  // repeated: malformed
+            if (m_offsets[j + 1] - m_offsets[j] == length && std::memcmp(attribute, name + m_offsets[j], length) == 0)
+                return stop(p);  // repeated: malformed
         m_attributes.push_back(attribute);
         m_attributes.push_back(name + m_offsets[i + 1]);
     }

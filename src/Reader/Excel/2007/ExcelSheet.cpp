@@ -335,6 +335,7 @@ private:
         if (reopened != XML_STATUS_OK) return false;
         const char* none[] = {nullptr};
         for (std::size_t i = 0; i < scanner->depth(); ++i) m_alternates.start(scanner->openName(i).c_str(), none);
+        m_tagDepth += static_cast<int>(scanner->depth());
         const std::string& rest = scanner->rest();
         return XML_Parse(m_parser, rest.data(), static_cast<int>(rest.size()), last) == XML_STATUS_OK && !m_failed;
     }

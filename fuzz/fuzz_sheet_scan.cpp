@@ -1,7 +1,8 @@
 // The sheet cell scanner against expat, expat as the oracle. The first
-// byte chooses the pieces the rest comes in; the rest is an element's
-// content for the scanner, then a sheet's cells: both must report, and the
-// sheet hold, what expat alone gives. A difference aborts.
+// byte chooses the pieces the rest comes in, and whether a sheet is read
+// too (a quarter of the runs: it is slow); the rest is an element's content
+// for the scanner, and the sheet's cells: both must report, and the sheet
+// hold, what expat alone gives. A difference aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
+    if ((data[0] & 0x30) != 0) return 0;
     testsupport::XlsxBuilder b;
     b.part("xl/worksheets/sheet1.xml",
            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "

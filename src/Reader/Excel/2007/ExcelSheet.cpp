@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+
+#include <strings.h>
 
 #include <expat.h>
 
@@ -14,6 +17,7 @@
 #include "Common/WideString.h"
 #include "Common/NumberParse.h"
 #include "Common/xml/AlternateContent.h"
+#include "Common/xml/ContentScanner.h"
 #include "Common/xml/ExpatParser.h"
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
@@ -117,7 +121,7 @@ DataRow* ExcelSheet::row(unsigned index) {
 // The sheet part read as a stream of elements: a sheet can hold millions of
 // cells, and building its whole tree first costs several times the memory
 // and time of the cells themselves.
-struct SheetParser {
+struct SheetParser : expatc::ContentScanner::Handler {
     explicit SheetParser(ExcelSheet* sheet) : sheet(sheet) {}
 
     ExcelSheet* sheet;
@@ -125,15 +129,24 @@ struct SheetParser {
     std::wstring drawingId, legacyId;
 
     bool begin() {
-        m_parser = expatc::CreatePartParser();
-        if (m_parser == nullptr) return false;
-        XML_SetUserData(m_parser, this);
-        XML_SetElementHandler(m_parser, &SheetParser::onStart, &SheetParser::onEnd);
-        XML_SetCharacterDataHandler(m_parser, &SheetParser::onText);
-        return true;
+        m_parser = makeParser();
+        return m_parser != nullptr;
     }
     bool feed(const char* bytes, std::size_t size, bool last) {
-        return XML_Parse(m_parser, bytes, static_cast<int>(size), last) == XML_STATUS_OK && !m_failed;
+        if (m_scanner) return scan(bytes, size, last);
+        const XML_Status status = XML_Parse(m_parser, bytes, static_cast<int>(size), last);
+        if (status != XML_STATUS_SUSPENDED || m_failed) return status == XML_STATUS_OK && !m_failed;
+        // Stopped at the start of the cells: the scanner reads them.
+        XML_ParserFree(m_parser);
+        m_parser = nullptr;
+        try {
+            m_scanner.reset(new expatc::ContentScanner(*this));
+        } catch (const std::bad_alloc&) {
+            fail(eEx_BadAlloc, "Out of memory while reading the sheet.");
+            return false;
+        }
+        const std::string rest = std::move(m_scanFrom);
+        return scan(rest.data(), rest.size(), last);
     }
     ~SheetParser() {
         if (m_parser != nullptr) XML_ParserFree(m_parser);
@@ -160,7 +173,7 @@ private:
 
     // UTF-8 from the parser to wide characters, no more than a cell holds:
     // a string of hundreds of megabytes is read, never kept.
-    static void appendUtf8(std::wstring& out, const char* s, int len) {
+    static void appendUtf8(std::wstring& out, const char* s, std::size_t len) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
         const unsigned char* end = p + len;
         while (p < end && out.size() < SharedStrings::kMaxItemLength) {
@@ -183,7 +196,7 @@ private:
     void fail(eExceptionType kind, const char* message) {
         if (m_failed) return;
         m_failed = true;
-        XML_StopParser(m_parser, XML_FALSE);
+        if (m_parser != nullptr) XML_StopParser(m_parser, XML_FALSE);
         try {
             ::common::raise(kind, message);
         } catch (...) {
@@ -205,29 +218,126 @@ private:
         }
     }
 
+    XML_Parser makeParser() {
+        XML_Parser parser = expatc::CreatePartParser();
+        if (parser == nullptr) return nullptr;
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &SheetParser::onStart, &SheetParser::onEnd);
+        XML_SetCharacterDataHandler(parser, &SheetParser::onText);
+        XML_SetXmlDeclHandler(parser, &SheetParser::onDeclaration);
+        XML_SetStartDoctypeDeclHandler(parser, &SheetParser::onDoctype);
+        return parser;
+    }
+
     static void XMLCALL onStart(void* self, const char* name, const char** atts) {
+        if (static_cast<SheetParser*>(self)->m_reopening) return;
         guarded(self, [name, atts](SheetParser& me) {
+            ++me.m_tagDepth;
+            if (me.m_tagDepth == 1 && !me.currentTag(me.m_rootTag)) me.m_rootTag.clear();
+            const bool before = me.m_inSheetData;
             if (me.m_alternates.start(name, atts)) me.start(local(name), atts);
+            if (!before && me.m_inSheetData && me.m_tagDepth == 2) me.scanFromHere();
         });
     }
     static void XMLCALL onEnd(void* self, const char* name) {
+        if (static_cast<SheetParser*>(self)->m_reopening) return;
         guarded(self, [name](SheetParser& me) {
+            --me.m_tagDepth;
             if (me.m_alternates.end()) me.end(local(name));
         });
     }
     static void XMLCALL onText(void* self, const char* s, int len) {
         guarded(self, [s, len](SheetParser& me) {
-            if (me.m_failed || me.m_alternates.hidden()) return;
-            switch (me.m_text) {
-                case eValue:
-                    if (me.m_raw.size() < 4 * SharedStrings::kMaxItemLength)
-                        me.m_raw.append(s, std::min<std::size_t>(static_cast<std::size_t>(len), 4 * SharedStrings::kMaxItemLength - me.m_raw.size()));
-                    break;
-                case eInlineDirect: if (!me.m_haveDirect) appendUtf8(me.m_value, s, len); break;
-                case eInlineRun: appendUtf8(me.m_runs, s, len); break;
-                case eNone: break;
-            }
+            if (!me.m_alternates.hidden()) me.text(s, static_cast<std::size_t>(len));
         });
+    }
+    // The scanner reads UTF-8 only, and knows no declared entities.
+    static void XMLCALL onDeclaration(void* self, const XML_Char*, const XML_Char* encoding, int) {
+        if (encoding != nullptr && strcasecmp(encoding, "UTF-8") != 0) static_cast<SheetParser*>(self)->m_scanTried = true;
+    }
+    static void XMLCALL onDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        static_cast<SheetParser*>(self)->m_scanTried = true;
+    }
+
+    // The scanner's events: the same as expat's, without compatibility
+    // wrappers (it leaves those to expat).
+    void startElement(const char* name, const char** atts) override {
+        guarded(this, [name, atts](SheetParser& me) { me.start(local(name), atts); });
+    }
+    void endElement(const char* name) override {
+        guarded(this, [name](SheetParser& me) { me.end(local(name)); });
+    }
+    void characters(const char* s, std::size_t len) override {
+        guarded(this, [s, len](SheetParser& me) { me.text(s, len); });
+    }
+
+    void text(const char* s, std::size_t len) {
+        if (m_failed) return;
+        switch (m_text) {
+            case eValue:
+                if (m_raw.size() < 4 * SharedStrings::kMaxItemLength)
+                    m_raw.append(s, std::min(len, 4 * SharedStrings::kMaxItemLength - m_raw.size()));
+                break;
+            case eInlineDirect: if (!m_haveDirect) appendUtf8(m_value, s, len); break;
+            case eInlineRun: appendUtf8(m_runs, s, len); break;
+            case eNone: break;
+        }
+    }
+
+    // The bytes of the start tag expat reports, NUL-free (so not UTF-16).
+    bool currentTag(std::string& into) {
+        int offset = 0, size = 0;
+        const char* buffer = XML_GetInputContext(m_parser, &offset, &size);
+        const int count = XML_GetCurrentByteCount(m_parser);
+        if (buffer == nullptr || offset < 0 || count <= 2 || count > size - offset || count > (1 << 16)) return false;
+        into.assign(buffer + offset, static_cast<std::size_t>(count));
+        return into.find('\0') == std::string::npos;
+    }
+
+    // The sheet's cells are millions of small elements: expat stops after
+    // their parent's start tag, and what it has not read yet goes to the
+    // scanner. Only a parent right inside the root, so that expat can be
+    // given the open tags again.
+    void scanFromHere() {
+        if (m_scanTried || !ExcelSheet::scanCells || m_rootTag.empty()) return;
+        m_scanTried = true;
+        int offset = 0, size = 0;
+        const char* buffer = XML_GetInputContext(m_parser, &offset, &size);
+        if (!currentTag(m_dataTag) || m_dataTag.compare(m_dataTag.size() - 2, 2, "/>") == 0) return;
+        const std::size_t after = static_cast<std::size_t>(offset) + m_dataTag.size();
+        m_scanFrom.assign(buffer + after, static_cast<std::size_t>(size) - after);
+        XML_StopParser(m_parser, XML_TRUE);
+    }
+
+    bool scan(const char* bytes, std::size_t size, bool last) {
+        try {
+            if (m_scanner->feed(bytes, size) && !last) return !m_failed;
+            return !m_failed && handOff(last);
+        } catch (const std::bad_alloc&) {
+            fail(eEx_BadAlloc, "Out of memory while reading the sheet.");
+            return false;
+        }
+    }
+
+    // expat reads on from where the scanner stopped, once given the tags
+    // still open.
+    bool handOff(bool last) {
+        std::unique_ptr<expatc::ContentScanner> scanner = std::move(m_scanner);
+        m_parser = makeParser();
+        if (m_parser == nullptr) {
+            fail(eEx_BadAlloc, "Out of memory while reading the sheet.");
+            return false;
+        }
+        const std::string open = m_rootTag + m_dataTag + scanner->reopen();
+        m_reopening = true;
+        const XML_Status reopened = XML_Parse(m_parser, open.data(), static_cast<int>(open.size()), XML_FALSE);
+        m_reopening = false;
+        if (reopened != XML_STATUS_OK) return false;
+        const char* none[] = {nullptr};
+        for (std::size_t i = 0; i < scanner->depth(); ++i) m_alternates.start(scanner->openName(i).c_str(), none);
+        m_tagDepth += static_cast<int>(scanner->depth());
+        const std::string& rest = scanner->rest();
+        return XML_Parse(m_parser, rest.data(), static_cast<int>(rest.size()), last) == XML_STATUS_OK && !m_failed;
     }
 
     void start(const char* name, const char** atts) {
@@ -406,6 +516,10 @@ private:
     }
 
     XML_Parser m_parser = nullptr;
+    std::unique_ptr<expatc::ContentScanner> m_scanner;
+    int m_tagDepth = 0;  // every element, compatibility wrappers too
+    bool m_scanTried = false, m_reopening = false;
+    std::string m_rootTag, m_dataTag, m_scanFrom;
     bool m_failed = false;
     int m_depth = 0;
     std::string m_section;
@@ -459,6 +573,7 @@ void ExcelSheet::read(const std::wstring& path) {
 }
 
 void (*ExcelSheet::cellHook)() = nullptr;
+bool ExcelSheet::scanCells = true;
 
 void ExcelSheet::addCell(DataRow* dataRow, unsigned columnIndex, unsigned style, const char* type, const std::string& raw,
                          std::wstring& value) {

@@ -299,6 +299,9 @@ public:
     // Called before each cell is stored; tests make it throw to see a
     // failure inside the parser's callbacks handled.
     static void (*cellHook)();
+    // The cells are read by a scanner where it can, by expat elsewhere;
+    // tests turn it off to compare the two.
+    static bool scanCells;
 
     // Grid limits of the format; references beyond them are dropped.
     static const unsigned kMaxRows = 1048576;

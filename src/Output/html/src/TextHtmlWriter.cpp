@@ -571,13 +571,18 @@ void TextHtmlWriter::writeParagraph(std::string& out, const ITextParagraph* para
         const int styleSize = style->getCharacterProperties()->getFontSize();
         int largest = 0;
         bool all = styleSize > 0;
+        // A run's text is looked at only when its size could change the
+        // outcome: most paragraphs end at their first unsized run.
         for (unsigned r = 0; r < paragraph->getRunCount() && all; ++r) {
             const ITextRun* run = paragraph->getRunAt(r);
-            if (run == nullptr || blank(cleanText(run->getText()))) continue;
+            if (run == nullptr) continue;
             const ITextCharacterProperties* rp = run->getRunProperties();
             const int size = rp != nullptr && rp->getStyleId().empty() ? rp->getFontSize() : 0;
-            if (size <= 0 || size >= 1000) all = false;
-            else largest = std::max(largest, size);
+            const bool sized = size > 0 && size < 1000;
+            if (sized && size <= largest) continue;
+            if (blank(cleanText(run->getText()))) continue;
+            if (!sized || size >= styleSize) all = false;
+            else largest = size;
         }
         if (all && largest > 0 && largest < styleSize) css += "font-size:" + std::to_string(largest) + "pt;";
     }

@@ -247,6 +247,9 @@ void PowerPointHtmlWriter::writeSlide(const ISlide* slide, unsigned k, unsigned 
         << "</head>\n<body>\n<div class=\"tsro-stage\">\n<div class=\"TSRO_SLIDE\""
         << (slide->getBackgroundColor() >= 0 ? " style=\"background-color:" + Colour(slide->getBackgroundColor()) + "\"" : std::string())
         << ">\n";
+    m_defs = output::svg::Defs();
+    if (const ::common::drawing::Fill* background = slide->getBackgroundFill())
+        doc << output::svg::DrawBackground(*background, m_geometry.width, m_geometry.height, m_defs, nullptr);
 
     // Objects in their stacking order: what lies below comes first, so the
     // page stacks them alike even where z-index is not applied.
@@ -312,14 +315,26 @@ void PowerPointHtmlWriter::writeSlide(const ISlide* slide, unsigned k, unsigned 
     if (m_slideList.size() + entry.size() + kEntryTemplateRoom <= pageLimit) m_slideList += entry;
 }
 
+namespace {
+
+// A box the style sheet draws as well: a rectangle with one colour or
+// none and no shadow.
+bool plainBox(const ::common::drawing::ShapeLook& look) {
+    return !look.custom && (look.preset.empty() || look.preset == "rect") &&
+           (look.fill.kind == ::common::drawing::Fill::eNone || look.fill.kind == ::common::drawing::Fill::eSolid) && !look.shadow.visible;
+}
+
+}  // namespace
+
 std::string PowerPointHtmlWriter::textBoxHtml(const IPPTextBox* box) const {
     const PPShapeStyle shape = box->GetShapeStyle();
-    if (shape.geometry == PPShapeStyle::eLine) return lineHtml(box);
+    if (shape.geometry == PPShapeStyle::eLine && !shape.look) return lineHtml(box);
     std::vector<const IPPTextObject*> objects;
     const unsigned n = box->GetTextObjCount();
     objects.reserve(n);
     for (unsigned i = 0; i < n; ++i) objects.push_back(box->GetTextObjAt(i));
     const std::string text = output::slides::TextStreamHtml(m_text, box).write(objects);
+    if (shape.look && !plainBox(*shape.look)) return shapeHtml(box, text);
 
     const bool filled = shape.fillColor >= 0 && shape.geometry != PPShapeStyle::eOther;
     const bool outlined = shape.lineColor >= 0 && shape.lineWidth > 0 && shape.geometry != PPShapeStyle::eOther;
@@ -363,6 +378,39 @@ std::string PowerPointHtmlWriter::textBoxHtml(const IPPTextBox* box) const {
     std::string html = "<div class=\"" + classes + "\" style=\"" + css + "\">";
     if (!text.empty()) html += "<div>" + text + "</div>";
     return html + "</div>\n";
+}
+
+std::string PowerPointHtmlWriter::shapeHtml(const IPPTextBox* box, const std::string& text) const {
+    const PPShapeStyle shape = box->GetShapeStyle();
+    const Box b = place(box->GetRect());
+    const output::slides::Scale& s = m_geometry.scale;
+    output::svg::Frame frame;
+    frame.left = b.left, frame.top = b.top, frame.width = b.width, frame.height = b.height;
+    frame.rotation = finiteOr(shape.rotation, 0);
+    frame.flipH = shape.flipH, frame.flipV = shape.flipV;
+    frame.zIndex = clampZ(box->GetZIndex());
+    const output::svg::Drawing drawing = output::svg::DrawShape(*shape.look, frame, s.pxPerPoint, m_defs, nullptr);
+    if (drawing.truncated) TSRO_LOG_WARNING("A shape's outline was longer than a shape may be; it was cut short");
+    std::string html = drawing.html;
+    if (text.empty()) return html;
+    // The text in the shape's text rectangle, turning with the shape about
+    // the shape's centre.
+    const Box t{drawing.textLeft, drawing.textTop, drawing.textWidth, drawing.textHeight};
+    std::string css = boxCss(t) + "z-index:" + std::to_string(frame.zIndex) + ";";
+    auto inset = [&s](long long units, double inches) {
+        return units >= 0 ? std::min(200.0, s.px(units)) : inches * s.pxPerInch;
+    };
+    css += "padding:" + Px(inset(shape.insetTop, 0.05)) + " " + Px(inset(shape.insetRight, 0.1)) + " " +
+           Px(inset(shape.insetBottom, 0.05)) + " " + Px(inset(shape.insetLeft, 0.1)) + ";";
+    const double turn = std::fmod(frame.rotation + (shape.flipV ? 180 : 0), 360.0);
+    if (turn != 0)
+        css += "transform-origin:" + Px(b.left + b.width / 2 - t.left) + " " + Px(b.top + b.height / 2 - t.top) + ";transform:rotate(" +
+               number(turn) + "deg);";
+    std::string classes = "TSRO_TEXTBOX tsro-shape-text";
+    if (shape.verticalAnchor == eAnchorMiddle) classes += " tsro-middle";
+    else if (shape.verticalAnchor == eAnchorBottom) classes += " tsro-bottom";
+    if (shape.vertical) classes += " tsro-vertical";
+    return html + "<div class=\"" + classes + "\" style=\"" + css + "\"><div>" + text + "</div></div>\n";
 }
 
 std::string PowerPointHtmlWriter::lineHtml(const IPPTextBox* box) const {

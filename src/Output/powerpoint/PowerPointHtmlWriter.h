@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Intermediate/src/common/PresentationInterfaces.h"
+#include "Output/ShapeSvg.h"
 #include "Output/OutputNames.h"
 #include "Output/PictureStore.h"
 #include "Output/powerpoint/PowerPointDocumentWriter.h"
@@ -59,6 +60,7 @@ private:
     void writeSlide(const intermediate::common::ISlide* slide, unsigned k, unsigned count);
     std::string textBoxHtml(const intermediate::common::IPPTextBox* box) const;
     std::string lineHtml(const intermediate::common::IPPTextBox* box) const;
+    std::string shapeHtml(const intermediate::common::IPPTextBox* box, const std::string& text) const;
     std::string tableHtml(const intermediate::common::IPPTable* table) const;
     std::string pictureHtml(intermediate::common::IPPImage* image, unsigned k, unsigned index, const std::vector<Box>& charts);
     std::string chartHtml(const intermediate::common::PPChart& chart, unsigned k, unsigned index, std::vector<Box>& drawn);
@@ -75,6 +77,8 @@ private:
     std::unique_ptr<output::PictureStore> m_pictures;
     output::slides::TextOptions m_text;
     Geometry m_geometry;
+    // The current page's shared drawing definitions.
+    mutable output::svg::Defs m_defs;
     std::string m_head, m_lang, m_styleText, m_slideList;
     std::wstring m_title;
     struct DrawnChart {

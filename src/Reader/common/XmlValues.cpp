@@ -50,6 +50,19 @@ double AttrDouble(expatc::DOMNode* node, const char* name, double fallback) {
     return !::common::ParseDouble(v, d) || !std::isfinite(d) ? fallback : d;
 }
 
+double AttrPercent(expatc::DOMNode* node, const char* name, double fallback) {
+    const char* v = AttrUtf8(node, name);
+    if (v == nullptr || *v == '\0') return fallback;
+    const std::size_t n = std::strlen(v);
+    double d = 0;
+    if (v[n - 1] == '%') {
+        if (!::common::ParseDouble(std::string(v, n - 1).c_str(), d) || !std::isfinite(d)) return fallback;
+        return d / 100.0;
+    }
+    if (!::common::ParseDouble(v, d) || !std::isfinite(d)) return fallback;
+    return d / 100000.0;
+}
+
 bool AttrFlag(expatc::DOMNode* node, const char* name, bool fallback) {
     const char* v = AttrUtf8(node, name);
     if (v == nullptr) return fallback;

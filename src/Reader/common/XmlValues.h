@@ -19,6 +19,9 @@ std::wstring AttrText(expatc::DOMNode* node, const char* name);
 bool AttrUnsigned(expatc::DOMNode* node, const char* name, unsigned long& out);
 // A finite number; the fallback when absent or not one.
 double AttrDouble(expatc::DOMNode* node, const char* name, double fallback);
+// A percentage as DrawingML writes it: thousandths of a percent ("75000")
+// or with a sign ("75%"), as a fraction; the fallback when absent or unreadable.
+double AttrPercent(expatc::DOMNode* node, const char* name, double fallback);
 // "1" or "true"; the fallback when absent.
 bool AttrFlag(expatc::DOMNode* node, const char* name, bool fallback);
 // Hexadecimal digits, as colours are written ("FF0000"); 0 when null.

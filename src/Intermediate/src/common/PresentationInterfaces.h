@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Common/DocumentProperties.h"
+#include "Common/drawing/ShapeLook.h"
 #include "Intermediate/src/common/DrawInterfaces.h"
 #include "Intermediate/src/common/TextInterfaces.h"
 
@@ -151,6 +152,9 @@ struct PPShapeStyle {
     // Text insets in slide units, -1: the format's default.
     long long insetLeft = -1, insetTop = -1, insetRight = -1, insetBottom = -1;
     bool vertical = false;    // text runs top to bottom
+    // The drawn look in full (geometry, fills, arrowheads); null when the
+    // reader gives only the fields above.
+    std::shared_ptr<const ::common::drawing::ShapeLook> look;
 };
 
 class IPPFill {
@@ -284,6 +288,8 @@ public:
     virtual const PPChart* getChartAt(unsigned index) const = 0;
     // The slide's background colour, -1 none (white).
     virtual int getBackgroundColor() const { return -1; }
+    // A background other than one colour (gradient, pattern); null for none.
+    virtual const ::common::drawing::Fill* getBackgroundFill() const { return nullptr; }
     // The slide's title text, for the slide list; may be empty.
     virtual std::wstring getTitle() const { return std::wstring(); }
 };

@@ -179,6 +179,7 @@ public:
     unsigned getChartsCount() const override { return static_cast<unsigned>(charts.size()); }
     const PPChart* getChartAt(unsigned i) const override { return i < charts.size() ? &charts[i] : nullptr; }
     int getBackgroundColor() const override { return background; }
+    const ::common::drawing::Fill* getBackgroundFill() const override { return backgroundFill.get(); }
     std::wstring getTitle() const override;
 
     std::vector<std::unique_ptr<IPPTextBox>> textBoxes;
@@ -186,6 +187,7 @@ public:
     std::vector<std::unique_ptr<IPPImage>> images;
     std::vector<PPChart> charts;
     int background = -1;
+    std::shared_ptr<const ::common::drawing::Fill> backgroundFill;
 };
 
 class PresentationContent : public IPowerPointDocumentContent {

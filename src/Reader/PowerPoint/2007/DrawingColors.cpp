@@ -110,18 +110,7 @@ int systemColor(const std::string& name) {
 
 }  // namespace
 
-double PercentAttr(DOMNode* node, const char* name, double fallback) {
-    const char* v = attr(node, name);
-    if (v == nullptr || *v == '\0') return fallback;
-    const std::size_t n = std::strlen(v);
-    double d = 0;
-    if (v[n - 1] == '%') {
-        if (!::common::ParseDouble(std::string(v, n - 1).c_str(), d) || !std::isfinite(d)) return fallback;
-        return d / 100.0;
-    }
-    if (!::common::ParseDouble(v, d) || !std::isfinite(d)) return fallback;
-    return d / 100000.0;
-}
+double PercentAttr(DOMNode* node, const char* name, double fallback) { return reader::common::AttrPercent(node, name, fallback); }
 
 Theme Theme::Read(DOMNode* root) {
     Theme t;

@@ -11,6 +11,7 @@
 #include "Reader/PowerPoint/2007/XmlShorthands.h"
 #include "Reader/common/DomDocFactory.h"
 #include "Reader/common/DrawingML.h"
+#include "Reader/common/DrawingMLShape.h"
 
 namespace reader {
 namespace PowerPoint {
@@ -124,6 +125,8 @@ private:
     PlaceholderRef Resolve(DOMNode* ph) const;
     TextInheritance Inheritance(DOMNode* shape, const PlaceholderRef& ref, const PartScope& scope) const;
     PPShapeStyle Style(DOMNode* shape, const PlaceholderRef& ref, const Placed& placed, const PartScope& scope) const;
+    std::shared_ptr<const ::common::drawing::ShapeLook> Look(DOMNode* shape, const PlaceholderRef& ref, const std::vector<DOMNode*>& props,
+                                                             const PartScope& scope) const;
 
     DeckContext& m_deck;
     SlideData& m_slide;
@@ -276,6 +279,8 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
         else if (d.find("ash") != std::string::npos) s.lineDash = 1;  // dash, sysDash, lgDash
     }
 
+    s.look = Look(shape, ref, props, scope);
+
     std::vector<DOMNode*> bodies = {child(child(shape, "txBody"), "bodyPr")};
     if (ref.ph != nullptr) {
         bodies.push_back(child(child(ref.layoutShape, "txBody"), "bodyPr"));
@@ -300,6 +305,60 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
     const std::string vert = sattr(bodyAttr("vert"), "vert");
     s.vertical = !vert.empty() && vert != "horz";
     return s;
+}
+
+namespace {
+
+reader::common::LookContext lookContext(const ColorResolver& colors, int phClr) {
+    reader::common::LookContext context;
+    context.color = [&colors, phClr](DOMNode* holder, double* alpha) { return colors.Of(holder, phClr, alpha); };
+    return context;
+}
+
+DOMNode* themeEntry(const std::vector<DOMNode*>& list, double idx) {
+    return idx >= 1 && idx <= list.size() ? list[static_cast<std::size_t>(idx) - 1] : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const ::common::drawing::ShapeLook> SlideBuilder::Look(DOMNode* shape, const PlaceholderRef& ref,
+                                                                       const std::vector<DOMNode*>& props, const PartScope& scope) const {
+    using ::common::drawing::Fill;
+    auto look = std::make_shared<::common::drawing::ShapeLook>();
+    const ColorResolver& colors = *scope.colors;
+    const Theme* theme = colors.theme();
+    DOMNode* style = child(shape, "style");
+    const reader::common::LookContext own = lookContext(colors, -1);
+
+    bool truncated = false;
+    for (DOMNode* p : props)
+        if (reader::common::ReadGeometry(p, *look, &truncated)) break;
+    if (truncated) m_deck.Warn(L"A shape's outline was longer than a shape may be; it was cut short.");
+
+    // The shape's own fill, then its style's, then its placeholder's.
+    bool fillSaid = reader::common::ReadFill(props[0], own, look->fill);
+    if (!fillSaid && style != nullptr && theme != nullptr) {
+        DOMNode* fillRef = child(style, "fillRef");
+        const double idx = dattr(fillRef, "idx", 0);
+        DOMNode* element = idx >= 1001 ? themeEntry(theme->backgroundFills, idx - 1000) : themeEntry(theme->fillStyles, idx);
+        fillSaid = reader::common::ReadFillElement(element, lookContext(colors, colors.Of(fillRef)), look->fill);
+    }
+    for (std::size_t i = 1; i < props.size() && !fillSaid; ++i) fillSaid = reader::common::ReadFill(props[i], own, look->fill);
+    // A picture fill is placed as a picture of its own.
+    if (look->fill.kind == Fill::ePicture) look->fill = Fill();
+
+    // Lines take each attribute from the nearest that gives it: the
+    // placeholder's masters, then the style, then the shape.
+    for (std::size_t i = props.size(); i-- > 1;) reader::common::ReadLine(child(props[i], "ln"), own, look->line);
+    if (style != nullptr && theme != nullptr) {
+        DOMNode* lnRef = child(style, "lnRef");
+        reader::common::ReadLine(themeEntry(theme->lineStyles, dattr(lnRef, "idx", 0)), lookContext(colors, colors.Of(lnRef)), look->line);
+    }
+    reader::common::ReadLine(child(props[0], "ln"), own, look->line);
+    for (DOMNode* p : props)
+        if (reader::common::ReadShadow(child(p, "effectLst"), own, look->shadow)) break;
+    (void)ref;
+    return look;
 }
 
 void SlideBuilder::Tree(DOMNode* tree, const Frame& frame, const PartScope& scope, int depth, int& z) {
@@ -741,10 +800,14 @@ void SlideBuilder::Background(DOMNode* slideRoot, const PartScope& slideScope, c
         int color = -1;
         ColorResolver::FillKind kind = ColorResolver::eFillUnset;
         DOMNode* element = nullptr;
+        int phClr = -1;
         if (DOMNode* pr = child(bg, "bgPr")) {
             kind = colors.Fill(pr, color);
             element = child(pr, "blipFill");
+            for (DOMNode* c = pr->getFirstChild(); c != nullptr && element == nullptr; c = c->getNextSibling())
+                if (is(c, "gradFill") || is(c, "pattFill") || is(c, "solidFill") || is(c, "noFill")) element = c;
         } else if (DOMNode* ref = child(bg, "bgRef")) {
+            phClr = colors.Of(ref);
             const Theme* theme = colors.theme();
             const double idx = dattr(ref, "idx", 0);
             if (theme != nullptr && idx >= 1001 && idx - 1000 <= theme->backgroundFills.size())
@@ -753,7 +816,13 @@ void SlideBuilder::Background(DOMNode* slideRoot, const PartScope& slideScope, c
                 element = theme->fillStyles[static_cast<std::size_t>(idx) - 1];
             kind = colors.FillElement(element, color, colors.Of(ref));
         }
-        if (kind == ColorResolver::eFillColor) m_slide.background = color;
+        if (kind == ColorResolver::eFillColor) {
+            m_slide.background = color;
+            ::common::drawing::Fill fill;
+            if (element != nullptr && (is(element, "gradFill") || is(element, "pattFill")) &&
+                reader::common::ReadFillElement(element, lookContext(colors, phClr), fill) && fill.visible())
+                m_slide.backgroundFill = std::make_shared<::common::drawing::Fill>(fill);
+        }
         // A picture comes through the relationships of the part that names it.
         if (kind == ColorResolver::eFillPicture && element != nullptr && is(element, "blipFill")) {
             Placed whole;

@@ -542,6 +542,7 @@ void PowerPointReader::readDrawing(SlideRecord& slide, ByteReader body) {
         Shape shape;
         shape.sp = sp;
         if (sp->shapeFlags & 0x400) {
+            slide.backgroundShape = sp;
             // The background: its fill colour, when solid.
             escher::_FOPTE fill, type;
             const bool solid = !sp->GetProperty(384, type) || type.value == 0;

@@ -94,6 +94,7 @@ struct SlideRecord {
     std::vector<Shape> shapes;
     long long backgroundFill = -1;  // the background shape's fill colour as stored
     const escher::BlipImage* backgroundPicture = nullptr;
+    const escher::MsofbtSpContainer* backgroundShape = nullptr;  // owned by drawing
     HeadersFooters footers;         // the slide's own, when it has them
 };
 

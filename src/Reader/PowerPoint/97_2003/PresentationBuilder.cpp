@@ -24,7 +24,9 @@
 #include "Reader/PowerPoint/97_2003/DateFields.h"
 #include "Reader/PowerPoint/97_2003/EmbeddedObject.h"
 #include "Reader/PowerPoint/97_2003/PowerPointReader.h"
+#include "Common/Logger.h"
 #include "Reader/common/Mso/Escher.h"
+#include "Reader/common/Mso/EscherLook.h"
 
 namespace reader {
 namespace PowerPoint {
@@ -119,6 +121,7 @@ private:
     std::optional<TextPFException9> numberingOf(const Shape& shape, int textType, unsigned level, unsigned ext) const;
     std::shared_ptr<IPPTextStyle> runStyle(const FormatChain& c, unsigned level) const;
     PPShapeStyle shapeStyle(const escher::MsofbtSpContainer& sp) const;
+    escher::LookDefaults lookDefaults() const;
     int textColor(const ColorIndex& c) const {
         if (c.isScheme()) return m_scheme[c.index];
         return c.isRgb() ? c.rgb() : -1;
@@ -235,6 +238,15 @@ std::shared_ptr<IPPTextStyle> SlideBuilder::runStyle(const FormatChain& c, unsig
     return s;
 }
 
+escher::LookDefaults SlideBuilder::lookDefaults() const {
+    escher::LookDefaults d;
+    const int* scheme = m_scheme;
+    d.color = [scheme](std::uint32_t stored) { return static_cast<unsigned>(drawingColor(stored, scheme)) & 0xFFFFFFu; };
+    d.fillColor = static_cast<unsigned>(m_scheme[4]) & 0xFFFFFFu;
+    d.lineColor = static_cast<unsigned>(m_scheme[1]) & 0xFFFFFFu;
+    return d;
+}
+
 PPShapeStyle SlideBuilder::shapeStyle(const escher::MsofbtSpContainer& sp) const {
     PPShapeStyle st;
     switch (sp.shapeType) {
@@ -261,6 +273,12 @@ PPShapeStyle SlideBuilder::shapeStyle(const escher::MsofbtSpContainer& sp) const
         st.lineWidth = sp.GetProperty(459, p) ? p.value / 12700.0 : 0.75;
         if (sp.GetProperty(462, p) && p.value != 0) st.lineDash = (p.value == 2 || p.value == 5) ? 2 : 1;
     }
+    escher::LookDefaults defaults = lookDefaults();
+    defaults.filled = sp.shapeType != 202 && sp.shapeType != 20;
+    defaults.lined = sp.shapeType != 202;
+    bool truncated = false;
+    st.look = std::make_shared<::common::drawing::ShapeLook>(escher::ReadLook(sp, defaults, &truncated));
+    if (truncated) TSRO_LOG_WARNING("A freeform's outline was longer than a shape may be; it was cut short");
     if (sp.GetProperty(4, p)) st.rotation = static_cast<std::int32_t>(p.value) / 65536.0;
     st.flipH = (sp.shapeFlags & 0x40) != 0;
     st.flipV = (sp.shapeFlags & 0x80) != 0;
@@ -649,6 +667,18 @@ std::unique_ptr<SlideData> SlideBuilder::build() {
         if (direct) fill = direct->backgroundFill;
     }
     if (fill >= 0) out->background = drawingColor(static_cast<std::uint32_t>(fill), m_scheme);
+    // Shaded and patterned backgrounds, from the shape that gave the colour.
+    const escher::MsofbtSpContainer* backgroundShape = m_slide.backgroundShape;
+    if (m_slide.backgroundFill < 0 && (m_slide.flags & 0x4)) {
+        const SlideRecord* direct = m_reader.master(m_slide.masterId);
+        backgroundShape = direct != nullptr ? direct->backgroundShape : nullptr;
+    }
+    if (backgroundShape != nullptr) {
+        escher::LookDefaults defaults = lookDefaults();
+        const ::common::drawing::Fill f = escher::ReadFill(backgroundShape->properties(), defaults);
+        if (f.kind == ::common::drawing::Fill::eGradient || f.kind == ::common::drawing::Fill::ePattern)
+            out->backgroundFill = std::make_shared<::common::drawing::Fill>(f);
+    }
     // A background picture covers the slide below everything else.
     const escher::BlipImage* picture = m_slide.backgroundPicture;
     if (picture == nullptr && m_slide.backgroundFill < 0 && (m_slide.flags & 0x4)) {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/drawing/ShapeLook.h"
+#include "Common/xml/DOM.h"
+
+namespace reader {
+namespace common {
+
+// What the look of a DrawingML shape needs from the family reading it:
+// the colour of an element's first colour child (-1: none; alpha receives
+// the opacity) and the bytes of a picture by relationship id.
+struct LookContext {
+    std::function<int(expatc::DOMNode* holder, double* alpha)> color;
+    std::function<std::shared_ptr<const std::vector<unsigned char>>(const std::wstring& id, std::string& extension)> picture;
+};
+
+// A fill element (a:noFill, a:solidFill, a:gradFill, a:pattFill,
+// a:blipFill); false when node is none of them.
+bool ReadFillElement(expatc::DOMNode* node, const LookContext& context, ::common::drawing::Fill& out);
+// The fill a properties element (spPr, bgPr) states among its children;
+// false when it states none.
+bool ReadFill(expatc::DOMNode* properties, const LookContext& context, ::common::drawing::Fill& out);
+// What an a:ln element states, over what out already holds: true when it
+// says whether the line shows (a fill or a:noFill).
+bool ReadLine(expatc::DOMNode* ln, const LookContext& context, ::common::drawing::Line& out);
+// An a:effectLst's outer shadow; false when there is none.
+bool ReadShadow(expatc::DOMNode* effectList, const LookContext& context, ::common::drawing::Shadow& out);
+// The geometry of a properties element: a:prstGeom with its adjust values
+// or a:custGeom. False when it states none. truncated is set when a
+// custom geometry was longer than a shape may be.
+bool ReadGeometry(expatc::DOMNode* properties, ::common::drawing::ShapeLook& out, bool* truncated = nullptr);
+
+}  // namespace common
+}  // namespace reader

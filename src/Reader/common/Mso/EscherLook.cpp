@@ -1,0 +1,260 @@
+#include "Reader/common/Mso/EscherLook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Common/drawing/ShapeTypes.h"
+
+namespace reader {
+namespace escher {
+
+using ::common::drawing::Fill;
+using ::common::drawing::GeometryDef;
+using ::common::drawing::Line;
+using ::common::drawing::LineEnd;
+
+namespace {
+
+// Property numbers of the drawing format.
+enum : unsigned {
+    kRotation = 4,
+    kGeoLeft = 320, kGeoTop = 321, kGeoRight = 322, kGeoBottom = 323,
+    kVertices = 325, kSegments = 326, kAdjust = 327,
+    kFillType = 384, kFillColor = 385, kFillOpacity = 386, kFillBackColor = 387, kFillBackOpacity = 388,
+    kFillAngle = 395, kFillFocus = 396, kFillToLeft = 397, kFillToTop = 398, kFillToRight = 399, kFillToBottom = 400,
+    kFillShadeColors = 407, kFillBooleans = 447,
+    kLineColor = 448, kLineOpacity = 449, kLineWidth = 459, kLineDashing = 462, kLineStartArrow = 464, kLineEndArrow = 465,
+    kLineStartWidth = 466, kLineStartLength = 467, kLineEndWidth = 468, kLineEndLength = 469, kLineJoin = 470, kLineCap = 471,
+    kLineBooleans = 511,
+    kShadowColor = 513, kShadowOpacity = 516, kShadowOffsetX = 517, kShadowOffsetY = 518, kShadowBooleans = 575
+};
+
+const double kFixed = 65536.0;
+const double kEmuPerPoint = 12700.0;
+
+bool get(const PropertyMap& p, unsigned id, std::uint32_t& value) {
+    const PropertyMap::const_iterator it = p.find(id);
+    if (it == p.end()) return false;
+    value = it->second.value;
+    return true;
+}
+
+std::uint32_t valueOr(const PropertyMap& p, unsigned id, std::uint32_t fallback) {
+    std::uint32_t v = fallback;
+    get(p, id, v);
+    return v;
+}
+
+double fraction(std::uint32_t fixed) { return std::max(0.0, std::min(1.0, fixed / kFixed)); }
+
+// A boolean of a property set: the "use" bit 16 places above says whether
+// the value bit counts.
+bool flagOf(const PropertyMap& p, unsigned id, unsigned bit, bool fallback) {
+    std::uint32_t v = 0;
+    if (!get(p, id, v) || !(v & (1u << (bit + 16)))) return fallback;
+    return (v & (1u << bit)) != 0;
+}
+
+// The elements of an array property, as the bytes really hold them.
+struct Array {
+    const std::vector<unsigned char>* bytes = nullptr;
+    std::size_t count = 0, size = 0;
+    std::uint32_t u16(std::size_t offset) const { return (*bytes)[offset] | ((*bytes)[offset + 1] << 8); }
+    std::uint32_t u32(std::size_t offset) const { return u16(offset) | (u16(offset + 2) << 16); }
+};
+
+bool arrayOf(const PropertyMap& p, unsigned id, Array& out) {
+    const PropertyMap::const_iterator it = p.find(id);
+    if (it == p.end() || !it->second.isComplex() || it->second.extra.size() < 6) return false;
+    out.bytes = &it->second.extra;
+    std::size_t size = out.u16(4);
+    if (size == 0xFFF0) size = 4;  // half-size elements
+    if (size == 0) return false;
+    out.size = size;
+    out.count = std::min<std::size_t>(out.u16(0), (out.bytes->size() - 6) / size);
+    return true;
+}
+
+LineEnd lineEnd(const PropertyMap& p, unsigned kind, unsigned width, unsigned length) {
+    LineEnd end;
+    switch (valueOr(p, kind, 0)) {
+        case 1: end.kind = LineEnd::eTriangle; break;
+        case 2: end.kind = LineEnd::eStealth; break;
+        case 3: end.kind = LineEnd::eDiamond; break;
+        case 4: end.kind = LineEnd::eOval; break;
+        case 5: end.kind = LineEnd::eArrow; break;
+        default: break;
+    }
+    end.width = static_cast<int>(std::min<std::uint32_t>(2, valueOr(p, width, 1)));
+    end.length = static_cast<int>(std::min<std::uint32_t>(2, valueOr(p, length, 1)));
+    return end;
+}
+
+std::string num(long long v) { return std::to_string(v); }
+
+}  // namespace
+
+Fill ReadFill(const PropertyMap& p, const LookDefaults& d) {
+    Fill f;
+    if (!flagOf(p, kFillBooleans, 4, d.filled)) return f;
+    auto colour = [&d](std::uint32_t stored) { return d.color ? d.color(stored) : stored & 0xFFFFFF; };
+    std::uint32_t stored = 0;
+    const unsigned fore = get(p, kFillColor, stored) ? colour(stored) : d.fillColor;
+    const double foreAlpha = fraction(valueOr(p, kFillOpacity, 65536));
+    const unsigned back = get(p, kFillBackColor, stored) ? colour(stored) : 0xFFFFFF;
+    const double backAlpha = fraction(valueOr(p, kFillBackOpacity, 65536));
+    const std::uint32_t type = valueOr(p, kFillType, 0);
+    if (type == 0 || type > 8 || type == 2 || type == 3) return Fill::Solid(fore, foreAlpha);
+    if (type == 1) {
+        f.kind = Fill::ePattern;
+        f.pattern = "pct50";
+        f.color = fore, f.alpha = foreAlpha, f.background = back, f.backgroundAlpha = backAlpha;
+        return f;
+    }
+    // Shades run from the fill colour to the back colour; the focus says
+    // where the fill colour sits (0 start, 100 end, 50 the middle of both).
+    f.kind = Fill::eGradient;
+    const int focus = static_cast<std::int32_t>(valueOr(p, kFillFocus, 0));
+    Array shades;
+    if (arrayOf(p, kFillShadeColors, shades) && shades.size >= 8 && shades.count >= 2) {
+        for (std::size_t i = 0; i < shades.count && i < 64; ++i) {
+            const std::size_t at = 6 + i * shades.size;
+            f.stops.push_back(::common::drawing::ColorStop{fraction(shades.u32(at + 4)), colour(shades.u32(at)), 1});
+        }
+    } else if (focus == 50 || focus == -50) {
+        f.stops = {{0, back, backAlpha}, {0.5, fore, foreAlpha}, {1, back, backAlpha}};
+    } else if (focus > 0 || focus < -50) {
+        f.stops = {{0, back, backAlpha}, {1, fore, foreAlpha}};
+    } else {
+        f.stops = {{0, fore, foreAlpha}, {1, back, backAlpha}};
+    }
+    if (type == 4 || type == 7 || type == 8) {
+        f.gradient = Fill::eLinear;
+        // Counter-clockwise from top to bottom in the format; clockwise from
+        // left to right here.
+        const double angle = static_cast<std::int32_t>(valueOr(p, kFillAngle, 0)) / kFixed;
+        f.angle = std::isfinite(angle) ? std::fmod(90 - angle + 720, 360.0) : 90;
+    } else {
+        f.gradient = type == 5 ? Fill::eRectangle : Fill::eCircle;
+        f.focus[0] = fraction(valueOr(p, kFillToLeft, 0));
+        f.focus[1] = fraction(valueOr(p, kFillToTop, 0));
+        f.focus[2] = 1 - fraction(valueOr(p, kFillToRight, 0));
+        f.focus[3] = 1 - fraction(valueOr(p, kFillToBottom, 0));
+    }
+    return f;
+}
+
+std::shared_ptr<GeometryDef> ReadFreeform(const PropertyMap& p, bool& truncated) {
+    Array vertices;
+    if (!arrayOf(p, kVertices, vertices) || vertices.count == 0 || (vertices.size != 4 && vertices.size != 8)) return nullptr;
+    const long long left = static_cast<std::int32_t>(valueOr(p, kGeoLeft, 0));
+    const long long top = static_cast<std::int32_t>(valueOr(p, kGeoTop, 0));
+    const long long right = static_cast<std::int32_t>(valueOr(p, kGeoRight, 21600));
+    const long long bottom = static_cast<std::int32_t>(valueOr(p, kGeoBottom, 21600));
+    GeometryDef::Path path;
+    path.w = static_cast<double>(std::max(1LL, right - left));
+    path.h = static_cast<double>(std::max(1LL, bottom - top));
+    std::size_t next = 0;
+    auto vertex = [&](std::vector<std::string>& args) {
+        if (next >= vertices.count) return false;
+        const std::size_t at = 6 + next++ * vertices.size;
+        long long x, y;
+        if (vertices.size == 4) {
+            x = static_cast<std::int16_t>(vertices.u16(at)), y = static_cast<std::int16_t>(vertices.u16(at + 2));
+        } else {
+            x = static_cast<std::int32_t>(vertices.u32(at)), y = static_cast<std::int32_t>(vertices.u32(at + 4));
+        }
+        args.push_back(num(x - left));
+        args.push_back(num(y - top));
+        return true;
+    };
+    std::size_t commands = 0;
+    auto add = [&](char kind, int points) {
+        GeometryDef::Command c;
+        c.kind = kind;
+        for (int i = 0; i < points; ++i)
+            if (!vertex(c.args)) return false;
+        if (++commands > ::common::drawing::kMaxTracedCommands) {
+            truncated = true;
+            return false;
+        }
+        path.commands.push_back(std::move(c));
+        return true;
+    };
+    Array segments;
+    if (!arrayOf(p, kSegments, segments) || segments.size != 2) {
+        // Without segments the vertices are one open line.
+        add('m', 1);
+        while (next < vertices.count && add('l', 1)) {}
+    } else {
+        bool open = true;
+        for (std::size_t i = 0; i < segments.count && open; ++i) {
+            const std::uint32_t info = segments.u16(6 + i * 2);
+            const unsigned count = info & 0x1FFF;
+            switch (info >> 13) {
+                case 0:  // lines
+                    for (unsigned k = 0; k < std::max(1u, count) && open; ++k) open = add('l', 1);
+                    break;
+                case 1:  // curves
+                    for (unsigned k = 0; k < std::max(1u, count) && open; ++k) open = add('c', 3);
+                    break;
+                case 2: open = add('m', 1); break;
+                case 3: open = add('z', 0); break;
+                case 4: open = false; break;  // end
+                default: next += info & 0xFF; break;  // escapes skip their vertices
+            }
+        }
+    }
+    if (path.commands.empty()) return nullptr;
+    auto def = std::make_shared<GeometryDef>();
+    def->paths.push_back(std::move(path));
+    return def;
+}
+
+::common::drawing::ShapeLook ReadLook(const MsofbtSpContainer& sp, const LookDefaults& d, bool* truncated) {
+    ::common::drawing::ShapeLook look;
+    const PropertyMap& p = sp.properties();
+    bool cut = false;
+    if (sp.shapeType == 0) look.custom = ReadFreeform(p, cut);
+    if (truncated != nullptr) *truncated = cut;
+    if (!look.custom) {
+        const char* preset = ::common::drawing::PresetOfMsoShapeType(sp.shapeType);
+        look.preset = preset != nullptr ? preset : "rect";
+        // Corner rounding counts in 21600ths of the shorter side.
+        std::uint32_t adjust = 0;
+        if (sp.shapeType == 2 && get(p, kAdjust, adjust))
+            look.adjusts.emplace_back("adj", std::min(50000.0, static_cast<std::int32_t>(adjust) * 100000.0 / 21600.0));
+    }
+    look.fill = look.isLine() ? Fill() : ReadFill(p, d);
+
+    Line& line = look.line;
+    line.visible = flagOf(p, kLineBooleans, 3, d.lined);
+    auto colour = [&d](std::uint32_t stored) { return d.color ? d.color(stored) : stored & 0xFFFFFF; };
+    std::uint32_t v = 0;
+    line.color = get(p, kLineColor, v) ? colour(v) : d.lineColor;
+    line.alpha = fraction(valueOr(p, kLineOpacity, 65536));
+    if (get(p, kLineWidth, v)) line.width = std::min(v / kEmuPerPoint, 1000.0);
+    static const Line::Dash kDashes[] = {Line::eSolid, Line::eSysDash, Line::eSysDot, Line::eSysDashDot, Line::eSysDashDotDot,
+                                         Line::eDot, Line::eDash, Line::eLongDash, Line::eDashDot, Line::eLongDashDot,
+                                         Line::eLongDashDotDot};
+    line.dash = kDashes[std::min<std::uint32_t>(10, valueOr(p, kLineDashing, 0))];
+    line.head = lineEnd(p, kLineStartArrow, kLineStartWidth, kLineStartLength);
+    line.tail = lineEnd(p, kLineEndArrow, kLineEndWidth, kLineEndLength);
+    const std::uint32_t join = valueOr(p, kLineJoin, 2), cap = valueOr(p, kLineCap, 2);
+    line.join = join == 0 ? Line::eBevel : join == 1 ? Line::eMiter : Line::eRoundJoin;
+    line.cap = cap == 0 ? Line::eRound : cap == 1 ? Line::eSquare : Line::eFlat;
+
+    if (flagOf(p, kShadowBooleans, 1, false)) {
+        look.shadow.visible = true;
+        look.shadow.color = get(p, kShadowColor, v) ? colour(v) : 0x808080;
+        look.shadow.alpha = fraction(valueOr(p, kShadowOpacity, 65536));
+        look.shadow.dx = static_cast<std::int32_t>(valueOr(p, kShadowOffsetX, 25400)) / kEmuPerPoint;
+        look.shadow.dy = static_cast<std::int32_t>(valueOr(p, kShadowOffsetY, 25400)) / kEmuPerPoint;
+        look.shadow.blur = 0;
+    }
+    return look;
+}
+
+}  // namespace escher
+}  // namespace reader

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Common/drawing/ShapeLook.h"
+#include "Reader/common/Mso/Escher.h"
+
+namespace reader {
+namespace escher {
+
+// What a family's drawing gives a shape's look: its stored colours
+// resolved (scheme and system references) and the fill and line a shape
+// has when its properties do not say.
+struct LookDefaults {
+    std::function<unsigned(std::uint32_t stored)> color;
+    unsigned fillColor = 0xFFFFFF, lineColor = 0;
+    bool filled = true, lined = true;
+};
+
+// The fill the properties state (solid, gradient, pattern; pictures are
+// the family's to place), or none when the fill is off.
+::common::drawing::Fill ReadFill(const PropertyMap& properties, const LookDefaults& defaults);
+// The shape's whole look: preset or freeform geometry, fill, line with
+// its arrowheads and shadow. truncated is set when a freeform was longer
+// than a shape may be.
+::common::drawing::ShapeLook ReadLook(const MsofbtSpContainer& shape, const LookDefaults& defaults, bool* truncated = nullptr);
+// A freeform's geometry from its vertices and segments (the geometry
+// properties); null when it has none.
+std::shared_ptr<::common::drawing::GeometryDef> ReadFreeform(const PropertyMap& properties, bool& truncated);
+
+}  // namespace escher
+}  // namespace reader

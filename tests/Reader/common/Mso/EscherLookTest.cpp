@@ -1,0 +1,116 @@
+#include "Reader/common/Mso/EscherLook.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using common::drawing::Fill;
+using reader::escher::PropertyMap;
+using reader::escher::_FOPTE;
+
+void set(PropertyMap& p, unsigned id, std::uint32_t value) {
+    _FOPTE f;
+    f.id = static_cast<std::uint16_t>(id);
+    f.value = value;
+    p[id] = f;
+}
+
+void setArray(PropertyMap& p, unsigned id, std::uint16_t count, std::uint16_t elementSize, const std::vector<std::int32_t>& values,
+              bool half) {
+    _FOPTE f;
+    f.id = static_cast<std::uint16_t>(id | 0x8000);
+    auto u16 = [&f](std::uint32_t v) {
+        f.extra.push_back(static_cast<unsigned char>(v & 0xFF));
+        f.extra.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+    };
+    u16(count), u16(count), u16(elementSize);
+    for (std::int32_t v : values) {
+        u16(static_cast<std::uint32_t>(v) & 0xFFFF);
+        if (!half) u16((static_cast<std::uint32_t>(v) >> 16) & 0xFFFF);
+    }
+    f.value = static_cast<std::uint32_t>(f.extra.size());
+    p[id] = f;
+}
+
+reader::escher::LookDefaults defaults() {
+    reader::escher::LookDefaults d;
+    d.color = [](std::uint32_t stored) { return stored & 0xFFFFFF; };
+    d.fillColor = 0x123456;
+    return d;
+}
+
+TEST(EscherLookTest, FillsFromProperties) {
+    PropertyMap p;
+    Fill f = reader::escher::ReadFill(p, defaults());
+    EXPECT_EQ(Fill::eSolid, f.kind);  // filled by default, in the default colour
+    EXPECT_EQ(0x123456u, f.color);
+
+    set(p, 447, 0x100000);  // said, and off
+    EXPECT_EQ(Fill::eNone, reader::escher::ReadFill(p, defaults()).kind);
+
+    PropertyMap shade;
+    set(shade, 384, 7);  // linear shade
+    set(shade, 385, 0x000000);
+    set(shade, 387, 0xFFFFFF);
+    set(shade, 386, 32768);
+    f = reader::escher::ReadFill(shade, defaults());
+    ASSERT_EQ(Fill::eGradient, f.kind);
+    EXPECT_EQ(Fill::eLinear, f.gradient);
+    ASSERT_EQ(2u, f.stops.size());
+    EXPECT_EQ(0x000000u, f.stops[0].color);
+    EXPECT_DOUBLE_EQ(0.5, f.stops[0].alpha);
+    EXPECT_EQ(0xFFFFFFu, f.stops[1].color);
+    EXPECT_DOUBLE_EQ(90, f.angle);  // top to bottom
+
+    // Shade colours given as a list win; a list that claims more than it
+    // holds gives what it holds.
+    setArray(shade, 407, 50, 8, {0xFF0000, 0, 0x00FF00, 32768, 0x0000FF, 65536}, false);
+    f = reader::escher::ReadFill(shade, defaults());
+    ASSERT_EQ(3u, f.stops.size());
+    EXPECT_EQ(0x00FF00u, f.stops[1].color);
+    EXPECT_DOUBLE_EQ(0.5, f.stops[1].position);
+
+    PropertyMap radial;
+    set(radial, 384, 6);
+    set(radial, 397, 32768), set(radial, 398, 32768), set(radial, 399, 32768), set(radial, 400, 32768);
+    f = reader::escher::ReadFill(radial, defaults());
+    EXPECT_EQ(Fill::eCircle, f.gradient);
+    EXPECT_DOUBLE_EQ(0.5, f.focus[0]);
+    EXPECT_DOUBLE_EQ(0.5, f.focus[2]);
+}
+
+TEST(EscherLookTest, FreeformsFromVerticesAndSegments) {
+    PropertyMap p;
+    set(p, 322, 1000), set(p, 323, 500);
+    // A triangle: move, two lines, close, end.
+    setArray(p, 325, 3, 0xFFF0, {500, 0, 1000, 500, 0, 500}, true);
+    setArray(p, 326, 5, 2, {0x4000, 0x0002, 0x6001, 0x8000}, true);
+    bool truncated = false;
+    auto def = reader::escher::ReadFreeform(p, truncated);
+    ASSERT_TRUE(def);
+    EXPECT_FALSE(truncated);
+    const common::drawing::TracedShape t = common::drawing::Trace(*def, 100, 50);
+    ASSERT_EQ(1u, t.paths.size());
+    const auto& c = t.paths[0].commands;
+    ASSERT_EQ(4u, c.size());
+    EXPECT_DOUBLE_EQ(50, c[0].p[0].x);
+    EXPECT_DOUBLE_EQ(100, c[1].p[0].x);
+    EXPECT_DOUBLE_EQ(50, c[1].p[0].y);
+    EXPECT_EQ(common::drawing::PathCommand::eClose, c[3].kind);
+
+    // Segments asking for more vertices than there are stop where they end.
+    setArray(p, 326, 3, 2, {0x4000, 0x1FFF, 0x8000}, true);
+    def = reader::escher::ReadFreeform(p, truncated);
+    ASSERT_TRUE(def);
+    EXPECT_EQ(3u, def->paths[0].commands.size());
+
+    // No vertices, or vertices of an unknown size: no freeform.
+    PropertyMap none;
+    EXPECT_FALSE(reader::escher::ReadFreeform(none, truncated));
+    setArray(none, 325, 2, 3, {1, 2}, true);
+    EXPECT_FALSE(reader::escher::ReadFreeform(none, truncated));
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "Common/drawing/Geometry.h"
 #include "Common/xml/DOM.h"
+#include "Common/xml/Traversal.h"
 #include "Output/ShapeSvg.h"
 #include "Reader/common/DrawingMLShape.h"
 #include "Reader/common/Mso/EscherLook.h"

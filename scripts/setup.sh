@@ -11,6 +11,7 @@ PACKAGES=(
   librsvg2-dev libcairo2-dev libemf2svg-dev
   clang libclang-rt-dev
   gsfonts fonts-liberation fonts-dejavu-core
+  chromium python3-pil
   locales
 )
 

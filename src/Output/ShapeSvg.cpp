@@ -237,8 +237,10 @@ std::string strokeAttributes(const Line& line, double pxPerPoint) {
 }
 
 std::string svgStyle(const Frame& f, double pxPerPoint, const ::common::drawing::Shadow& shadow) {
-    std::string css = "position:absolute;left:" + Num(f.left) + "px;top:" + Num(f.top) + "px;width:" + Num(f.width) +
-                      "px;height:" + Num(f.height) + "px;overflow:visible;z-index:" + std::to_string(f.zIndex) + ";";
+    // An SVG of no width or height draws nothing: a straight line's box
+    // keeps a pixel.
+    std::string css = "position:absolute;left:" + Num(f.left) + "px;top:" + Num(f.top) + "px;width:" + Num(std::max(1.0, f.width)) +
+                      "px;height:" + Num(std::max(1.0, f.height)) + "px;overflow:visible;z-index:" + std::to_string(f.zIndex) + ";";
     std::string t;
     const double rotation = std::isfinite(f.rotation) ? std::fmod(f.rotation, 360.0) : 0;
     if (rotation != 0) t += "rotate(" + Num(rotation) + "deg)";

@@ -1,9 +1,7 @@
 #!/usr/bin/env python3
 """Writes shapes.pptx: one slide with a vertical black-to-white gradient
 background and pure-coloured shapes (can, heart, right arrow, a custom
-triangle, a line with an arrowhead). The 97-2003 fixture beside it
-(shapes.ppt) is this deck saved by LibreOffice:
-  soffice --headless --convert-to ppt shapes.pptx
+triangle, a line with an arrowhead), for the rendering tests.
 Usage: make_shapes_deck.py OUT.pptx"""
 import sys
 import zipfile

@@ -336,8 +336,10 @@ std::string PowerPointHtmlWriter::textBoxHtml(const IPPTextBox* box) const {
     const std::string text = output::slides::TextStreamHtml(m_text, box).write(objects);
     if (shape.look && !plainBox(*shape.look)) return shapeHtml(box, text);
 
-    const bool filled = shape.fillColor >= 0 && shape.geometry != PPShapeStyle::eOther;
-    const bool outlined = shape.lineColor >= 0 && shape.lineWidth > 0 && shape.geometry != PPShapeStyle::eOther;
+    // A shape drawn as its box only when its look says it is one.
+    const bool drawn = shape.geometry != PPShapeStyle::eOther || shape.look;
+    const bool filled = shape.fillColor >= 0 && drawn;
+    const bool outlined = shape.lineColor >= 0 && shape.lineWidth > 0 && drawn;
     if (text.empty() && !filled && !outlined) return std::string();
 
     const Box b = place(box->GetRect());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "Common/drawing/ShapeTypes.h"
@@ -112,22 +113,25 @@ Fill ReadFill(const PropertyMap& p, const LookDefaults& d) {
         f.color = fore, f.alpha = foreAlpha, f.background = back, f.backgroundAlpha = backAlpha;
         return f;
     }
-    // Shades run from the fill colour to the back colour; the focus says
-    // where the fill colour sits (0 start, 100 end, 50 the middle of both).
+    // Shades run from the back colour to the fill colour; the focus moves
+    // the fill colour from the end (0) to the start (100), the middle (50)
+    // making a band; a negative focus swaps the colours.
     f.kind = Fill::eGradient;
-    const int focus = static_cast<std::int32_t>(valueOr(p, kFillFocus, 0));
+    const int focus = std::max(-100, std::min(100, static_cast<int>(static_cast<std::int32_t>(valueOr(p, kFillFocus, 0)))));
     Array shades;
     if (arrayOf(p, kFillShadeColors, shades) && shades.size >= 8 && shades.count >= 2) {
         for (std::size_t i = 0; i < shades.count && i < 64; ++i) {
             const std::size_t at = 6 + i * shades.size;
             f.stops.push_back(::common::drawing::ColorStop{fraction(shades.u32(at + 4)), colour(shades.u32(at)), 1});
         }
-    } else if (focus == 50 || focus == -50) {
-        f.stops = {{0, back, backAlpha}, {0.5, fore, foreAlpha}, {1, back, backAlpha}};
-    } else if (focus > 0 || focus < -50) {
-        f.stops = {{0, back, backAlpha}, {1, fore, foreAlpha}};
     } else {
-        f.stops = {{0, fore, foreAlpha}, {1, back, backAlpha}};
+        ::common::drawing::ColorStop ends{0, back, backAlpha}, mark{1, fore, foreAlpha};
+        if (focus < 0) std::swap(ends.color, mark.color), std::swap(ends.alpha, mark.alpha);
+        const double at = 1 - std::abs(focus) / 100.0;
+        mark.position = at;
+        if (at >= 1) f.stops = {ends, mark};
+        else if (at <= 0) f.stops = {mark, {1, ends.color, ends.alpha}};
+        else f.stops = {ends, mark, {1, ends.color, ends.alpha}};
     }
     if (type == 4 || type == 7 || type == 8) {
         f.gradient = Fill::eLinear;
@@ -148,25 +152,46 @@ Fill ReadFill(const PropertyMap& p, const LookDefaults& d) {
 std::shared_ptr<GeometryDef> ReadFreeform(const PropertyMap& p, bool& truncated) {
     Array vertices;
     if (!arrayOf(p, kVertices, vertices) || vertices.count == 0 || (vertices.size != 4 && vertices.size != 8)) return nullptr;
-    const long long left = static_cast<std::int32_t>(valueOr(p, kGeoLeft, 0));
-    const long long top = static_cast<std::int32_t>(valueOr(p, kGeoTop, 0));
-    const long long right = static_cast<std::int32_t>(valueOr(p, kGeoRight, 21600));
-    const long long bottom = static_cast<std::int32_t>(valueOr(p, kGeoBottom, 21600));
+    // The vertices as numbers; one that names a formula of the shape's own
+    // makes the outline unknowable here.
+    std::vector<std::pair<long long, long long>> points;
+    points.reserve(vertices.count);
+    for (std::size_t i = 0; i < vertices.count; ++i) {
+        const std::size_t at = 6 + i * vertices.size;
+        long long x, y;
+        if (vertices.size == 4) {
+            const std::uint32_t ux = vertices.u16(at), uy = vertices.u16(at + 2);
+            if ((ux & 0xFF00) == 0x8000 || (uy & 0xFF00) == 0x8000) return nullptr;
+            x = static_cast<std::int16_t>(ux), y = static_cast<std::int16_t>(uy);
+        } else {
+            const std::uint32_t ux = vertices.u32(at), uy = vertices.u32(at + 4);
+            if ((ux & 0xFFFFFF00u) == 0x80000000u || (uy & 0xFFFFFF00u) == 0x80000000u) return nullptr;
+            x = static_cast<std::int32_t>(ux), y = static_cast<std::int32_t>(uy);
+        }
+        points.emplace_back(x, y);
+    }
+    long long left = static_cast<std::int32_t>(valueOr(p, kGeoLeft, 0));
+    long long top = static_cast<std::int32_t>(valueOr(p, kGeoTop, 0));
+    long long right = static_cast<std::int32_t>(valueOr(p, kGeoRight, 21600));
+    long long bottom = static_cast<std::int32_t>(valueOr(p, kGeoBottom, 21600));
+    // A coordinate space of no size: the vertices' own bounds.
+    if (right <= left || bottom <= top) {
+        left = top = std::numeric_limits<long long>::max();
+        right = bottom = std::numeric_limits<long long>::min();
+        for (const auto& pt : points) {
+            left = std::min(left, pt.first), right = std::max(right, pt.first);
+            top = std::min(top, pt.second), bottom = std::max(bottom, pt.second);
+        }
+    }
     GeometryDef::Path path;
     path.w = static_cast<double>(std::max(1LL, right - left));
     path.h = static_cast<double>(std::max(1LL, bottom - top));
     std::size_t next = 0;
     auto vertex = [&](std::vector<std::string>& args) {
-        if (next >= vertices.count) return false;
-        const std::size_t at = 6 + next++ * vertices.size;
-        long long x, y;
-        if (vertices.size == 4) {
-            x = static_cast<std::int16_t>(vertices.u16(at)), y = static_cast<std::int16_t>(vertices.u16(at + 2));
-        } else {
-            x = static_cast<std::int32_t>(vertices.u32(at)), y = static_cast<std::int32_t>(vertices.u32(at + 4));
-        }
-        args.push_back(num(x - left));
-        args.push_back(num(y - top));
+        if (next >= points.size()) return false;
+        const std::pair<long long, long long>& pt = points[next++];
+        args.push_back(num(pt.first - left));
+        args.push_back(num(pt.second - top));
         return true;
     };
     std::size_t commands = 0;
@@ -186,7 +211,7 @@ std::shared_ptr<GeometryDef> ReadFreeform(const PropertyMap& p, bool& truncated)
     if (!arrayOf(p, kSegments, segments) || segments.size != 2) {
         // Without segments the vertices are one open line.
         add('m', 1);
-        while (next < vertices.count && add('l', 1)) {}
+        while (next < points.size() && add('l', 1)) {}
     } else {
         bool open = true;
         for (std::size_t i = 0; i < segments.count && open; ++i) {
@@ -216,7 +241,9 @@ std::shared_ptr<GeometryDef> ReadFreeform(const PropertyMap& p, bool& truncated)
     ::common::drawing::ShapeLook look;
     const PropertyMap& p = sp.properties();
     bool cut = false;
-    if (sp.shapeType == 0) look.custom = ReadFreeform(p, cut);
+    // Freeforms, and shapes of types we do not know that carry their own
+    // outline.
+    if (sp.shapeType == 0 || ::common::drawing::PresetOfMsoShapeType(sp.shapeType) == nullptr) look.custom = ReadFreeform(p, cut);
     if (truncated != nullptr) *truncated = cut;
     if (!look.custom) {
         const char* preset = ::common::drawing::PresetOfMsoShapeType(sp.shapeType);

@@ -58,11 +58,31 @@ TEST(EscherLookTest, FillsFromProperties) {
     f = reader::escher::ReadFill(shade, defaults());
     ASSERT_EQ(Fill::eGradient, f.kind);
     EXPECT_EQ(Fill::eLinear, f.gradient);
+    // Back colour at the start, fill colour at the end, top to bottom.
     ASSERT_EQ(2u, f.stops.size());
-    EXPECT_EQ(0x000000u, f.stops[0].color);
-    EXPECT_DOUBLE_EQ(0.5, f.stops[0].alpha);
-    EXPECT_EQ(0xFFFFFFu, f.stops[1].color);
-    EXPECT_DOUBLE_EQ(90, f.angle);  // top to bottom
+    EXPECT_EQ(0xFFFFFFu, f.stops[0].color);
+    EXPECT_EQ(0x000000u, f.stops[1].color);
+    EXPECT_DOUBLE_EQ(0.5, f.stops[1].alpha);
+    EXPECT_DOUBLE_EQ(90, f.angle);
+    // The focus moves the fill colour: to the start, into a middle band, or
+    // swapped round.
+    const struct {
+        std::int32_t focus;
+        std::vector<std::pair<double, unsigned>> stops;
+    } focuses[] = {{100, {{0, 0x000000}, {1, 0xFFFFFF}}},
+                   {50, {{0, 0xFFFFFF}, {0.5, 0x000000}, {1, 0xFFFFFF}}},
+                   {-50, {{0, 0x000000}, {0.5, 0xFFFFFF}, {1, 0x000000}}},
+                   {1000, {{0, 0x000000}, {1, 0xFFFFFF}}}};
+    for (const auto& c : focuses) {
+        set(shade, 396, static_cast<std::uint32_t>(c.focus));
+        f = reader::escher::ReadFill(shade, defaults());
+        ASSERT_EQ(c.stops.size(), f.stops.size()) << c.focus;
+        for (std::size_t i = 0; i < c.stops.size(); ++i) {
+            EXPECT_DOUBLE_EQ(c.stops[i].first, f.stops[i].position) << c.focus;
+            EXPECT_EQ(c.stops[i].second, f.stops[i].color) << c.focus;
+        }
+    }
+    set(shade, 396, 0);
 
     // Shade colours given as a list win; a list that claims more than it
     // holds gives what it holds.
@@ -105,6 +125,17 @@ TEST(EscherLookTest, FreeformsFromVerticesAndSegments) {
     def = reader::escher::ReadFreeform(p, truncated);
     ASSERT_TRUE(def);
     EXPECT_EQ(3u, def->paths[0].commands.size());
+
+    // A coordinate space of no size is the vertices' own bounds.
+    set(p, 322, 0), set(p, 323, 0);
+    setArray(p, 326, 5, 2, {0x4000, 0x0002, 0x6001, 0x8000}, true);
+    def = reader::escher::ReadFreeform(p, truncated);
+    ASSERT_TRUE(def);
+    EXPECT_DOUBLE_EQ(1000, def->paths[0].w);
+    EXPECT_DOUBLE_EQ(500, def->paths[0].h);
+    // Vertices naming the shape's formulas cannot be drawn here.
+    setArray(p, 325, 3, 0xFFF0, {500, 0, 0x8003, 500, 0, 500}, true);
+    EXPECT_FALSE(reader::escher::ReadFreeform(p, truncated));
 
     // No vertices, or vertices of an unknown size: no freeform.
     PropertyMap none;

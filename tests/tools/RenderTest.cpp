@@ -1,0 +1,125 @@
+// What a reader sees: decks converted by the command and shown in headless
+// Chromium, their pixels checked where a shape's outline differs from its
+// box. Skipped where Chromium or PIL is missing (the set-up installs both).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/DeckBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::ppt::Bytes;
+namespace ppt = testsupport::ppt;
+
+typedef std::array<int, 3> Rgb;
+
+// Debian's own Python, which has Debian's PIL, before any other on the path.
+std::string python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+bool run(const std::string& line) {
+    const int rc = std::system(line.c_str());
+    return WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+}
+
+// The colours at points given in slide points (a 720 by 540 point slide
+// shown 640 by 480 pixels); empty when the page cannot be shown here.
+std::vector<Rgb> pixels(const std::string& page, const std::vector<std::pair<double, double>>& points) {
+    std::string cmd = python() + " '" + TESSARO_TEST_DATA + "/pixels.py' '" + page + "' 640 480";
+    for (const auto& p : points) cmd += " " + std::to_string(p.first * 640 / 720) + "," + std::to_string(p.second * 640 / 720);
+    std::vector<Rgb> out;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (f == nullptr) return out;
+    Rgb c;
+    while (std::fscanf(f, "%d %d %d", &c[0], &c[1], &c[2]) == 3) out.push_back(c);
+    pclose(f);
+    return out;
+}
+
+bool near(const Rgb& c, int r, int g, int b) { return std::abs(c[0] - r) < 40 && std::abs(c[1] - g) < 40 && std::abs(c[2] - b) < 40; }
+
+// Each shape inside its outline and outside it in a corner of its box; the
+// gradient background dark at the top and light at the bottom.
+void checkShapes(const std::string& page) {
+    const std::vector<std::pair<double, double>> points = {
+        {110, 160}, {41, 61},    // can: body, box corner outside the rim
+        {320, 200}, {222, 255},  // heart
+        {570, 160}, {465, 105},  // right arrow: shaft, above the shaft
+        {140, 480}, {50, 310},   // triangle
+        {690, 20},  {690, 520},  // background top and bottom
+        {632, 403.5},            // the arrowhead, wider than its line
+    };
+    const std::vector<Rgb> c = pixels(page, points);
+    if (c.empty()) GTEST_SKIP() << "Chromium or PIL is missing";
+    ASSERT_EQ(points.size(), c.size());
+    EXPECT_TRUE(near(c[0], 255, 0, 0));
+    EXPECT_FALSE(near(c[1], 255, 0, 0));
+    EXPECT_TRUE(near(c[2], 0, 255, 0));
+    EXPECT_FALSE(near(c[3], 0, 255, 0));
+    EXPECT_TRUE(near(c[4], 0, 0, 255));
+    EXPECT_FALSE(near(c[5], 0, 0, 255));
+    EXPECT_TRUE(near(c[6], 255, 255, 0));
+    EXPECT_FALSE(near(c[7], 255, 255, 0));
+    EXPECT_LT(c[8][0] + c[8][1] + c[8][2], 3 * 60);
+    EXPECT_GT(c[9][0] + c[9][1] + c[9][2], 3 * 200);
+    EXPECT_TRUE(near(c[10], 255, 0, 255));
+}
+
+std::string convert(const testsupport::TempDir& dir, const std::string& input) {
+    EXPECT_TRUE(run("'" + std::string(TESSARO_CLI) + "' -q '" + input + "' '" + dir.file("out/index.html") + "'"));
+    return dir.file("out/shapes_slide_1.html");
+}
+
+TEST(RenderTest, ShapesOf2007SlidesFillTheirOutlines) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(run(python() + " '" + std::string(TESSARO_TEST_DATA) + "/make_shapes_deck.py' '" + dir.file("shapes.pptx") + "'"));
+    checkShapes(convert(dir, dir.file("shapes.pptx")));
+}
+
+// A shape record with simple properties and, after them, complex ones.
+Bytes shape(unsigned type, unsigned flags, int left, int top, int right, int bottom,
+            const std::vector<std::pair<unsigned, std::uint32_t>>& simple,
+            const std::vector<std::pair<unsigned, Bytes>>& complex = {}) {
+    Bytes table, extra;
+    for (const auto& p : simple) ppt::put16(table, p.first), ppt::put32(table, p.second);
+    for (const auto& p : complex) {
+        ppt::put16(table, p.first | 0x8000);
+        ppt::put32(table, static_cast<std::uint32_t>(p.second.size()));
+        extra = ppt::cat({extra, p.second});
+    }
+    const Bytes opt = ppt::atom(0xF00B, ppt::cat({table, extra}), static_cast<unsigned>(simple.size() + complex.size()), 3);
+    // Points to master units (8 a point).
+    return ppt::atom(0xF004, ppt::cat({ppt::shapeAtom(type, 0x400 + type, flags), opt, ppt::anchor(top * 8, left * 8, right * 8, bottom * 8)}),
+                     0, 0xF);
+}
+
+TEST(RenderTest, ShapesOf97SlidesFillTheirOutlines) {
+    // Colours are stored blue-green-red.
+    const Bytes triangleVertices = ppt::cat({ppt::u16s({3, 3, 0xFFF0}), ppt::u16s({500, 0, 1000, 1000, 0, 1000})});
+    const Bytes triangleSegments = ppt::cat({ppt::u16s({5, 5, 2}), ppt::u16s({0x4000, 0x0002, 0x6001, 0x8000})});
+    const Bytes drawing = ppt::drawing({
+        shape(1, 0xC00, 0, 0, 720, 540, {{384, 7}, {385, 0xFFFFFF}, {387, 0}}),  // the background
+        shape(22, 0xA00, 40, 60, 180, 260, {{385, 0x0000FF}, {511, 0x80000}}),
+        shape(74, 0xA00, 220, 60, 420, 260, {{385, 0x00FF00}, {511, 0x80000}}),
+        shape(13, 0xA00, 460, 100, 680, 220, {{385, 0xFF0000}, {511, 0x80000}}),
+        shape(0, 0xA00, 40, 300, 240, 500, {{322, 1000}, {323, 1000}, {385, 0x00FFFF}, {511, 0x80000}},
+              {{325, triangleVertices}, {326, triangleSegments}}),
+        shape(20, 0xA00, 300, 400, 640, 400, {{448, 0xFF00FF}, {459, 50800}, {465, 1}}),
+    });
+    ppt::SlideSpec slide;
+    slide.shapes = drawing;
+    const Bytes deck = ppt::simpleDeck({slide});
+    testsupport::TempDir dir;
+    std::ofstream(dir.file("shapes.ppt"), std::ios::binary).write(reinterpret_cast<const char*>(deck.data()),
+                                                                  static_cast<std::streamsize>(deck.size()));
+    checkShapes(convert(dir, dir.file("shapes.ppt")));
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Shows a page in headless Chromium and prints the colour at each point.
-Usage: pixels.py PAGE.html WIDTH HEIGHT X,Y [X,Y ...]
-Prints one "R G B" line per point; exits 2 when Chromium or PIL is missing."""
+"""Shows a page in headless Chromium and prints the colour at each point,
+or for a colour (#RRGGBB) the box its pixels cover and how many they are.
+Usage: pixels.py PAGE.html WIDTH HEIGHT X,Y|#RRGGBB ...
+Prints "R G B" for a point, "LEFT TOP RIGHT BOTTOM COUNT" for a colour
+(all 0 when absent); exits 2 when Chromium or PIL is missing."""
 import os
 import shutil
 import subprocess
@@ -12,6 +14,20 @@ try:
     from PIL import Image
 except ImportError:
     sys.exit(2)
+
+
+def measure(image, colour):
+    near = lambda p: all(abs(a - b) < 40 for a, b in zip(p, colour))
+    width, height = image.size
+    data = image.load()
+    left, top, right, bottom, count = width, height, -1, -1, 0
+    for y in range(height):
+        for x in range(width):
+            if near(data[x, y]):
+                count += 1
+                left, right = min(left, x), max(right, x)
+                top, bottom = min(top, y), max(bottom, y)
+    return (left, top, right, bottom, count) if count else (0, 0, 0, 0, 0)
 
 
 def main():
@@ -29,6 +45,9 @@ def main():
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=90, check=False)
         image = Image.open(shot).convert('RGB')
         for arg in sys.argv[4:]:
+            if arg.startswith('#'):
+                print('%d %d %d %d %d' % measure(image, tuple(int(arg[i:i + 2], 16) for i in (1, 3, 5))))
+                continue
             x, y = (int(float(v)) for v in arg.split(','))
             print('%d %d %d' % image.getpixel((x, y)))
 

@@ -72,6 +72,24 @@ void checkShapes(const std::string& page) {
     EXPECT_TRUE(near(c[10], 255, 0, 255));
 }
 
+// The box a colour's pixels cover and how many of them there are.
+struct Patch {
+    int left = 0, top = 0, right = 0, bottom = 0, count = 0;
+    double filled() const { return count > 0 ? count / double((right - left + 1) * (bottom - top + 1)) : 0; }
+};
+std::vector<Patch> patches(const std::string& page, int width, int height, const std::vector<std::string>& colours) {
+    std::string cmd = python() + " '" + TESSARO_TEST_DATA + "/pixels.py' '" + page + "' " + std::to_string(width) + " " +
+                      std::to_string(height);
+    for (const std::string& c : colours) cmd += " '" + c + "'";
+    std::vector<Patch> out;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (f == nullptr) return out;
+    Patch p;
+    while (std::fscanf(f, "%d %d %d %d %d", &p.left, &p.top, &p.right, &p.bottom, &p.count) == 5) out.push_back(p);
+    pclose(f);
+    return out;
+}
+
 std::string convert(const testsupport::TempDir& dir, const std::string& input) {
     EXPECT_TRUE(run("'" + std::string(TESSARO_CLI) + "' -q '" + input + "' '" + dir.file("out/index.html") + "'"));
     return dir.file("out/shapes_slide_1.html");
@@ -120,6 +138,28 @@ TEST(RenderTest, ShapesOf97SlidesFillTheirOutlines) {
     std::ofstream(dir.file("shapes.ppt"), std::ios::binary).write(reinterpret_cast<const char*>(deck.data()),
                                                                   static_cast<std::streamsize>(deck.size()));
     checkShapes(convert(dir, dir.file("shapes.ppt")));
+}
+
+TEST(RenderTest, WordDrawingGroupsKeepTheirShapesAndTheirLook) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(run(python() + " '" + std::string(TESSARO_TEST_DATA) + "/make_shapes_document.py' '" + dir.file("shapes.docx") + "'"));
+    ASSERT_TRUE(run("'" + std::string(TESSARO_CLI) + "' -q '" + dir.file("shapes.docx") + "' '" + dir.file("out/index.html") + "'"));
+    const std::vector<Patch> p = patches(dir.file("out/index.html"), 900, 700, {"#C0504D", "#4F81BD", "#9BBB59", "#000000"});
+    if (p.empty()) GTEST_SKIP() << "Chromium or PIL is missing";
+    ASSERT_EQ(4u, p.size());
+    // A decision diamond fills half its box; a box all of it; a rounded box
+    // all but its corners; every shape of the group on one page, in place:
+    // the boxes side by side below the top one.
+    EXPECT_NEAR(0.5, p[0].filled(), 0.06);
+    EXPECT_GT(p[1].filled(), 0.95);
+    EXPECT_GT(p[2].filled(), 0.9);
+    EXPECT_LT(p[2].filled(), 0.99);
+    EXPECT_GT(p[2].top, p[1].bottom);
+    EXPECT_GT(p[0].left, p[2].right);
+    EXPECT_LT(p[0].top - p[2].top, 3);
+    // The banner: black without a frame of its own, its words white on it
+    // (black covers the banner but for the words).
+    EXPECT_GT(p[3].count, 0.85 * 400 * 40 * 16 / 9);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Common/xml/Traversal.h"
+#include "Reader/common/XmlShorthands.h"
 #include "Reader/common/XmlValues.h"
 
 namespace reader {
@@ -15,19 +16,13 @@ using ::common::drawing::GeometryDef;
 using ::common::drawing::Line;
 using ::common::drawing::LineEnd;
 using expatc::DOMNode;
+using namespace xml;
 
 namespace {
 
 const double kEmuPerPoint = 12700.0;
 // Custom geometry a shape may carry, in commands over all its paths.
 const std::size_t kMaxCustomCommands = ::common::drawing::kMaxTracedCommands;
-
-bool is(const DOMNode* n, const char* local) { return hasLocalName(n, local); }
-DOMNode* child(DOMNode* n, const char* local) { return childByLocalName(n, local); }
-std::string sattr(DOMNode* n, const char* name) {
-    const char* v = AttrUtf8(n, name);
-    return v != nullptr ? std::string(v) : std::string();
-}
 
 int sizeOf(const std::string& v) { return v == "sm" ? 0 : v == "lg" ? 2 : 1; }
 

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "Common/drawing/ShapeLook.h"
+
 struct CHART_INFO;
 
 namespace intermediate {
@@ -395,6 +397,20 @@ public:
     virtual int getWidth() const = 0;   // points
     virtual int getHeight() const = 0;  // points
     virtual int getFillColor() const = 0;
+    // The drawn look (outline, fill, geometry); null: a plain framed box.
+    virtual const ::common::drawing::ShapeLook* getLook() const { return nullptr; }
+    // A drawing canvas: its boxes lie at their places inside it.
+    virtual bool isCanvas() const { return false; }
+    // A box inside a canvas: where it lies, in points from the canvas's
+    // corner, and how it is turned.
+    virtual bool isPlaced() const { return false; }
+    virtual double getLeft() const { return 0; }
+    virtual double getTop() const { return 0; }
+    virtual double getRotation() const { return 0; }
+    virtual bool getFlipH() const { return false; }
+    virtual bool getFlipV() const { return false; }
+    // Text insets in points (left, top, right, bottom); negative: default.
+    virtual double getInset(int side) const { (void)side; return -1; }
 };
 
 class ITextNumLevel {

@@ -314,8 +314,21 @@ public:
     int getWidth() const override { return width; }
     int getHeight() const override { return height; }
     int getFillColor() const override { return fill; }
+    const ::common::drawing::ShapeLook* getLook() const override { return look.get(); }
+    bool isCanvas() const override { return canvas; }
+    bool isPlaced() const override { return placed; }
+    double getLeft() const override { return left; }
+    double getTop() const override { return top; }
+    double getRotation() const override { return rotation; }
+    bool getFlipH() const override { return flipH; }
+    bool getFlipV() const override { return flipV; }
+    double getInset(int side) const override { return side >= 0 && side < 4 ? insets[side] : -1; }
 
     int width = 0, height = 0, fill = 0xFFFFFF;
+    std::shared_ptr<const ::common::drawing::ShapeLook> look;
+    bool canvas = false, placed = false, flipH = false, flipV = false;
+    double left = 0, top = 0, rotation = 0;
+    double insets[4] = {-1, -1, -1, -1};
 };
 
 }  // namespace odf

@@ -2,6 +2,7 @@
 // HTML writer.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -13,6 +14,7 @@
 #include "Common/chart/Chart.h"
 #include "Common/images/MetafileConverters.h"
 #include "Output/HtmlEscape.h"
+#include "Output/ShapeSvg.h"
 #include "Output/html/src/BorderPropertiesHtmlWriter.h"
 #include "Output/html/src/TableCellPropertiesHtmlWriter.h"
 #include "Output/html/src/TextHtmlHelpers.h"
@@ -181,10 +183,36 @@ void TextHtmlWriter::writeTable(std::string& out, const ITextTable* table, int d
     out += "</table>\n";
 }
 
+namespace {
+
+std::string pt(double v) { return output::svg::Num(v) + "pt"; }
+
+double within(double v, double low, double high) { return std::isfinite(v) ? std::max(low, std::min(high, v)) : low; }
+
+// A box the style sheet draws itself: a rectangle of one colour or none.
+bool plainBox(const ::common::drawing::ShapeLook& look) {
+    return !look.custom && (look.preset.empty() || look.preset == "rect") &&
+           (look.fill.kind == ::common::drawing::Fill::eNone || look.fill.kind == ::common::drawing::Fill::eSolid) && !look.shadow.visible;
+}
+
+std::string rgba(unsigned rgb, double alpha) {
+    alpha = within(alpha, 0, 1);
+    if (alpha >= 1) return output::texthtml::CssColour(rgb);
+    return "rgba(" + std::to_string((rgb >> 16) & 0xFF) + "," + std::to_string((rgb >> 8) & 0xFF) + "," + std::to_string(rgb & 0xFF) + "," +
+           output::svg::Num(alpha) + ")";
+}
+
+}  // namespace
+
 void TextHtmlWriter::writeTextBox(std::string& out, const ITextBoxWord* box, int depth) {
     if (box == nullptr || depth > kMaxDepth) return;
+    const ITextBoxProperties* props = box->getTextBoxProperties();
+    if (props != nullptr && (props->isCanvas() || props->isPlaced() || props->getLook() != nullptr)) {
+        writeShapeBox(out, box, *props, depth);
+        return;
+    }
     std::string css;
-    if (const ITextBoxProperties* p = box->getTextBoxProperties()) {
+    if (const ITextBoxProperties* p = props) {
         if (p->getWidth() > 0) css += "width:" + std::to_string(std::min(p->getWidth(), 2000)) + "pt;";
         if (p->getHeight() > 0) css += "min-height:" + std::to_string(std::min(p->getHeight(), 3000)) + "pt;";
         if (p->getFillColor() >= 0 && p->getFillColor() != 0xFFFFFF)
@@ -192,6 +220,59 @@ void TextHtmlWriter::writeTextBox(std::string& out, const ITextBoxWord* box, int
     }
     out += "<div class=\"tsro-textbox\"" + output::texthtml::StyleAttribute(css) + ">\n";
     writeUnits(out, box, depth);
+    out += "</div>\n";
+}
+
+// A drawing's canvas, or a box drawn as its document says: its outline and
+// fill as an inline drawing under the text, at its place in a canvas.
+void TextHtmlWriter::writeShapeBox(std::string& out, const ITextBoxWord* box, const ITextBoxProperties& p, int depth) {
+    const double w = within(p.getWidth(), 0, 2000), h = within(p.getHeight(), 0, 3000);
+    std::string css;
+    if (p.isPlaced()) {
+        css += "position:absolute;left:" + pt(within(p.getLeft(), -4000, 4000)) + ";top:" + pt(within(p.getTop(), -6000, 6000)) +
+               ";width:" + pt(w) + ";height:" + pt(h) + ";";
+    } else {
+        css += "position:relative;width:" + pt(w) + ";" + (p.isCanvas() ? "height:" : "min-height:") + pt(h) + ";";
+    }
+    if (p.isCanvas()) {
+        out += "<div class=\"tsro-drawing\" style=\"" + css + "\">\n";
+        writeUnits(out, box, depth);
+        out += "</div>\n";
+        return;
+    }
+    const double rotation = std::isfinite(p.getRotation()) ? std::fmod(p.getRotation(), 360.0) : 0;
+    if (rotation != 0) css += "transform:rotate(" + output::svg::Num(rotation) + "deg);";
+    double insets[4];
+    static const double kDefaults[] = {7.2, 3.6, 7.2, 3.6};
+    for (int side = 0; side < 4; ++side) insets[side] = p.getInset(side) >= 0 ? within(p.getInset(side), 0, 200) : kDefaults[side];
+
+    const ::common::drawing::ShapeLook* look = p.getLook();
+    std::string drawing;
+    if (look != nullptr && plainBox(*look)) {
+        if (look->fill.kind == ::common::drawing::Fill::eSolid) css += "background-color:" + rgba(look->fill.color, look->fill.alpha) + ";";
+        if (look->line.visible)
+            css += "border:" + pt(within(look->line.width, 0.75, 20)) + " solid " + rgba(look->line.color, look->line.alpha) + ";";
+    } else if (look != nullptr) {
+        // Drawn under the text; the text keeps to the shape's text area.
+        const double pxPerPoint = 96.0 / 72.0;
+        output::svg::Frame frame;
+        frame.width = w * pxPerPoint, frame.height = h * pxPerPoint;
+        frame.flipH = p.getFlipH(), frame.flipV = p.getFlipV();
+        output::svg::Defs defs("tsro-s" + std::to_string(++m_shapeCount) + "-");
+        const output::svg::Drawing d = output::svg::DrawShape(*look, frame, pxPerPoint, defs, nullptr);
+        if (d.truncated) TSRO_LOG_WARNING("A shape's outline was longer than a shape may be; it was cut short");
+        drawing = d.html;
+        insets[0] += d.textLeft / pxPerPoint, insets[1] += d.textTop / pxPerPoint;
+        insets[2] += std::max(0.0, w - (d.textLeft + d.textWidth) / pxPerPoint);
+        insets[3] += std::max(0.0, h - (d.textTop + d.textHeight) / pxPerPoint);
+    }
+    out += "<div class=\"tsro-shapebox\" style=\"" + css + "\">" + drawing;
+    if (box->getUnitsCount() > 0) {
+        out += "<div class=\"tsro-shape-text\" style=\"padding:" + pt(insets[1]) + " " + pt(insets[2]) + " " + pt(insets[3]) + " " +
+               pt(insets[0]) + "\">\n";
+        writeUnits(out, box, depth);
+        out += "</div>";
+    }
     out += "</div>\n";
 }
 

@@ -66,6 +66,8 @@ private:
                   const intermediate::common::ITextStyle* paragraphStyle);
     void writeTable(std::string& out, const intermediate::common::ITextTable* table, int depth);
     void writeTextBox(std::string& out, const intermediate::common::ITextBoxWord* box, int depth);
+    void writeShapeBox(std::string& out, const intermediate::common::ITextBoxWord* box,
+                       const intermediate::common::ITextBoxProperties& properties, int depth);
     std::string pictureHtml(const intermediate::common::ITextPictureProperties* picture);
     std::string chartHtml(const std::shared_ptr<CHART_INFO>& chart);
     std::string noteReference(const intermediate::common::ITextRun* run);
@@ -108,7 +110,7 @@ private:
     };
     std::map<const void*, std::wstring> m_savedByPointer;
     std::multimap<std::size_t, Saved> m_savedByContent;
-    unsigned m_pictureCount = 0, m_chartCount = 0;
+    unsigned m_pictureCount = 0, m_chartCount = 0, m_shapeCount = 0;
     std::set<int> m_referencedNotes;
     std::map<int, std::wstring> m_noteLabels;
 };

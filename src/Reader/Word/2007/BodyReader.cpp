@@ -270,12 +270,52 @@ void BodyReader::beginTextBox() {
     }
     const double width = m_drawing.cx > 0 ? m_drawing.cx / 12700.0 : m_drawing.widthPt;
     const double height = m_drawing.cy > 0 ? m_drawing.cy / 12700.0 : m_drawing.heightPt;
-    auto& box = objectRun().addTextBox(std::make_unique<intermediate::odf::TextBoxProperties>(
-        static_cast<int>(width), static_cast<int>(height), 0xFFFFFF));
+    auto properties = std::make_unique<intermediate::odf::TextBoxProperties>(static_cast<int>(width), static_cast<int>(height), 0xFFFFFF);
+    // A shape's text takes the shape's place; its look comes with the
+    // shape's end.
+    DrawingShapes* shapes = m_shapes.empty() ? nullptr : m_shapes.back().get();
+    if (shapes != nullptr && shapes->inShape() && shapes->shape().box == nullptr) {
+        shapes->apply(*properties);
+        shapes->shape().box = properties.get();
+    }
+    auto& box = objectRun().addTextBox(std::move(properties));
     m_state.newRun = true;
     m_outerStates.push_back(std::move(m_state));
     m_state = ParagraphState();
     m_units.push_back(&box.units());
+}
+
+void BodyReader::beginCanvas(const DrawingShapes& shapes) {
+    (void)shapes;
+    if (m_outerStates.size() >= kMaxNesting) {
+        ++m_skip;
+        return;
+    }
+    auto properties = std::make_unique<intermediate::odf::TextBoxProperties>(
+        static_cast<int>(std::min<long long>(m_drawing.cx / 12700, 20000)), static_cast<int>(std::min<long long>(m_drawing.cy / 12700, 20000)),
+        0xFFFFFF);
+    properties->canvas = true;
+    auto& canvas = objectRun().addTextBox(std::move(properties));
+    m_state.newRun = true;
+    m_outerStates.push_back(std::move(m_state));
+    m_state = ParagraphState();
+    m_units.push_back(&canvas.units());
+}
+
+void BodyReader::shapeEnded(DrawingShapes& shapes) {
+    DrawingShapes::Shape& shape = shapes.shape();
+    if (shape.box != nullptr) {
+        shapes.apply(*shape.box);
+        return;
+    }
+    // A shape without text shows when it has a fill or an outline.
+    if (!shape.look || (!shape.look->fill.visible() && !shape.look->line.visible) || !visible()) return;
+    auto properties = std::make_unique<intermediate::odf::TextBoxProperties>();
+    shapes.apply(*properties);
+    if (!shape.placed && properties->width == 0) properties->width = static_cast<int>(std::min<long long>(m_drawing.cx / 12700, 20000));
+    if (!shape.placed && properties->height == 0) properties->height = static_cast<int>(std::min<long long>(m_drawing.cy / 12700, 20000));
+    objectRun().addTextBox(std::move(properties));
+    m_state.newRun = true;
 }
 
 void BodyReader::endTextBox() {
@@ -313,6 +353,12 @@ void BodyReader::startElement(const char* name, const char** atts) {
         return;
     }
     if (m_units.empty()) return;
+
+    if (!m_shapes.empty()) {
+        DrawingShapes& shapes = *m_shapes.back();
+        if (shapes.start(name, atts) == DrawingShapes::eCanvasBegins) beginCanvas(shapes);
+        if (shapes.consumed()) return;
+    }
 
     // Properties.
     if (m_rPr) {
@@ -511,9 +557,11 @@ void BodyReader::startElement(const char* name, const char** atts) {
     } else if (Is(name, "drawing") || Is(name, "pict") || Is(name, "object")) {
         m_drawing = Drawing();
         m_drawing.active = true;
+        if (Is(name, "drawing") && m_shapes.size() < kMaxNesting) m_shapes.push_back(std::make_unique<DrawingShapes>(&m_context.theme));
     } else if (m_drawing.active && Is(name, "extent")) {
         m_drawing.cx = std::max(0, IntAttribute(atts, "cx", 0));
         m_drawing.cy = std::max(0, IntAttribute(atts, "cy", 0));
+        if (!m_shapes.empty()) m_shapes.back()->setExtent(m_drawing.cx, m_drawing.cy);
     } else if (m_drawing.active && Is(name, "docPr")) {
         const char* descr = XmlAttribute(atts, "descr");
         m_drawing.description = reader::common::Utf8Text(descr ? descr : XmlAttribute(atts, "title"));
@@ -607,6 +655,13 @@ void BodyReader::endElement(const char* name) {
         if (!(m_state.run == intermediate::odf::TextCharacterProperties())) m_state.runLook = m_context.pool.intern(m_state.run);
         return;
     }
+    if (!m_shapes.empty() && !m_units.empty()) {
+        DrawingShapes& shapes = *m_shapes.back();
+        const DrawingShapes::Event event = shapes.end(name);
+        if (event == DrawingShapes::eShapeEnds) shapeEnded(shapes);
+        else if (event == DrawingShapes::eCanvasEnds) endTextBox();
+        if (shapes.consumed()) return;
+    }
     if (m_border && m_depth < m_border) m_border = 0;
     if (m_sectPr && m_depth < m_sectPr) {
         m_sectPr = 0;
@@ -687,6 +742,7 @@ void BodyReader::endElement(const char* name) {
         if (!m_links.empty()) m_links.pop_back();
         m_state.newRun = true;
     } else if (Is(name, "drawing") || Is(name, "pict") || Is(name, "object")) {
+        if (Is(name, "drawing") && !m_shapes.empty()) m_shapes.pop_back();
         finishDrawing();
     } else if (Is(name, "txbxContent")) {
         endTextBox();

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "Intermediate/src/odf/TextDocument.h"
+#include "Reader/common/DrawingColors.h"
 #include "Reader/common/PartRelationships.h"
 #include "Reader/common/XmlEvents.h"
+#include "Reader/Word/2007/DrawingShapes.h"
 #include "Reader/Word/2007/Styles.h"
 
 namespace reader {
@@ -32,6 +34,8 @@ struct ReadContext {
     std::wstring defaultParagraphStyle;
     // The page of each section after the first, by the break that starts it.
     std::map<int, intermediate::common::TextPageGeometry> sectionPages;
+    // The theme's colours and styles, for drawings.
+    reader::common::Theme theme;
 };
 
 // Reads a story part (the body, a header, a footer, notes) as a stream of
@@ -95,6 +99,9 @@ private:
     void finishDrawing();
     void addChart(const Drawing& d);
     void beginTextBox();
+    // A drawing's canvas holds its shapes' boxes at their places.
+    void beginCanvas(const DrawingShapes& shapes);
+    void shapeEnded(DrawingShapes& shapes);
     void endTextBox();
     bool skipped(const char* name, const char** attributes);
 
@@ -109,6 +116,8 @@ private:
     std::vector<std::wstring> m_pendingBookmarks;
     std::vector<bool> m_alternates;  // per mc:AlternateContent: a choice was taken
     Drawing m_drawing;
+    // The shapes of the drawings open now, innermost last.
+    std::vector<std::unique_ptr<DrawingShapes>> m_shapes;
     TextMode m_textMode = eNone;
     bool m_preserve = false;
     std::wstring m_textBuffer;

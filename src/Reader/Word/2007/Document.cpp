@@ -62,8 +62,10 @@ std::unique_ptr<intermediate::odf::TextDocumentPackages> ReadDocument(const std:
         context.package = &package;
         reader::common::ThemeFonts themeFonts;
         const std::wstring theme = rels.FirstPartOfType(L"theme");
-        if (expatc::DOMDocument* dom = theme.empty() ? nullptr : package.GetPart(theme))
+        if (expatc::DOMDocument* dom = theme.empty() ? nullptr : package.GetPart(theme)) {
             themeFonts = reader::common::ReadThemeFonts(dom->getDocumentElement());
+            context.theme = reader::common::Theme::Read(dom->getDocumentElement());
+        }
         const ThemeFontsScope themeScope(themeFonts.major, themeFonts.minor);
         ReadStyles(package, rels.FirstPartOfType(L"styles"), out->styles(), &context.tableLooks);
         if (const tc::ITextStyle* normal = out->styles().getDefaultStyle()) context.defaultParagraphStyle = normal->getId();

@@ -1,4 +1,4 @@
-#include "Reader/PowerPoint/2007/DrawingColors.h"
+#include "Reader/common/DrawingColors.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,11 +7,13 @@
 #include <cstring>
 
 #include "Common/NumberParse.h"
-#include "Reader/PowerPoint/2007/XmlShorthands.h"
+#include "Reader/common/XmlShorthands.h"
+#include "Reader/common/XmlValues.h"
 
 namespace reader {
-namespace PowerPoint {
-namespace pptx {
+namespace common {
+
+using namespace xml;
 
 namespace {
 
@@ -110,7 +112,6 @@ int systemColor(const std::string& name) {
 
 }  // namespace
 
-double PercentAttr(DOMNode* node, const char* name, double fallback) { return reader::common::AttrPercent(node, name, fallback); }
 
 Theme Theme::Read(DOMNode* root) {
     Theme t;
@@ -181,12 +182,12 @@ int ColorResolver::Choice(DOMNode* e, int phClr, double* alpha) const {
         // Linear components: back to sRGB.
         auto gamma = [](double v) { v = clamp01(v); return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055; };
         Rgb c;
-        c.r = gamma(PercentAttr(e, "r", 0));
-        c.g = gamma(PercentAttr(e, "g", 0));
-        c.b = gamma(PercentAttr(e, "b", 0));
+        c.r = gamma(AttrPercent(e, "r", 0));
+        c.g = gamma(AttrPercent(e, "g", 0));
+        c.b = gamma(AttrPercent(e, "b", 0));
         base = toInt(c);
     } else if (is(e, "hslClr")) {
-        base = toInt(fromHsl(dattr(e, "hue", 0) / 21600000.0, PercentAttr(e, "sat", 0), PercentAttr(e, "lum", 0)));
+        base = toInt(fromHsl(dattr(e, "hue", 0) / 21600000.0, AttrPercent(e, "sat", 0), AttrPercent(e, "lum", 0)));
     } else {
         return -1;
     }
@@ -194,7 +195,7 @@ int ColorResolver::Choice(DOMNode* e, int phClr, double* alpha) const {
     Rgb c = fromInt(base);
     for (DOMNode* m = e->getFirstChild(); m != nullptr; m = m->getNextSibling()) {
         const char* name = reader::common::localPart(m->nameUtf8());
-        const double v = PercentAttr(m, "val", 1);
+        const double v = AttrPercent(m, "val", 1);
         double h = 0, s = 0, l = 0;
         if (std::strcmp(name, "tint") == 0) {
             // A tint of t keeps t of the colour and mixes in white.
@@ -206,9 +207,9 @@ int ColorResolver::Choice(DOMNode* e, int phClr, double* alpha) const {
                    std::strcmp(name, "hueOff") == 0 || std::strcmp(name, "hueMod") == 0 || std::strcmp(name, "comp") == 0) {
             toHsl(c, h, s, l);
             if (std::strcmp(name, "lumMod") == 0) l *= v;
-            else if (std::strcmp(name, "lumOff") == 0) l += PercentAttr(m, "val", 0);
+            else if (std::strcmp(name, "lumOff") == 0) l += AttrPercent(m, "val", 0);
             else if (std::strcmp(name, "satMod") == 0) s *= v;
-            else if (std::strcmp(name, "satOff") == 0) s += PercentAttr(m, "val", 0);
+            else if (std::strcmp(name, "satOff") == 0) s += AttrPercent(m, "val", 0);
             else if (std::strcmp(name, "hueMod") == 0) h *= v;
             else if (std::strcmp(name, "hueOff") == 0) h += dattr(m, "val", 0) / 21600000.0;
             else h += 0.5;
@@ -264,6 +265,5 @@ std::wstring ColorResolver::Face(const std::wstring& typeface) const {
     return typeface;
 }
 
-}  // namespace pptx
-}  // namespace PowerPoint
+}  // namespace common
 }  // namespace reader

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/drawing/ShapeLook.h"
+#include "Reader/common/DrawingColors.h"
+#include "Reader/common/XmlCapture.h"
+
+namespace intermediate {
+namespace odf {
+class TextBoxProperties;
+}
+}  // namespace intermediate
+
+namespace reader {
+namespace word2007 {
+
+// Follows the shapes of one drawing as its elements stream by: groups and
+// canvases with their coordinate spaces, each shape's place and look.
+class DrawingShapes {
+public:
+    explicit DrawingShapes(const reader::common::Theme* theme);
+
+    enum Event { eNothing, eCanvasBegins, eCanvasEnds, eShapeEnds };
+    // Elements inside the drawing; the properties the shapes need are kept
+    // here (consumed() says so) and not seen by the caller.
+    Event start(const char* name, const char** attributes);
+    Event end(const char* name);
+    bool consumed() const { return m_capture.active() || m_justCaptured; }
+
+    void setExtent(long long cx, long long cy) { m_cx = cx, m_cy = cy; }
+    bool inCanvas() const { return m_canvas; }
+    bool inShape() const { return m_inShape; }
+
+    struct Shape {
+        double left = 0, top = 0, width = 0, height = 0;  // points, in the canvas
+        double rotation = 0;
+        bool flipH = false, flipV = false, placed = false;
+        std::shared_ptr<::common::drawing::ShapeLook> look;
+        double insets[4] = {-1, -1, -1, -1};
+        // The text box the shape's text went into, to be given its look.
+        intermediate::odf::TextBoxProperties* box = nullptr;
+    };
+    Shape& shape() { return m_shape; }
+    // Puts the shape's place and look on a text box's properties.
+    void apply(intermediate::odf::TextBoxProperties& box) const;
+
+private:
+    struct Space {
+        // Child coordinates to the canvas's EMU: x * scale + offset.
+        double sx = 1, sy = 1, ox = 0, oy = 0;
+    };
+    void groupProperties(expatc::DOMNode* grpSpPr);
+    void shapeProperties();
+
+    reader::common::ColorResolver m_colors;
+    reader::common::XmlCapture m_capture;
+    std::string m_capturing;  // the kept element's local name
+    bool m_justCaptured = false;
+    std::vector<Space> m_spaces;
+    long long m_cx = 0, m_cy = 0;
+    bool m_canvas = false, m_inShape = false;
+    int m_groupDepth = 0;
+    Shape m_shape;
+    std::unique_ptr<expatc::DOMDocument> m_spPr, m_style, m_bodyPr;
+};
+
+}  // namespace word2007
+}  // namespace reader

@@ -304,6 +304,52 @@ Drawing DrawShape(const ShapeLook& look, const Frame& frame, double pxPerPoint, 
     return out;
 }
 
+std::string PictureCss(const ::common::drawing::PictureLook& look, Defs& defs) {
+    std::string css;
+    if (look.recoloured()) {
+        std::string body;
+        if (look.transparent >= 0) {
+            // Pixels of exactly the colour lose their opacity: each channel
+            // is 1 where it matches, their sum less 2 is the mask.
+            auto table = [](unsigned value) {
+                std::string t;
+                for (unsigned i = 0; i < 256; ++i) t += i == value ? (i ? " 1" : "1") : (i ? " 0" : "0");
+                return t;
+            };
+            const unsigned c = static_cast<unsigned>(look.transparent);
+            body += "<feComponentTransfer in=\"SourceGraphic\" result=\"k\"><feFuncR type=\"discrete\" tableValues=\"" +
+                    table((c >> 16) & 0xFF) + "\"/><feFuncG type=\"discrete\" tableValues=\"" + table((c >> 8) & 0xFF) +
+                    "\"/><feFuncB type=\"discrete\" tableValues=\"" + table(c & 0xFF) +
+                    "\"/></feComponentTransfer><feColorMatrix in=\"k\" type=\"matrix\" values=\"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 1 1 0 -2\" "
+                    "result=\"m\"/><feComposite in=\"SourceGraphic\" in2=\"m\" operator=\"out\"/>";
+        }
+        if (look.grey || look.bilevel) body += "<feColorMatrix type=\"saturate\" values=\"0\"/>";
+        const double contrast = std::isfinite(look.contrast) ? std::max(-1.0, std::min(1.0, look.contrast)) : 0;
+        const double brightness = std::isfinite(look.brightness) ? std::max(-1.0, std::min(1.0, look.brightness)) : 0;
+        if (contrast != 0 || brightness != 0) {
+            // Contrast turns about the middle grey, brightness shifts.
+            const double slope = contrast >= 0 ? 1 / std::max(0.01, 1 - contrast) : 1 + contrast;
+            const double intercept = (1 - slope) / 2 + brightness;
+            const std::string f = " type=\"linear\" slope=\"" + Num(slope) + "\" intercept=\"" + Num(intercept) + "\"/>";
+            body += "<feComponentTransfer><feFuncR" + f + "<feFuncG" + f + "<feFuncB" + f + "</feComponentTransfer>";
+        }
+        if (look.bilevel) {
+            const std::string f = " type=\"discrete\" tableValues=\"0 1\"/>";
+            body += "<feComponentTransfer><feFuncR" + f + "<feFuncG" + f + "<feFuncB" + f + "</feComponentTransfer>";
+        }
+        css += "filter:url(#" + defs.define("filter", " color-interpolation-filters=\"sRGB\"", body) + ");";
+    }
+    const double alpha = unit(look.alpha);
+    if (alpha < 1) css += "opacity:" + Num(alpha) + ";";
+    return css;
+}
+
+std::string PendingDefs(Defs& defs) {
+    const std::string pending = defs.takePending();
+    return pending.empty() ? pending
+                           : "<svg class=\"tsro-defs\" aria-hidden=\"true\" style=\"position:absolute;width:0;height:0\">" + pending + "</svg>\n";
+}
+
 std::string DrawBackground(const Fill& fill, double width, double height, Defs& defs, const PictureHref& href) {
     if (!fill.visible()) return std::string();
     const double w = std::isfinite(width) ? std::max(0.0, width) : 0, h = std::isfinite(height) ? std::max(0.0, height) : 0;

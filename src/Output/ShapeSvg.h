@@ -55,6 +55,12 @@ Drawing DrawShape(const ::common::drawing::ShapeLook& look, const Frame& frame, 
 // A fill over a whole page area (a slide's background), behind everything.
 std::string DrawBackground(const ::common::drawing::Fill& fill, double width, double height, Defs& defs, const PictureHref& href);
 
+// The CSS that shows a picture as its look says (an SVG filter for its
+// colours, its opacity); the filter waits in defs. Empty for none.
+std::string PictureCss(const ::common::drawing::PictureLook& look, Defs& defs);
+// Definitions not yet written, in an invisible <svg> of their own.
+std::string PendingDefs(Defs& defs);
+
 // "#RRGGBB".
 std::string Hex(unsigned rgb);
 // A number as few characters as two decimals need.

@@ -164,6 +164,36 @@ TEST(ShapeSvgTest, AThousandShapesStayWellUnderTwoMegabytes) {
     EXPECT_LT(page.size(), 2u * 1024 * 1024);
 }
 
+TEST(ShapeSvgTest, PictureLooksBecomeOneFilterEach) {
+    Defs defs;
+    common::drawing::PictureLook look;
+    EXPECT_EQ("", output::svg::PictureCss(look, defs));
+    EXPECT_EQ("", output::svg::PendingDefs(defs));
+    look.alpha = 0.25;
+    EXPECT_EQ("opacity:0.25;", output::svg::PictureCss(look, defs));
+
+    look.transparent = 0xFF0000;
+    look.grey = true;
+    const std::string css = output::svg::PictureCss(look, defs);
+    EXPECT_EQ("filter:url(#tsro-d1);opacity:0.25;", css);
+    const std::string markup = output::svg::PendingDefs(defs);
+    EXPECT_EQ(1u, count(markup, "<filter"));
+    EXPECT_NE(std::string::npos, markup.find("saturate"));
+    EXPECT_NE(std::string::npos, markup.find("operator=\"out\""));
+    // Red's table is 1 at 255 only; green's and blue's at 0 only.
+    EXPECT_NE(std::string::npos, markup.find("tableValues=\"1 0 0"));
+    EXPECT_EQ(2u, count(markup, "tableValues=\"1 0"));
+    // The same look again reuses the filter and writes nothing new.
+    EXPECT_EQ(css, output::svg::PictureCss(look, defs));
+    EXPECT_EQ("", output::svg::PendingDefs(defs));
+
+    common::drawing::PictureLook washed;
+    washed.brightness = 0.7, washed.contrast = -0.7;
+    output::svg::PictureCss(washed, defs);
+    const std::string w = output::svg::PendingDefs(defs);
+    EXPECT_NE(std::string::npos, w.find("slope=\"0.3\" intercept=\"1.05\""));
+}
+
 TEST(ShapeSvgTest, NumbersAreShortAndFinite) {
     const struct {
         double v;

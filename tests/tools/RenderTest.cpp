@@ -162,4 +162,25 @@ TEST(RenderTest, WordDrawingGroupsKeepTheirShapesAndTheirLook) {
     EXPECT_GT(p[3].count, 0.85 * 400 * 40 * 16 / 9);
 }
 
+TEST(RenderTest, PicturesKeepTheirCutColoursAndProportions) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(run(python() + " '" + std::string(TESSARO_TEST_DATA) + "/make_picture_files.py' '" + dir.path() + "'"));
+    ASSERT_TRUE(run("'" + std::string(TESSARO_CLI) + "' -q '" + dir.file("pictures.pptx") + "' '" + dir.file("p/index.html") + "'"));
+    const std::vector<Rgb> c = pixels(dir.file("p/pictures_slide_1.html"), {{30, 160}, {120, 250}, {270, 160}, {510, 250}, {690, 250}});
+    if (c.empty()) GTEST_SKIP() << "Chromium or PIL is missing";
+    ASSERT_EQ(5u, c.size());
+    EXPECT_TRUE(near(c[0], 0, 255, 0));  // red made transparent: the slide shows through
+    EXPECT_TRUE(near(c[1], 0, 0, 255));
+    EXPECT_LT(std::abs(c[2][0] - c[2][1]) + std::abs(c[2][1] - c[2][2]), 12);  // grey
+    EXPECT_TRUE(near(c[3], 0, 0, 255));  // the left half cut: blue starts the picture
+    EXPECT_TRUE(near(c[4], 255, 0, 0));
+
+    // A picture stretched by the document stays stretched.
+    ASSERT_TRUE(run("'" + std::string(TESSARO_CLI) + "' -q '" + dir.file("pictures.docx") + "' '" + dir.file("d/index.html") + "'"));
+    const std::vector<Patch> p = patches(dir.file("d/index.html"), 900, 500, {"#FF0000"});
+    ASSERT_EQ(1u, p.size());
+    const double ratio = (p[0].right - p[0].left + 1) / double(p[0].bottom - p[0].top + 1);
+    EXPECT_NEAR(4, ratio, 0.2);
+}
+
 }  // namespace

@@ -79,6 +79,17 @@ struct Shadow {
     double dx = 2, dy = 2, blur = 3;  // points
 };
 
+// How a picture is shown: the parts cut off and its colours changed.
+struct PictureLook {
+    double crop[4] = {0, 0, 0, 0};  // fractions cut at left, top, right, bottom
+    bool grey = false, bilevel = false;
+    double brightness = 0, contrast = 0;  // -1 to 1, 0 unchanged
+    int transparent = -1;                 // 0xRRGGBB shown as nothing
+    double alpha = 1;
+    bool cropped() const { return crop[0] != 0 || crop[1] != 0 || crop[2] != 0 || crop[3] != 0; }
+    bool recoloured() const { return grey || bilevel || brightness != 0 || contrast != 0 || transparent >= 0; }
+};
+
 // Everything about a shape that is drawn rather than written: geometry,
 // fill, outline and shadow. Shared by every family's readers and writers.
 struct ShapeLook {

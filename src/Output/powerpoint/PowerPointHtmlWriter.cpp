@@ -554,15 +554,21 @@ std::string PowerPointHtmlWriter::pictureHtml(IPPImage* image, unsigned k, unsig
     }
     const std::string label = "alt=\"" + output::EscapeAttribute(description) + "\"" + describedBy;
     const std::string turn = transform(image->GetRotation(), image->GetFlipH(), image->GetFlipV());
-    const std::string z = "z-index:" + std::to_string(clampZ(image->GetZIndex())) + ";";
+    std::string z = "z-index:" + std::to_string(clampZ(image->GetZIndex())) + ";";
+    // Recoloured pictures go through a filter of the page's.
+    std::string defs;
+    if (const ::common::drawing::PictureLook* look = image->GetPictureLook()) {
+        z += output::svg::PictureCss(*look, m_defs);
+        defs = output::svg::PendingDefs(m_defs);
+    }
     double l = finiteOr(image->GetCropLeft(), 0), t = finiteOr(image->GetCropTop(), 0);
     double r = finiteOr(image->GetCropRight(), 0), bt = finiteOr(image->GetCropBottom(), 0);
     const bool crop = (l != 0 || t != 0 || r != 0 || bt != 0) && l > -1 && t > -1 && r > -1 && bt > -1 && l + r < 0.999 &&
                       t + bt < 0.999;
-    if (!crop) return "<img class=\"tsro-pic\" src=\"" + src + "\" " + label + " style=\"" + boxCss(b) + z + turn + "\">\n" + data;
+    if (!crop) return defs + "<img class=\"tsro-pic\" src=\"" + src + "\" " + label + " style=\"" + boxCss(b) + z + turn + "\">\n" + data;
     // The picture at the size its uncut part needs, the cut parts outside the frame.
     const double w = b.width / (1 - l - r), h = b.height / (1 - t - bt);
-    return "<div class=\"tsro-crop\" style=\"" + boxCss(b) + z + turn + "\"><img src=\"" + src + "\" " + label +
+    return defs + "<div class=\"tsro-crop\" style=\"" + boxCss(b) + z + turn + "\"><img src=\"" + src + "\" " + label +
            " style=\"left:" + Px(-l * w) + ";top:" + Px(-t * h) + ";width:" + Px(w) + ";height:" + Px(h) + "\"></div>\n" + data;
 }
 

@@ -186,6 +186,29 @@ bool ReadFillElement(DOMNode* e, const LookContext& context, Fill& out) {
     return false;
 }
 
+::common::drawing::PictureLook ReadPictureLook(DOMNode* blipFill, const LookContext& context) {
+    ::common::drawing::PictureLook look;
+    if (DOMNode* src = child(blipFill, "srcRect")) {
+        static const char* const kSides[] = {"l", "t", "r", "b"};
+        for (int side = 0; side < 4; ++side) look.crop[side] = std::max(-10.0, std::min(1.0, AttrPercent(src, kSides[side], 0)));
+    }
+    DOMNode* blip = child(blipFill, "blip");
+    for (DOMNode* c = blip != nullptr ? blip->getFirstChild() : nullptr; c != nullptr; c = c->getNextSibling()) {
+        if (is(c, "grayscl")) look.grey = true;
+        else if (is(c, "biLevel")) look.bilevel = true;
+        else if (is(c, "lum")) look.brightness = AttrPercent(c, "bright", 0), look.contrast = AttrPercent(c, "contrast", 0);
+        else if (is(c, "alphaModFix")) look.alpha = std::max(0.0, std::min(1.0, AttrPercent(c, "amt", 1)));
+        else if (is(c, "clrChange") && context.color) {
+            // Only a change to nothing is a transparent colour.
+            double to = 1;
+            const int from = context.color(child(c, "clrFrom"), nullptr);
+            context.color(child(c, "clrTo"), &to);
+            if (from >= 0 && to < 0.5) look.transparent = from;
+        }
+    }
+    return look;
+}
+
 bool ReadFill(DOMNode* properties, const LookContext& context, Fill& out) {
     for (DOMNode* c = properties != nullptr ? properties->getFirstChild() : nullptr; c != nullptr; c = c->getNextSibling())
         if (ReadFillElement(c, context, out)) return true;

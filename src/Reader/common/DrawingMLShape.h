@@ -30,6 +30,9 @@ bool ReadFill(expatc::DOMNode* properties, const LookContext& context, ::common:
 bool ReadLine(expatc::DOMNode* ln, const LookContext& context, ::common::drawing::Line& out);
 // An a:effectLst's outer shadow; false when there is none.
 bool ReadShadow(expatc::DOMNode* effectList, const LookContext& context, ::common::drawing::Shadow& out);
+// How a picture fill (a:blipFill, pic:blipFill) shows its picture: the
+// source rectangle cut and the blip's colour changes.
+::common::drawing::PictureLook ReadPictureLook(expatc::DOMNode* blipFill, const LookContext& context);
 // The geometry of a properties element: a:prstGeom with its adjust values
 // or a:custGeom. False when it states none. truncated is set when a
 // custom geometry was longer than a shape may be.

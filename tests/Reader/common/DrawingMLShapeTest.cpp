@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Common/xml/Traversal.h"
 #include "Reader/common/DrawingML.h"
 
 namespace {
@@ -135,6 +136,33 @@ TEST(DrawingMLShapeTest, PresetAndCustomGeometry) {
     EXPECT_DOUBLE_EQ(50, t.paths[0].commands[1].p[0].y);
 
     EXPECT_FALSE(reader::common::ReadGeometry(sp->getNextSibling()->getNextSibling(), look));
+}
+
+TEST(DrawingMLShapeTest, PictureLooks) {
+    Parsed p("<a:blipFill xmlns:a='a' xmlns:r='r'><a:blip r:embed='rId1'><a:grayscl/><a:lum bright='20000' contrast='-40000'/>"
+             "<a:alphaModFix amt='50000'/><a:clrChange><a:clrFrom><a:srgbClr val='FFFFFF'/></a:clrFrom><a:clrTo><a:srgbClr val='FFFFFF'/>"
+             "</a:clrTo></a:clrChange></a:blip><a:srcRect l='10000' r='-5000' b='25%'/></a:blipFill>");
+    reader::common::LookContext c = colours();
+    // The colour change is to a colour without transparency here: no key.
+    common::drawing::PictureLook look = reader::common::ReadPictureLook(p.root(), c);
+    EXPECT_TRUE(look.grey);
+    EXPECT_FALSE(look.bilevel);
+    EXPECT_DOUBLE_EQ(0.2, look.brightness);
+    EXPECT_DOUBLE_EQ(-0.4, look.contrast);
+    EXPECT_DOUBLE_EQ(0.5, look.alpha);
+    EXPECT_EQ(-1, look.transparent);
+    EXPECT_DOUBLE_EQ(0.1, look.crop[0]);
+    EXPECT_DOUBLE_EQ(0, look.crop[1]);
+    EXPECT_DOUBLE_EQ(-0.05, look.crop[2]);
+    EXPECT_DOUBLE_EQ(0.25, look.crop[3]);
+    // A change to a transparent colour keys the colour out.
+    c.color = [](DOMNode* holder, double* alpha) {
+        if (alpha != nullptr) *alpha = reader::common::hasLocalName(holder, "clrTo") ? 0 : 1;
+        return 0xFFFFFF;
+    };
+    look = reader::common::ReadPictureLook(p.root(), c);
+    EXPECT_EQ(0xFFFFFF, look.transparent);
+    EXPECT_FALSE(reader::common::ReadPictureLook(nullptr, c).recoloured());
 }
 
 TEST(DrawingMLShapeTest, LongCustomGeometryIsCut) {

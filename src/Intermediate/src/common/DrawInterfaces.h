@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "Common/drawing/ShapeLook.h"
+
 namespace common {
 
 class IRenderable {
@@ -63,6 +65,8 @@ public:
     virtual bool SaveToStream(void* stream) = 0;
     // What the document says the picture shows (its alt text), empty when nothing.
     virtual std::wstring GetDescription() const { return std::wstring(); }
+    // Its colours changed (grey, a transparent colour...); null for none.
+    virtual const ::common::drawing::PictureLook* GetPictureLook() const { return nullptr; }
 };
 
 // One formatting run of a text box.

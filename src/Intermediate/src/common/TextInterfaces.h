@@ -383,6 +383,8 @@ public:
     // Where a linked picture lives; shown as a link, never fetched.
     virtual std::wstring getUrl() const { return std::wstring(); }
     virtual std::wstring getDescription() const = 0;
+    // Cut and recoloured as the document says; null: shown as stored.
+    virtual const ::common::drawing::PictureLook* getLook() const { return nullptr; }
     // The image bytes; null for a linked picture. Pictures with the same
     // bytes may share them.
     virtual std::shared_ptr<const std::vector<unsigned char>> getData() const = 0;

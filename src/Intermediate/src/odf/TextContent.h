@@ -52,6 +52,7 @@ public:
     std::wstring getExtention() const override { return m_extension; }
     std::wstring getUrl() const override { return m_url; }
     std::wstring getDescription() const override { return m_description; }
+    const ::common::drawing::PictureLook* getLook() const override { return m_look.get(); }
     std::shared_ptr<const std::vector<unsigned char>> getData() const override { return m_data; }
     bool __save(const std::wstring& path) const override;
 
@@ -61,11 +62,13 @@ public:
     }
     void setUrl(std::wstring url) { m_url = std::move(url); }
     void setDescription(std::wstring text) { m_description = std::move(text); }
+    void setLook(std::shared_ptr<const ::common::drawing::PictureLook> look) { m_look = std::move(look); }
 
 private:
     int m_id, m_width, m_height;
     std::wstring m_extension, m_url, m_description;
     std::shared_ptr<const std::vector<unsigned char>> m_data;
+    std::shared_ptr<const ::common::drawing::PictureLook> m_look;
 };
 
 class TextBoxWord : public common::ITextBoxWord {

@@ -102,6 +102,7 @@ public:
     std::wstring GetExtension() const override { return extension; }
     std::shared_ptr<CHART_INFO> GetChart() const override { return chart; }
     std::wstring GetText() const override { return text; }
+    const ::common::drawing::PictureLook* GetPictureLook() const override { return look.get(); }
     ::common::PictureBytes GetBytes() const override {
         ::common::PictureBytes b;
         if (bytes) b.data = bytes->data(), b.size = bytes->size();
@@ -118,6 +119,7 @@ public:
     bool flipH = false, flipV = false;
     std::wstring description, extension;
     std::shared_ptr<const std::vector<unsigned char>> bytes;
+    std::shared_ptr<const ::common::drawing::PictureLook> look;
     std::shared_ptr<CHART_INFO> chart;
     std::wstring text;
 };

@@ -336,12 +336,33 @@ std::string TextHtmlWriter::pictureHtml(const ITextPictureProperties* picture) {
     }
     const std::wstring name = savePicture(picture);
     if (name.empty()) return std::string();
-    std::string size;
+    std::string size, css, defs;
     const int w = picture->getWidth(), h = picture->getHeight();
-    if (w > 0 && w <= 20000 && h > 0 && h <= 20000)
-        size = " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
-    return "<img src=\"" + output::EscapeAttribute(m_pathPrefix + common::narrowBytes(name)) + "\"" + size + " alt=\"" +
-           output::EscapeAttribute(description) + "\">";
+    const bool sized = w > 0 && w <= 20000 && h > 0 && h <= 20000;
+    // The page may narrow a picture, never change its proportions: those
+    // of its frame, which need not be the picture's own.
+    if (sized) size = " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"", css = "aspect-ratio:" + std::to_string(w) + "/" + std::to_string(h) + ";";
+    const ::common::drawing::PictureLook* look = picture->getLook();
+    if (look != nullptr) {
+        output::svg::Defs pictureDefs("tsro-p" + std::to_string(++m_shapeCount) + "-");
+        css += output::svg::PictureCss(*look, pictureDefs);
+        defs = output::svg::PendingDefs(pictureDefs);
+    }
+    const std::string src = output::EscapeAttribute(m_pathPrefix + common::narrowBytes(name));
+    const std::string alt = " alt=\"" + output::EscapeAttribute(description) + "\"";
+    if (look != nullptr && sized && look->cropped()) {
+        // The uncut part fills the frame; the rest lies outside it.
+        double l = within(look->crop[0], -10, 1), t = within(look->crop[1], -10, 1);
+        double r = within(look->crop[2], -10, 1), b = within(look->crop[3], -10, 1);
+        if (l + r < 0.999 && t + b < 0.999) {
+            const double fw = 1 - l - r, fh = 1 - t - b;
+            return defs + "<span class=\"tsro-crop\" style=\"width:" + std::to_string(w) + "px;aspect-ratio:" + std::to_string(w) + "/" +
+                   std::to_string(h) + "\"><img src=\"" + src + "\"" + alt + " style=\"left:" + output::svg::Num(-l / fw * 100) + "%;top:" +
+                   output::svg::Num(-t / fh * 100) + "%;width:" + output::svg::Num(100 / fw) + "%;height:" + output::svg::Num(100 / fh) + "%;" +
+                   css.substr(css.find(';') + 1) + "\"></span>";
+        }
+    }
+    return defs + "<img src=\"" + src + "\"" + size + alt + output::texthtml::StyleAttribute(css) + ">";
 }
 
 std::string TextHtmlWriter::chartHtml(const std::shared_ptr<CHART_INFO>& source) {

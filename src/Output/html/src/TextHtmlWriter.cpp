@@ -266,6 +266,8 @@ void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
     css += "h1,h2,h3,h4,h5,h6{font-size:1em;font-weight:normal}\n";
     css += "table.tsro-table{border-collapse:collapse}\ntd{box-sizing:border-box;padding:0 5.4pt;vertical-align:top}\n";
     css += "img{max-width:100%;height:auto}\n";
+    css += ".tsro-crop{display:inline-block;position:relative;overflow:hidden;max-width:100%;vertical-align:bottom}\n"
+           ".tsro-crop img{position:absolute;max-width:none}\n";
     css += ".tsro-num{display:inline-block;text-indent:0;white-space:nowrap;box-sizing:border-box}\n";
     css += ".tsro-textbox{border:1px solid #000;padding:3.6pt 7.2pt;margin:3pt 0;box-sizing:border-box;max-width:100%}\n";
     css += ".tsro-shapebox{margin:3pt 0;box-sizing:border-box;max-width:100%}\n"

@@ -446,7 +446,11 @@ void SlideBuilder::Shape(DOMNode* sp, const Frame& frame, const PartScope& scope
 
 void SlideBuilder::AddPicture(DOMNode* blipFill, const Placed& placed, const std::wstring& description, const PartScope& scope, int z) {
     DOMNode* blip = child(blipFill, "blip");
+    const std::size_t before = m_slide.images.size();
     AddPicturePart(wattr(blip, "r:embed"), wattr(blip, "r:link"), child(blipFill, "srcRect"), placed, description, scope, z);
+    const ::common::drawing::PictureLook look = reader::common::ReadPictureLook(blipFill, lookContext(*scope.colors, -1));
+    if (m_slide.images.size() > before && (look.recoloured() || look.alpha < 1))
+        static_cast<PPImageData&>(*m_slide.images.back()).look = std::make_shared<::common::drawing::PictureLook>(look);
 }
 
 void SlideBuilder::AddPicturePart(const std::wstring& embed, const std::wstring& link, DOMNode* crop, const Placed& placed,

@@ -631,6 +631,8 @@ void SlideBuilder::addShapes(const SlideRecord& source, bool fromMaster, SlideDa
             if (shape.sp->GetProperty(4, p)) image->rotation = static_cast<std::int32_t>(p.value) / 65536.0;
             image->flipH = (shape.sp->shapeFlags & 0x40) != 0;
             image->flipV = (shape.sp->shapeFlags & 0x80) != 0;
+            const ::common::drawing::PictureLook look = escher::ReadPictureLook(shape.sp->properties(), lookDefaults());
+            if (look.recoloured()) image->look = std::make_shared<::common::drawing::PictureLook>(look);
             image->extension = escher::BlipImage::GetImgFileByType(shape.picture->recordType);
             std::shared_ptr<const std::vector<unsigned char>>& bytes = m_pictures[shape.picture];
             if (!bytes) bytes = std::make_shared<const std::vector<unsigned char>>(shape.picture->bytes);

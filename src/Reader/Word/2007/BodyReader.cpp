@@ -199,9 +199,10 @@ void BodyReader::fieldSeparator() {
         field.pageField = tc::ITextRun::ePageCount;
 }
 
-void BodyReader::finishDrawing() {
+void BodyReader::finishDrawing(const DrawingShapes* shapes) {
     Drawing d = m_drawing;
     m_drawing = Drawing();
+    if (shapes != nullptr && d.embed.empty()) d.embed = shapes->pictureId();
     if (!d.chart.empty() && !m_units.empty() && visible()) {
         addChart(d);
         return;
@@ -214,6 +215,7 @@ void BodyReader::finishDrawing() {
     auto picture = std::make_unique<intermediate::odf::TextPictureProperties>(m_context.pictures++, std::max(width, 0),
                                                                               std::max(height, 0));
     picture->setDescription(d.description);
+    if (shapes != nullptr) picture->setLook(shapes->pictureLook());
     if (rel->external) {
         // Linked, never fetched: the writer shows where it lives.
         picture->setUrl(rel->target);
@@ -742,8 +744,9 @@ void BodyReader::endElement(const char* name) {
         if (!m_links.empty()) m_links.pop_back();
         m_state.newRun = true;
     } else if (Is(name, "drawing") || Is(name, "pict") || Is(name, "object")) {
-        if (Is(name, "drawing") && !m_shapes.empty()) m_shapes.pop_back();
-        finishDrawing();
+        std::unique_ptr<DrawingShapes> shapes;
+        if (Is(name, "drawing") && !m_shapes.empty()) shapes = std::move(m_shapes.back()), m_shapes.pop_back();
+        finishDrawing(shapes.get());
     } else if (Is(name, "txbxContent")) {
         endTextBox();
     } else if (Is(name, "tc") && !m_tables.empty()) {

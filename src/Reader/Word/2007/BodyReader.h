@@ -96,7 +96,7 @@ private:
     std::shared_ptr<intermediate::odf::TextHLink> currentLink() const;
     bool visible() const;
     void fieldSeparator();
-    void finishDrawing();
+    void finishDrawing(const DrawingShapes* shapes);
     void addChart(const Drawing& d);
     void beginTextBox();
     // A drawing's canvas holds its shapes' boxes at their places.

@@ -63,6 +63,9 @@ DrawingShapes::Event DrawingShapes::start(const char* name, const char** attribu
         m_inShape = true;
         m_shape = Shape();
         m_spPr.reset(), m_style.reset(), m_bodyPr.reset();
+    } else if (!m_inShape && std::strcmp(n, "blipFill") == 0 && m_pictureId.empty()) {
+        m_capturing = n;
+        m_capture.begin(name, attributes);
     } else if (m_inShape && (std::strcmp(n, "spPr") == 0 || std::strcmp(n, "style") == 0 || std::strcmp(n, "bodyPr") == 0)) {
         m_capturing = n;
         m_capture.begin(name, attributes);
@@ -80,6 +83,12 @@ DrawingShapes::Event DrawingShapes::end(const char* name) {
         else if (m_capturing == "spPr") m_spPr = std::move(doc), shapeProperties();
         else if (m_capturing == "style") m_style = std::move(doc);
         else if (m_capturing == "bodyPr") m_bodyPr = std::move(doc);
+        else if (m_capturing == "blipFill" && doc) {
+            DOMNode* blipFill = doc->getDocumentElement();
+            m_pictureId = wattr(child(blipFill, "blip"), "r:embed");
+            const ::common::drawing::PictureLook look = reader::common::ReadPictureLook(blipFill, lookContext(m_colors, -1));
+            if (look.cropped() || look.recoloured() || look.alpha < 1) m_pictureLook = std::make_shared<::common::drawing::PictureLook>(look);
+        }
         return eNothing;
     }
     if (m_inShape && named(name, "wsp")) {

@@ -44,6 +44,9 @@ public:
         intermediate::odf::TextBoxProperties* box = nullptr;
     };
     Shape& shape() { return m_shape; }
+    // A picture's relationship id and look, from its blipFill.
+    const std::wstring& pictureId() const { return m_pictureId; }
+    const std::shared_ptr<::common::drawing::PictureLook>& pictureLook() const { return m_pictureLook; }
     // Puts the shape's place and look on a text box's properties.
     void apply(intermediate::odf::TextBoxProperties& box) const;
 
@@ -65,6 +68,8 @@ private:
     int m_groupDepth = 0;
     Shape m_shape;
     std::unique_ptr<expatc::DOMDocument> m_spPr, m_style, m_bodyPr;
+    std::wstring m_pictureId;
+    std::shared_ptr<::common::drawing::PictureLook> m_pictureLook;
 };
 
 }  // namespace word2007

@@ -20,6 +20,8 @@ namespace {
 // Property numbers of the drawing format.
 enum : unsigned {
     kRotation = 4,
+    kCropTop = 256, kCropBottom = 257, kCropLeft = 258, kCropRight = 259, kPictureTransparent = 263, kPictureContrast = 264,
+    kPictureBrightness = 265, kPictureBooleans = 319,
     kGeoLeft = 320, kGeoTop = 321, kGeoRight = 322, kGeoBottom = 323,
     kVertices = 325, kSegments = 326, kAdjust = 327,
     kFillType = 384, kFillColor = 385, kFillOpacity = 386, kFillBackColor = 387, kFillBackOpacity = 388,
@@ -147,6 +149,23 @@ Fill ReadFill(const PropertyMap& p, const LookDefaults& d) {
         f.focus[3] = 1 - fraction(valueOr(p, kFillToBottom, 0));
     }
     return f;
+}
+
+::common::drawing::PictureLook ReadPictureLook(const PropertyMap& p, const LookDefaults& d) {
+    ::common::drawing::PictureLook look;
+    const unsigned sides[] = {kCropLeft, kCropTop, kCropRight, kCropBottom};
+    for (int side = 0; side < 4; ++side)
+        look.crop[side] = std::max(-10.0, std::min(1.0, static_cast<std::int32_t>(valueOr(p, sides[side], 0)) / kFixed));
+    std::uint32_t v = 0;
+    if (get(p, kPictureTransparent, v)) look.transparent = static_cast<int>(d.color ? d.color(v) : v & 0xFFFFFF);
+    // Contrast is a factor (1 unchanged), brightness a shift of up to a half
+    // of the range either way.
+    const double factor = valueOr(p, kPictureContrast, 65536) / kFixed;
+    if (std::isfinite(factor) && factor != 1) look.contrast = factor >= 1 ? 1 - 1 / factor : factor - 1;
+    look.brightness = std::max(-1.0, std::min(1.0, static_cast<std::int32_t>(valueOr(p, kPictureBrightness, 0)) / 32768.0));
+    look.bilevel = flagOf(p, kPictureBooleans, 1, false);
+    look.grey = flagOf(p, kPictureBooleans, 2, false);
+    return look;
 }
 
 std::shared_ptr<GeometryDef> ReadFreeform(const PropertyMap& p, bool& truncated) {

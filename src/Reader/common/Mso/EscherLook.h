@@ -26,6 +26,9 @@ struct LookDefaults {
 // its arrowheads and shadow. truncated is set when a freeform was longer
 // than a shape may be.
 ::common::drawing::ShapeLook ReadLook(const MsofbtSpContainer& shape, const LookDefaults& defaults, bool* truncated = nullptr);
+// How a picture shape shows its picture: cut at its edges, a transparent
+// colour, grey, black and white, brightness and contrast.
+::common::drawing::PictureLook ReadPictureLook(const PropertyMap& properties, const LookDefaults& defaults);
 // A freeform's geometry from its vertices and segments (the geometry
 // properties); null when it has none.
 std::shared_ptr<::common::drawing::GeometryDef> ReadFreeform(const PropertyMap& properties, bool& truncated);

@@ -101,6 +101,27 @@ TEST(EscherLookTest, FillsFromProperties) {
     EXPECT_DOUBLE_EQ(0.5, f.focus[2]);
 }
 
+TEST(EscherLookTest, PictureLooks) {
+    PropertyMap p;
+    common::drawing::PictureLook look = reader::escher::ReadPictureLook(p, defaults());
+    EXPECT_FALSE(look.recoloured());
+    EXPECT_FALSE(look.cropped());
+    set(p, 256, 16384);        // a quarter off the top
+    set(p, 263, 0x0000FF);     // stored blue-green-red: red
+    set(p, 264, 2 * 65536);    // twice the contrast
+    set(p, 265, 0xFFFFC000);   // darker by a quarter
+    set(p, 319, 0x40004);      // grey, said and on
+    look = reader::escher::ReadPictureLook(p, defaults());
+    EXPECT_DOUBLE_EQ(0.25, look.crop[1]);
+    EXPECT_EQ(0x0000FF, look.transparent);  // the family's colour resolver decides the order
+    EXPECT_DOUBLE_EQ(0.5, look.contrast);
+    EXPECT_DOUBLE_EQ(-0.5, look.brightness);
+    EXPECT_TRUE(look.grey);
+    EXPECT_FALSE(look.bilevel);
+    set(p, 319, 0x4);  // the value without its "said" bit counts for nothing
+    EXPECT_FALSE(reader::escher::ReadPictureLook(p, defaults()).grey);
+}
+
 TEST(EscherLookTest, FreeformsFromVerticesAndSegments) {
     PropertyMap p;
     set(p, 322, 1000), set(p, 323, 500);

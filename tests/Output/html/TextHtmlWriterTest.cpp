@@ -621,8 +621,8 @@ TEST(TextHtmlWriterTest, EachDistinctPictureIsSavedOnceAndKeepsItsSize) {
     Converted c(b);
     EXPECT_EQ((std::vector<std::string>{"out.html", "report_res_0.png", "report_res_1.jpg"}), listFolder(c.dir.path()));
     EXPECT_EQ(3u, count(c.page, "src=\"report_res_0.png\""));
-    EXPECT_NE(std::string::npos, c.page.find("<img src=\"report_res_0.png\" width=\"200\" height=\"100\" alt=\"A &quot;logo&quot;\">"));
-    EXPECT_NE(std::string::npos, c.page.find("<img src=\"report_res_0.png\" width=\"50\" height=\"25\" alt=\"\">"));
+    EXPECT_NE(std::string::npos, c.page.find("<img src=\"report_res_0.png\" width=\"200\" height=\"100\" alt=\"A &quot;logo&quot;\" style=\"aspect-ratio:200/100;\">"));
+    EXPECT_NE(std::string::npos, c.page.find("<img src=\"report_res_0.png\" width=\"50\" height=\"25\" alt=\"\" style=\"aspect-ratio:50/25;\">"));
     EXPECT_NE(std::string::npos, c.page.find("src=\"report_res_1.jpg\""));
     EXPECT_EQ(4u, count(c.page, "<img"));  // none for the linked or unreadable pictures
     EXPECT_NE(std::string::npos, c.page.find("<a class=\"tsro-linked-picture\" href=\"https://example.com/a.png\" "
@@ -636,7 +636,7 @@ TEST(TextHtmlWriterTest, MetafilesBecomePngPictures) {
     TextModelBuilder b;
     b.paragraph().picture(100, 50, testsupport::tinyWmf(1000, 500), L"wmf", L"drawing");
     Converted c(b);
-    EXPECT_NE(std::string::npos, c.page.find("<img src=\"report_res_0.png\" width=\"100\" height=\"50\" alt=\"drawing\">"));
+    EXPECT_NE(std::string::npos, c.page.find("<img src=\"report_res_0.png\" width=\"100\" height=\"50\" alt=\"drawing\" style=\"aspect-ratio:100/50;\">"));
     const testsupport::Picture png = testsupport::inspectPng(c.file("report_res_0.png"));
     ASSERT_GT(png.height, 0);
     EXPECT_EQ(2, png.width / png.height);  // the drawing keeps its proportions

@@ -187,10 +187,17 @@ std::string paint(const Fill& fill, double w, double h, Defs& defs, const Pictur
     return "none";
 }
 
-std::string marker(const LineEnd& end, const Line& line, Defs& defs) {
+double strokeWidth(const Line& line, double pxPerPoint) {
+    return std::max(0.75, std::min(100.0, (std::isfinite(line.width) ? line.width : 0.75) * pxPerPoint));
+}
+
+std::string marker(const LineEnd& end, const Line& line, double pxPerPoint, Defs& defs) {
     if (end.kind == LineEnd::eNone) return std::string();
+    // Two, three or five times the line's width, as hairlines' heads stay
+    // big enough to see.
     static const double kSizes[] = {2, 3, 5};
-    const double length = kSizes[std::max(0, std::min(2, end.length))], width = kSizes[std::max(0, std::min(2, end.width))];
+    const double stroke = strokeWidth(line, pxPerPoint), base = std::max(stroke, 2.5);
+    const double length = kSizes[std::max(0, std::min(2, end.length))] * base, width = kSizes[std::max(0, std::min(2, end.width))] * base;
     const std::string colour = Hex(line.color);
     std::string body, refX = "10";
     switch (end.kind) {
@@ -200,12 +207,12 @@ std::string marker(const LineEnd& end, const Line& line, Defs& defs) {
         case LineEnd::eOval: body = "<ellipse cx=\"5\" cy=\"5\" rx=\"5\" ry=\"5\" fill=\"" + colour + "\"/>", refX = "5"; break;
         default:
             // An open arrow: two strokes as wide as the line.
-            body = "<path d=\"M1 1L9 5L1 9\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" + Num(10 / length) +
+            body = "<path d=\"M1 1L9 5L1 9\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" + Num(10 * stroke / length) +
                    "\" stroke-linejoin=\"round\"/>";
             refX = "9";
             break;
     }
-    const std::string attrs = " viewBox=\"0 0 10 10\" markerUnits=\"strokeWidth\" markerWidth=\"" + Num(length) + "\" markerHeight=\"" +
+    const std::string attrs = " viewBox=\"0 0 10 10\" markerUnits=\"userSpaceOnUse\" preserveAspectRatio=\"none\" markerWidth=\"" + Num(length) + "\" markerHeight=\"" +
                               Num(width) + "\" refX=\"" + refX + "\" refY=\"5\" orient=\"auto-start-reverse\"" +
                               opacity("opacity", line.alpha);
     return defs.define("marker", attrs, body);
@@ -213,7 +220,7 @@ std::string marker(const LineEnd& end, const Line& line, Defs& defs) {
 
 std::string strokeAttributes(const Line& line, double pxPerPoint) {
     if (!line.visible) return " stroke=\"none\"";
-    const double width = std::max(0.75, std::min(100.0, (std::isfinite(line.width) ? line.width : 0.75) * pxPerPoint));
+    const double width = strokeWidth(line, pxPerPoint);
     std::string s = " stroke=\"" + Hex(line.color) + "\" stroke-width=\"" + Num(width) + "\"" + opacity("stroke-opacity", line.alpha);
     static const char* const kDashes[] = {"", "4 3", "1 3", "4 3 1 3", "8 3", "8 3 1 3", "8 3 1 3 1 3", "3 1", "1 1", "3 1 1 1", "3 1 1 1 1 1"};
     const int dash = std::max(0, std::min(10, static_cast<int>(line.dash)));
@@ -273,8 +280,8 @@ Drawing DrawShape(const ShapeLook& look, const Frame& frame, double pxPerPoint, 
     std::string fillExtra;
     const std::string fillPaint = paint(look.fill, w, h, defs, href, fillExtra);
     const std::string stroke = strokeAttributes(look.line, pxPerPoint);
-    const std::string head = look.line.visible ? marker(look.line.head, look.line, defs) : std::string();
-    const std::string tail = look.line.visible ? marker(look.line.tail, look.line, defs) : std::string();
+    const std::string head = look.line.visible ? marker(look.line.head, look.line, pxPerPoint, defs) : std::string();
+    const std::string tail = look.line.visible ? marker(look.line.tail, look.line, pxPerPoint, defs) : std::string();
 
     std::string body;
     for (const TracedPath& p : traced.paths) {

@@ -162,6 +162,23 @@ TEST(RenderTest, WordDrawingGroupsKeepTheirShapesAndTheirLook) {
     EXPECT_GT(p[3].count, 0.85 * 400 * 40 * 16 / 9);
 }
 
+TEST(RenderTest, LegacyWordDrawingsKeepTheirShapesAndTheirLook) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(run(python() + " '" + std::string(TESSARO_TEST_DATA) + "/make_shapes_document.py' '" + dir.file("shapes.docx") + "' '" +
+                    dir.file("vml.docx") + "'"));
+    ASSERT_TRUE(run("'" + std::string(TESSARO_CLI) + "' -q '" + dir.file("vml.docx") + "' '" + dir.file("out/index.html") + "'"));
+    const std::vector<Patch> p = patches(dir.file("out/index.html"), 900, 700, {"#9BBB59", "#C0504D", "#4F81BD", "#000000"});
+    if (p.empty()) GTEST_SKIP() << "Chromium or PIL is missing";
+    ASSERT_EQ(4u, p.size());
+    EXPECT_NEAR(0.5, p[0].filled(), 0.06);   // a triangle of its own path
+    EXPECT_NEAR(0.785, p[1].filled(), 0.05); // an oval
+    EXPECT_GT(p[2].filled(), 0.9);           // a box, its outline a shade darker
+    EXPECT_GT(p[0].left, p[1].right);        // side by side, in the group's places
+    EXPECT_GT(p[1].left, p[2].right);
+    // The text box without outline: black, its words white on it.
+    EXPECT_GT(p[3].count, 0.85 * 300 * 40 * 16 / 9);
+}
+
 TEST(RenderTest, PicturesKeepTheirCutColoursAndProportions) {
     testsupport::TempDir dir;
     ASSERT_TRUE(run(python() + " '" + std::string(TESSARO_TEST_DATA) + "/make_picture_files.py' '" + dir.path() + "'"));

@@ -288,14 +288,13 @@ void BodyReader::beginTextBox() {
 }
 
 void BodyReader::beginCanvas(const DrawingShapes& shapes) {
-    (void)shapes;
     if (m_outerStates.size() >= kMaxNesting) {
         ++m_skip;
         return;
     }
-    auto properties = std::make_unique<intermediate::odf::TextBoxProperties>(
-        static_cast<int>(std::min<long long>(m_drawing.cx / 12700, 20000)), static_cast<int>(std::min<long long>(m_drawing.cy / 12700, 20000)),
-        0xFFFFFF);
+    auto points = [](double v) { return static_cast<int>(std::isfinite(v) ? std::max(0.0, std::min(v, 20000.0)) : 0); };
+    auto properties =
+        std::make_unique<intermediate::odf::TextBoxProperties>(points(shapes.canvasWidth()), points(shapes.canvasHeight()), 0xFFFFFF);
     properties->canvas = true;
     auto& canvas = objectRun().addTextBox(std::move(properties));
     m_state.newRun = true;
@@ -316,6 +315,8 @@ void BodyReader::shapeEnded(DrawingShapes& shapes) {
     shapes.apply(*properties);
     if (!shape.placed && properties->width == 0) properties->width = static_cast<int>(std::min<long long>(m_drawing.cx / 12700, 20000));
     if (!shape.placed && properties->height == 0) properties->height = static_cast<int>(std::min<long long>(m_drawing.cy / 12700, 20000));
+    // Nothing of no size shows (a line has one side).
+    if (properties->width == 0 && properties->height == 0) return;
     objectRun().addTextBox(std::move(properties));
     m_state.newRun = true;
 }
@@ -559,7 +560,8 @@ void BodyReader::startElement(const char* name, const char** atts) {
     } else if (Is(name, "drawing") || Is(name, "pict") || Is(name, "object")) {
         m_drawing = Drawing();
         m_drawing.active = true;
-        if (Is(name, "drawing") && m_shapes.size() < kMaxNesting) m_shapes.push_back(std::make_unique<DrawingShapes>(&m_context.theme));
+        if (!Is(name, "object") && m_shapes.size() < kMaxNesting)
+            m_shapes.push_back(std::make_unique<DrawingShapes>(&m_context.theme, Is(name, "pict") ? &m_vmlTypes : nullptr));
     } else if (m_drawing.active && Is(name, "extent")) {
         m_drawing.cx = std::max(0, IntAttribute(atts, "cx", 0));
         m_drawing.cy = std::max(0, IntAttribute(atts, "cy", 0));
@@ -745,7 +747,7 @@ void BodyReader::endElement(const char* name) {
         m_state.newRun = true;
     } else if (Is(name, "drawing") || Is(name, "pict") || Is(name, "object")) {
         std::unique_ptr<DrawingShapes> shapes;
-        if (Is(name, "drawing") && !m_shapes.empty()) shapes = std::move(m_shapes.back()), m_shapes.pop_back();
+        if (!Is(name, "object") && !m_shapes.empty()) shapes = std::move(m_shapes.back()), m_shapes.pop_back();
         finishDrawing(shapes.get());
     } else if (Is(name, "txbxContent")) {
         endTextBox();

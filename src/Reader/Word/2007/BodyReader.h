@@ -118,6 +118,7 @@ private:
     Drawing m_drawing;
     // The shapes of the drawings open now, innermost last.
     std::vector<std::unique_ptr<DrawingShapes>> m_shapes;
+    VmlShapeTypes m_vmlTypes;
     TextMode m_textMode = eNone;
     bool m_preserve = false;
     std::wstring m_textBuffer;

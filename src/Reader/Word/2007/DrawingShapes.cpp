@@ -6,6 +6,7 @@
 
 #include "Intermediate/src/odf/TextProperties.h"
 #include "Reader/common/DrawingMLShape.h"
+#include "Reader/common/XmlEvents.h"
 #include "Reader/common/XmlShorthands.h"
 
 namespace reader {
@@ -38,19 +39,46 @@ DOMNode* themeEntry(const std::vector<DOMNode*>& list, double idx) {
 
 }  // namespace
 
-DrawingShapes::DrawingShapes(const reader::common::Theme* theme) : m_colors(theme, {}) {}
+DrawingShapes::DrawingShapes(const reader::common::Theme* theme, VmlShapeTypes* vmlTypes)
+    : m_colors(theme, {}), m_vmlTypes(vmlTypes) {}
+
+namespace {
+
+bool vmlShapeElement(const char* n) {
+    return std::strcmp(n, "shape") == 0 || std::strcmp(n, "rect") == 0 || std::strcmp(n, "roundrect") == 0 || std::strcmp(n, "oval") == 0 ||
+           std::strcmp(n, "line") == 0 || std::strcmp(n, "polyline") == 0;
+}
+
+// Two numbers as VML pairs them ("21600,21600", "-5,10"); the fallbacks
+// where one is missing.
+void pair(const char* text, double& a, double& b) {
+    if (text == nullptr) return;
+    char* end = nullptr;
+    const double x = std::strtod(text, &end);
+    if (end != text && std::isfinite(x)) a = x;
+    if (*end == ',') {
+        const char* second = end + 1;
+        const double y = std::strtod(second, &end);
+        if (end != second && std::isfinite(y)) b = y;
+    }
+}
+
+}  // namespace
 
 DrawingShapes::Event DrawingShapes::start(const char* name, const char** attributes) {
     m_justCaptured = false;
+    ++m_depth;
     if (m_capture.active()) {
         m_capture.start(name, attributes);
         return eNothing;
     }
     const char* n = local(name);
+    if (m_vmlTypes != nullptr) return vmlStart(n, attributes);
     if ((std::strcmp(n, "wgp") == 0 || std::strcmp(n, "wpc") == 0) && !m_canvas) {
         m_canvas = true;
         m_groupDepth = 1;
         m_spaces.assign(1, Space());
+        m_canvasWidth = m_cx / kEmuPerPoint, m_canvasHeight = m_cy / kEmuPerPoint;
         return eCanvasBegins;
     }
     if (m_canvas && !m_inShape && std::strcmp(n, "grpSp") == 0) {
@@ -75,6 +103,8 @@ DrawingShapes::Event DrawingShapes::start(const char* name, const char** attribu
 
 DrawingShapes::Event DrawingShapes::end(const char* name) {
     m_justCaptured = false;
+    --m_depth;
+    if (m_vmlTypes != nullptr) return vmlEnd(local(name));
     if (m_capture.active()) {
         m_justCaptured = true;
         if (!m_capture.end(name)) return eNothing;
@@ -133,6 +163,127 @@ DrawingShapes::Event DrawingShapes::end(const char* name) {
         return eCanvasEnds;
     }
     return eNothing;
+}
+
+DrawingShapes::Event DrawingShapes::vmlStart(const char* n, const char** a) {
+    if (std::strcmp(n, "shapetype") == 0) {
+        const char* id = reader::common::XmlAttribute(a, "id");
+        if (id == nullptr || m_vmlTypes->size() >= 4096) return eNothing;
+        reader::common::VmlShapeType& type = (*m_vmlTypes)[id];
+        const char* spt = reader::common::XmlAttribute(a, "spt");
+        type.spt = spt != nullptr ? static_cast<unsigned>(std::strtoul(spt, nullptr, 10)) : 0;
+        const char* path = reader::common::XmlAttribute(a, "path");
+        type.path = path != nullptr ? path : "";
+        const char* size = reader::common::XmlAttribute(a, "coordsize");
+        type.coordsize = size != nullptr ? size : "";
+        return eNothing;
+    }
+    if (std::strcmp(n, "group") == 0 && !m_inShape) {
+        // A group's children count in its coordinate size from its origin.
+        double cw = 1000, ch = 1000, ox = 0, oy = 0;
+        pair(reader::common::XmlAttribute(a, "coordsize"), cw, ch);
+        pair(reader::common::XmlAttribute(a, "coordorigin"), ox, oy);
+        const char* style = reader::common::XmlAttribute(a, "style");
+        if (!m_canvas) {
+            vmlPlace(a);
+            Space s;
+            s.sx = cw != 0 ? m_shape.width / cw : 1, s.sy = ch != 0 ? m_shape.height / ch : 1;
+            s.ox = -ox * s.sx, s.oy = -oy * s.sy;
+            m_spaces.assign(1, s);
+            m_canvas = true;
+            m_vmlGroups = 1;
+            m_canvasWidth = m_shape.width, m_canvasHeight = m_shape.height;
+            return eCanvasBegins;
+        }
+        // A nested group lies in its parent's coordinates.
+        const Space parent = m_spaces.empty() ? Space() : m_spaces.back();
+        auto length = [style](const char* property) {
+            return reader::common::VmlLength(reader::common::VmlStyleValue(style, property).c_str(), 0);
+        };
+        const double left = length("left"), top = length("top"), width = length("width"), height = length("height");
+        Space s;
+        s.sx = parent.sx * (cw != 0 ? width / cw : 1), s.sy = parent.sy * (ch != 0 ? height / ch : 1);
+        s.ox = parent.sx * left + parent.ox - ox * s.sx, s.oy = parent.sy * top + parent.oy - oy * s.sy;
+        m_spaces.push_back(s);
+        ++m_vmlGroups;
+        return eNothing;
+    }
+    if (vmlShapeElement(n) && !m_inShape) {
+        m_inShape = true;
+        m_vml = true;
+        m_shapeDepth = m_depth;
+        m_shape = Shape();
+        const reader::common::VmlShapeType* type = nullptr;
+        if (const char* ref = reader::common::XmlAttribute(a, "type")) {
+            const VmlShapeTypes::const_iterator it = m_vmlTypes->find(ref[0] == '#' ? ref + 1 : ref);
+            if (it != m_vmlTypes->end()) type = &it->second;
+        }
+        m_shape.look = std::make_shared<::common::drawing::ShapeLook>(reader::common::VmlLook(n, a, type));
+        vmlPlace(a);
+        if (std::strcmp(n, "line") == 0) {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            pair(reader::common::XmlAttribute(a, "from"), x1, y1);
+            pair(reader::common::XmlAttribute(a, "to"), x2, y2);
+            const Space s = m_canvas && !m_spaces.empty() ? m_spaces.back() : Space();
+            m_shape.left = std::min(x1, x2) * s.sx + s.ox, m_shape.top = std::min(y1, y2) * s.sy + s.oy;
+            m_shape.width = std::fabs(x2 - x1) * s.sx, m_shape.height = std::fabs(y2 - y1) * s.sy;
+            m_shape.flipH = x2 < x1, m_shape.flipV = y2 < y1;
+        }
+        return eNothing;
+    }
+    if (!m_inShape || !m_vml) return eNothing;
+    if (std::strcmp(n, "fill") == 0) reader::common::VmlFillChild(a, *m_shape.look);
+    else if (std::strcmp(n, "stroke") == 0) reader::common::VmlStrokeChild(a, *m_shape.look);
+    else if (std::strcmp(n, "textbox") == 0) {
+        // "left,top,right,bottom" insets.
+        if (const char* inset = reader::common::XmlAttribute(a, "inset")) {
+            const char* p = inset;
+            for (int side = 0; side < 4 && p != nullptr; ++side) {
+                const char* comma = std::strchr(p, ',');
+                const std::string part = comma != nullptr ? std::string(p, comma) : std::string(p);
+                if (!part.empty()) m_shape.insets[side] = std::max(0.0, std::min(200.0, reader::common::VmlLength(part.c_str(), 0, true)));
+                p = comma != nullptr ? comma + 1 : nullptr;
+            }
+        }
+    }
+    return eNothing;
+}
+
+DrawingShapes::Event DrawingShapes::vmlEnd(const char* n) {
+    if (m_inShape && m_vml && m_depth + 1 == m_shapeDepth && vmlShapeElement(n)) {
+        m_inShape = false;
+        m_vml = false;
+        return eShapeEnds;
+    }
+    if (std::strcmp(n, "group") == 0 && m_canvas && m_vmlGroups > 0) {
+        if (--m_vmlGroups == 0) {
+            m_canvas = false;
+            m_spaces.clear();
+            return eCanvasEnds;
+        }
+        if (m_spaces.size() > 1) m_spaces.pop_back();
+    }
+    return eNothing;
+}
+
+void DrawingShapes::vmlPlace(const char** a) {
+    const char* style = reader::common::XmlAttribute(a, "style");
+    // In a group, bare numbers are the group's coordinates; outside, points.
+    auto length = [style](const char* property) {
+        return reader::common::VmlLength(reader::common::VmlStyleValue(style, property).c_str(), 0);
+    };
+    const Space s = m_canvas && !m_spaces.empty() ? m_spaces.back() : Space();
+    if (m_canvas) {
+        m_shape.left = length("left") * s.sx + s.ox, m_shape.top = length("top") * s.sy + s.oy;
+        m_shape.width = std::max(0.0, length("width") * s.sx), m_shape.height = std::max(0.0, length("height") * s.sy);
+    } else {
+        m_shape.width = std::max(0.0, length("width")), m_shape.height = std::max(0.0, length("height"));
+    }
+    m_shape.rotation = length("rotation");
+    const std::string flip = reader::common::VmlStyleValue(style, "flip");
+    m_shape.flipH = flip.find('x') != std::string::npos;
+    m_shape.flipV = flip.find('y') != std::string::npos;
+    m_shape.placed = m_canvas;
 }
 
 void DrawingShapes::groupProperties(DOMNode* grpSpPr) {

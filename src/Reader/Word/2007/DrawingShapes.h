@@ -6,6 +6,7 @@
 
 #include "Common/drawing/ShapeLook.h"
 #include "Reader/common/DrawingColors.h"
+#include "Reader/common/VmlShape.h"
 #include "Reader/common/XmlCapture.h"
 
 namespace intermediate {
@@ -17,11 +18,16 @@ class TextBoxProperties;
 namespace reader {
 namespace word2007 {
 
-// Follows the shapes of one drawing as its elements stream by: groups and
-// canvases with their coordinate spaces, each shape's place and look.
+// The legacy shape types a document defines, by id, for the shapes after.
+typedef std::map<std::string, reader::common::VmlShapeType> VmlShapeTypes;
+
+// Follows the shapes of one drawing (DrawingML or legacy VML) as its
+// elements stream by: groups and canvases with their coordinate spaces,
+// each shape's place and look.
 class DrawingShapes {
 public:
-    explicit DrawingShapes(const reader::common::Theme* theme);
+    // A legacy drawing (w:pict) comes with the document's shape types.
+    DrawingShapes(const reader::common::Theme* theme, VmlShapeTypes* vmlTypes = nullptr);
 
     enum Event { eNothing, eCanvasBegins, eCanvasEnds, eShapeEnds };
     // Elements inside the drawing; the properties the shapes need are kept
@@ -32,6 +38,9 @@ public:
 
     void setExtent(long long cx, long long cy) { m_cx = cx, m_cy = cy; }
     bool inCanvas() const { return m_canvas; }
+    // The canvas's size in points.
+    double canvasWidth() const { return m_canvasWidth; }
+    double canvasHeight() const { return m_canvasHeight; }
     bool inShape() const { return m_inShape; }
 
     struct Shape {
@@ -57,6 +66,10 @@ private:
     };
     void groupProperties(expatc::DOMNode* grpSpPr);
     void shapeProperties();
+    Event vmlStart(const char* local, const char** attributes);
+    Event vmlEnd(const char* local);
+    // A VML element's box (style left, top, width, height) in the canvas.
+    void vmlPlace(const char** attributes);
 
     reader::common::ColorResolver m_colors;
     reader::common::XmlCapture m_capture;
@@ -64,11 +77,15 @@ private:
     bool m_justCaptured = false;
     std::vector<Space> m_spaces;
     long long m_cx = 0, m_cy = 0;
+    double m_canvasWidth = 0, m_canvasHeight = 0;
     bool m_canvas = false, m_inShape = false;
     int m_groupDepth = 0;
     Shape m_shape;
     std::unique_ptr<expatc::DOMDocument> m_spPr, m_style, m_bodyPr;
     std::wstring m_pictureId;
+    VmlShapeTypes* m_vmlTypes;
+    bool m_vml = false;        // the shape is a VML one
+    int m_depth = 0, m_shapeDepth = 0, m_vmlGroups = 0;
     std::shared_ptr<::common::drawing::PictureLook> m_pictureLook;
 };
 

@@ -1,6 +1,7 @@
 // Draws the fuzzer's bytes as a shape: the first byte picks how they are
 // read (DrawingML shape properties, a drawing property table with a
-// freeform, or a preset with adjust values), the rest is the shape.
+// freeform, a preset with adjust values, or a legacy VML path), the rest
+// is the shape.
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "Output/ShapeSvg.h"
 #include "Reader/common/DrawingMLShape.h"
 #include "Reader/common/Mso/EscherLook.h"
+#include "Reader/common/VmlShape.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ void draw(const common::drawing::ShapeLook& look, double w, double h) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
-    const int mode = data[0] % 3;
+    const int mode = data[0] % 4;
     const double w = data[1] * 4.0, h = data[2] * 4.0;
     const std::string rest(reinterpret_cast<const char*>(data) + 3, size - 3);
     common::drawing::ShapeLook look;
@@ -55,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         look.custom = reader::escher::ReadFreeform(properties, truncated);
         reader::escher::LookDefaults defaults;
         look.fill = reader::escher::ReadFill(properties, defaults);
+    } else if (mode == 3) {
+        bool truncated = false;
+        look.custom = reader::common::VmlPath(rest, data[1], data[2], truncated);
+        const char* attributes[] = {"points", rest.c_str(), nullptr};
+        reader::common::VmlLook("polyline", attributes, nullptr);
     } else {
         // A preset's name up to the first NUL, then adjust values.
         const std::size_t end = rest.find('\0');

@@ -241,7 +241,7 @@ std::shared_ptr<IPPTextStyle> SlideBuilder::runStyle(const FormatChain& c, unsig
 escher::LookDefaults SlideBuilder::lookDefaults() const {
     escher::LookDefaults d;
     const int* scheme = m_scheme;
-    d.color = [scheme](std::uint32_t stored) { return static_cast<unsigned>(drawingColor(stored, scheme)) & 0xFFFFFFu; };
+    d.color = [scheme](std::uint32_t stored) { return drawingColor(stored, scheme); };
     d.fillColor = static_cast<unsigned>(m_scheme[4]) & 0xFFFFFFu;
     d.lineColor = static_cast<unsigned>(m_scheme[1]) & 0xFFFFFFu;
     return d;

@@ -14,6 +14,7 @@
 #include "Common/PropertySet.h"
 #include "Reader/common/FieldInstruction.h"
 #include "Reader/common/Mso/Escher.h"
+#include "Reader/common/Mso/EscherLook.h"
 
 namespace reader {
 namespace word97_2003 {
@@ -768,20 +769,68 @@ void ContentBuilder::drawnObject(TextParagraph& paragraph, std::uint32_t cp,
         objectRun(paragraph, props).addPicture(std::move(picture));
         return;
     }
+    auto box = std::make_unique<intermediate::odf::TextBoxProperties>(static_cast<int>(width / 20), static_cast<int>(height / 20), 0xFFFFFF);
+    if (shape->isGroup()) {
+        // A group is a canvas of its shapes, each at its place.
+        box->canvas = true;
+        auto& canvas = objectRun(paragraph, props).addTextBox(std::move(box));
+        m_newRun = true;
+        escher::GroupRect frame;
+        shape->getEscherCoord(frame);
+        const double sx = frame.right > frame.left ? width / 20 / (double(frame.right) - frame.left) : 1;
+        const double sy = frame.bottom > frame.top ? height / 20 / (double(frame.bottom) - frame.top) : 1;
+        TextParagraph& inside = canvas.units().addParagraph();
+        for (const escher::MsofbtSpContainer* child : m_doc.children(shape)) {
+            const escher::MsofbtClientAnchor* a = child->GetChildAnchor();
+            if (a == nullptr || child->isGroup()) continue;
+            auto placed = std::make_unique<intermediate::odf::TextBoxProperties>();
+            const std::int32_t l = static_cast<std::int32_t>(a->left), t = static_cast<std::int32_t>(a->top);
+            const std::int32_t r = static_cast<std::int32_t>(a->right), b = static_cast<std::int32_t>(a->bottom);
+            placed->placed = true;
+            placed->left = (std::min(l, r) - double(frame.left)) * sx, placed->top = (std::min(t, b) - double(frame.top)) * sy;
+            placed->width = static_cast<int>(std::min(20000.0, std::fabs(double(r) - l) * sx));
+            placed->height = static_cast<int>(std::min(20000.0, std::fabs(double(b) - t) * sy));
+            shapeBox(inside, props, *child, std::move(placed));
+        }
+        return;
+    }
+    shapeBox(paragraph, props, *shape, std::move(box));
+}
+
+// A drawn shape: its text box's story inside, drawn as its properties say;
+// a shape without text only when it shows something.
+void ContentBuilder::shapeBox(TextParagraph& paragraph, const std::shared_ptr<TextCharacterProperties>& props,
+                              const escher::MsofbtSpContainer& shape, std::unique_ptr<intermediate::odf::TextBoxProperties> box) {
+    escher::LookDefaults defaults;
+    defaults.filled = shape.shapeType != 20;
+    bool truncated = false;
+    auto look = std::make_shared<::common::drawing::ShapeLook>(escher::ReadLook(shape, defaults, &truncated));
+    if (truncated) TSRO_LOG_WARNING("A freeform's outline was longer than a shape may be; it was cut short");
+    escher::_FOPTE p;
+    if (shape.GetProperty(4, p)) box->rotation = static_cast<std::int32_t>(p.value) / 65536.0;
+    box->flipH = (shape.shapeFlags & 0x40) != 0;
+    box->flipV = (shape.shapeFlags & 0x80) != 0;
+    // Text insets in EMU.
+    for (int side = 0; side < 4; ++side)
+        if (shape.GetProperty(0x0081 + side, p)) box->insets[side] = std::min(200.0, p.value / 12700.0);
+    box->look = look;
     escher::_FOPTE textId;
-    if (shape->GetProperty(0x0080, textId) && m_textBoxes.count() > 0) {
+    if (shape.GetProperty(0x0080, textId) && m_textBoxes.count() > 0) {
         const std::size_t index = (textId.value >> 16) == 0 ? 0 : (textId.value >> 16) - 1;
         if (index >= m_textBoxes.count()) return;
         if (m_textBoxUsed.size() < m_textBoxes.count()) m_textBoxUsed.resize(m_textBoxes.count());
         if (m_textBoxUsed[index]) return;
         m_textBoxUsed[index] = true;
         Story story{m_textBoxBase + m_textBoxes.position(index), m_textBoxBase + m_textBoxes.position(index + 1)};
-        auto box = std::make_unique<intermediate::odf::TextBoxProperties>(
-            static_cast<int>(width / 20), static_cast<int>(height / 20), 0xFFFFFF);
         auto& textBox = objectRun(paragraph, props).addTextBox(std::move(box));
         m_newRun = true;
         buildStory(textBox.units(), story);
+        return;
     }
+    if (!look->fill.visible() && !look->line.visible) return;
+    if (box->width <= 0 && box->height <= 0) return;
+    objectRun(paragraph, props).addTextBox(std::move(box));
+    m_newRun = true;
 }
 
 void ContentBuilder::noteReference(TextRun& run, std::uint32_t cp) {

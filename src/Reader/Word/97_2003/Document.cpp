@@ -282,6 +282,15 @@ const escher::MsofbtSpContainer* Document::shape(long id) const {
     return it == m_shapes.end() ? nullptr : it->second;
 }
 
+std::vector<const escher::MsofbtSpContainer*> Document::children(const escher::MsofbtSpContainer* group) const {
+    std::vector<const escher::MsofbtSpContainer*> out;
+    if (group == nullptr || !m_drawings) return out;
+    for (auto d = m_drawings->Begin(); d != m_drawings->End(); ++d)
+        for (auto shape = (*d)->Begin(); shape != (*d)->End(); ++shape)
+            if ((*shape)->groupShape == group && shape->get() != group) out.push_back(shape->get());
+    return out;
+}
+
 std::wstring MainText(const Document& document, std::size_t maxCharacters) {
     const std::wstring& all = document.text();
     const std::size_t end = std::min<std::size_t>(all.size(), static_cast<std::size_t>(std::max(0, document.fib().ccpText)));

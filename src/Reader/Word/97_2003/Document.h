@@ -48,6 +48,8 @@ public:
     const escher::MsoDispatcher* drawings() const { return m_drawings.get(); }
     // The shape with the given id in the document's drawings, or null.
     const escher::MsofbtSpContainer* shape(long id) const;
+    // The shapes a group holds directly, in the drawing's order.
+    std::vector<const escher::MsofbtSpContainer*> children(const escher::MsofbtSpContainer* group) const;
     unsigned codePage() const { return m_codePage; }
 
 private:

@@ -96,16 +96,24 @@ LineEnd lineEnd(const PropertyMap& p, unsigned kind, unsigned width, unsigned le
 
 std::string num(long long v) { return std::to_string(v); }
 
+unsigned resolve(const LookDefaults& d, std::uint32_t stored, unsigned fallback) {
+    if (d.color) {
+        const int c = d.color(stored);
+        return c >= 0 ? static_cast<unsigned>(c) & 0xFFFFFFu : fallback;
+    }
+    if ((stored >> 24) != 0) return fallback;  // a scheme or system colour
+    return ((stored & 0xFF) << 16) | (stored & 0xFF00) | ((stored >> 16) & 0xFF);
+}
+
 }  // namespace
 
 Fill ReadFill(const PropertyMap& p, const LookDefaults& d) {
     Fill f;
     if (!flagOf(p, kFillBooleans, 4, d.filled)) return f;
-    auto colour = [&d](std::uint32_t stored) { return d.color ? d.color(stored) : stored & 0xFFFFFF; };
     std::uint32_t stored = 0;
-    const unsigned fore = get(p, kFillColor, stored) ? colour(stored) : d.fillColor;
+    const unsigned fore = get(p, kFillColor, stored) ? resolve(d, stored, d.fillColor) : d.fillColor;
     const double foreAlpha = fraction(valueOr(p, kFillOpacity, 65536));
-    const unsigned back = get(p, kFillBackColor, stored) ? colour(stored) : 0xFFFFFF;
+    const unsigned back = get(p, kFillBackColor, stored) ? resolve(d, stored, 0xFFFFFF) : 0xFFFFFF;
     const double backAlpha = fraction(valueOr(p, kFillBackOpacity, 65536));
     const std::uint32_t type = valueOr(p, kFillType, 0);
     if (type == 0 || type > 8 || type == 2 || type == 3) return Fill::Solid(fore, foreAlpha);
@@ -124,7 +132,7 @@ Fill ReadFill(const PropertyMap& p, const LookDefaults& d) {
     if (arrayOf(p, kFillShadeColors, shades) && shades.size >= 8 && shades.count >= 2) {
         for (std::size_t i = 0; i < shades.count && i < 64; ++i) {
             const std::size_t at = 6 + i * shades.size;
-            f.stops.push_back(::common::drawing::ColorStop{fraction(shades.u32(at + 4)), colour(shades.u32(at)), 1});
+            f.stops.push_back(::common::drawing::ColorStop{fraction(shades.u32(at + 4)), resolve(d, shades.u32(at), fore), 1});
         }
     } else {
         ::common::drawing::ColorStop ends{0, back, backAlpha}, mark{1, fore, foreAlpha};
@@ -157,7 +165,7 @@ Fill ReadFill(const PropertyMap& p, const LookDefaults& d) {
     for (int side = 0; side < 4; ++side)
         look.crop[side] = std::max(-10.0, std::min(1.0, static_cast<std::int32_t>(valueOr(p, sides[side], 0)) / kFixed));
     std::uint32_t v = 0;
-    if (get(p, kPictureTransparent, v)) look.transparent = static_cast<int>(d.color ? d.color(v) : v & 0xFFFFFF);
+    if (get(p, kPictureTransparent, v) && (d.color || (v >> 24) == 0)) look.transparent = static_cast<int>(resolve(d, v, 0));
     // Contrast is a factor (1 unchanged), brightness a shift of up to a half
     // of the range either way.
     const double factor = valueOr(p, kPictureContrast, 65536) / kFixed;
@@ -276,9 +284,8 @@ std::shared_ptr<GeometryDef> ReadFreeform(const PropertyMap& p, bool& truncated)
 
     Line& line = look.line;
     line.visible = flagOf(p, kLineBooleans, 3, d.lined);
-    auto colour = [&d](std::uint32_t stored) { return d.color ? d.color(stored) : stored & 0xFFFFFF; };
     std::uint32_t v = 0;
-    line.color = get(p, kLineColor, v) ? colour(v) : d.lineColor;
+    line.color = get(p, kLineColor, v) ? resolve(d, v, d.lineColor) : d.lineColor;
     line.alpha = fraction(valueOr(p, kLineOpacity, 65536));
     if (get(p, kLineWidth, v)) line.width = std::min(v / kEmuPerPoint, 1000.0);
     static const Line::Dash kDashes[] = {Line::eSolid, Line::eSysDash, Line::eSysDot, Line::eSysDashDot, Line::eSysDashDotDot,
@@ -293,7 +300,7 @@ std::shared_ptr<GeometryDef> ReadFreeform(const PropertyMap& p, bool& truncated)
 
     if (flagOf(p, kShadowBooleans, 1, false)) {
         look.shadow.visible = true;
-        look.shadow.color = get(p, kShadowColor, v) ? colour(v) : 0x808080;
+        look.shadow.color = get(p, kShadowColor, v) ? resolve(d, v, 0x808080) : 0x808080;
         look.shadow.alpha = fraction(valueOr(p, kShadowOpacity, 65536));
         look.shadow.dx = static_cast<std::int32_t>(valueOr(p, kShadowOffsetX, 25400)) / kEmuPerPoint;
         look.shadow.dy = static_cast<std::int32_t>(valueOr(p, kShadowOffsetY, 25400)) / kEmuPerPoint;

@@ -11,10 +11,12 @@ namespace reader {
 namespace escher {
 
 // What a family's drawing gives a shape's look: its stored colours
-// resolved (scheme and system references) and the fill and line a shape
-// has when its properties do not say.
+// resolved (scheme and system references; -1 for one it cannot tell) and
+// the fill and line a shape has when its properties do not say. Without a
+// resolver, colours are read as stored (blue, green, red) and references
+// count as the defaults.
 struct LookDefaults {
-    std::function<unsigned(std::uint32_t stored)> color;
+    std::function<int(std::uint32_t stored)> color;
     unsigned fillColor = 0xFFFFFF, lineColor = 0;
     bool filled = true, lined = true;
 };

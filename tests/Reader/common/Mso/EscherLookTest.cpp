@@ -36,7 +36,7 @@ void setArray(PropertyMap& p, unsigned id, std::uint16_t count, std::uint16_t el
 
 reader::escher::LookDefaults defaults() {
     reader::escher::LookDefaults d;
-    d.color = [](std::uint32_t stored) { return stored & 0xFFFFFF; };
+    d.color = [](std::uint32_t stored) { return static_cast<int>(stored & 0xFFFFFF); };
     d.fillColor = 0x123456;
     return d;
 }
@@ -99,6 +99,18 @@ TEST(EscherLookTest, FillsFromProperties) {
     EXPECT_EQ(Fill::eCircle, f.gradient);
     EXPECT_DOUBLE_EQ(0.5, f.focus[0]);
     EXPECT_DOUBLE_EQ(0.5, f.focus[2]);
+}
+
+TEST(EscherLookTest, ColoursWithoutAResolverAreReadAsStored) {
+    PropertyMap p;
+    set(p, 385, 0x00336699);  // blue, green, red
+    set(p, 448, 0x08000041);  // a system colour: the default stands
+    reader::escher::LookDefaults d;
+    d.fillColor = 0xABCDEF;
+    d.lineColor = 0x010203;
+    EXPECT_EQ(0x996633u, reader::escher::ReadFill(p, d).color);
+    set(p, 385, 0x08000040);
+    EXPECT_EQ(0xABCDEFu, reader::escher::ReadFill(p, d).color);
 }
 
 TEST(EscherLookTest, PictureLooks) {

@@ -22,6 +22,7 @@
 #include "Output/ChartTable.h"
 #include "Output/FontFallback.h"
 #include "Output/HtmlEscape.h"
+#include "Output/ShapeSvg.h"
 #include "Output/OutputFiles.h"
 #include "Output/OutputNames.h"
 #include "Output/PictureStore.h"
@@ -720,6 +721,7 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
     };
     listObjects(table->BeginComboBox(), table->EndComboBox(), true);
     listObjects(table->BeginListBox(), table->EndListBox(), false);
+    output::svg::Defs defs;
     for (ITable::TextBoxIterator it = table->BeginTextBox(); it != table->EndTextBox(); ++it) {
         const ::common::ITextBox* tb = *it;
         // Where its anchor says, offsets into the cells included.
@@ -740,6 +742,20 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
             if (runs.empty() || run.firstChar > runs.back().first) runs.emplace_back(run.firstChar, run.fontIndex);
         }
         const std::string html = runsHtml(tb->GetText(), runs, 2);
+        if (const ::common::drawing::ShapeLook* look = tb->GetLook()) {
+            // Drawn as the sheet says, its text over it in its text area.
+            output::svg::Frame frame;
+            frame.left = x, frame.top = y, frame.width = w, frame.height = h;
+            frame.zIndex = 10;
+            const output::svg::Drawing d = output::svg::DrawShape(*look, frame, 96.0 / 72.0, defs, nullptr);
+            doc << d.html;
+            if (!html.empty())
+                doc << "<div class=\"tsro-shape-text\" style=\"position:absolute;z-index:10;left:" << output::svg::Num(d.textLeft)
+                    << "px;top:" << output::svg::Num(d.textTop) << "px;width:" << output::svg::Num(d.textWidth) << "px;height:"
+                    << output::svg::Num(d.textHeight) << "px;padding:2px 4px;box-sizing:border-box;white-space:normal\">"
+                    << html << "</div>\n";
+            continue;
+        }
         doc << "<div style=\"position:absolute; z-index: 10; background-color: white; top:" << std::to_string(y) << "px; left:"
             << std::to_string(x) << "px\"><table border=\"1\" cellpadding=\"0\" cellspacing=\"0\"><tr><td height=\""
             << std::to_string(h) << "\" width=\"" << std::to_string(w) << "\" style=\"white-space:normal; background-color:White\">"

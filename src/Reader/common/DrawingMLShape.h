@@ -7,6 +7,7 @@
 
 #include "Common/drawing/ShapeLook.h"
 #include "Common/xml/DOM.h"
+#include "Reader/common/DrawingColors.h"
 
 namespace reader {
 namespace common {
@@ -37,6 +38,16 @@ bool ReadShadow(expatc::DOMNode* effectList, const LookContext& context, ::commo
 // or a:custGeom. False when it states none. truncated is set when a
 // custom geometry was longer than a shape may be.
 bool ReadGeometry(expatc::DOMNode* properties, ::common::drawing::ShapeLook& out, bool* truncated = nullptr);
+
+// The look of a shape that inherits from nothing but its style: its
+// properties (spPr) over the theme's styles its style element names. A
+// picture fill is left to the caller (none here).
+::common::drawing::ShapeLook ReadShapeLook(expatc::DOMNode* spPr, expatc::DOMNode* style, const ColorResolver& colors);
+// The same for a shape element, its spPr and style among its children;
+// null for a null shape.
+std::shared_ptr<const ::common::drawing::ShapeLook> ReadShapeLook(expatc::DOMNode* shape, const Theme& theme);
+// Colours through a resolver, style references passing phClr.
+LookContext ColorContext(const ColorResolver& colors, int phClr);
 
 }  // namespace common
 }  // namespace reader

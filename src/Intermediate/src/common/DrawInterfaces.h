@@ -92,6 +92,8 @@ public:
     virtual int GetRotationStatus() const = 0;
     virtual unsigned int GetFormatCount() const = 0;
     virtual TextBoxRun operator[](unsigned int index) const = 0;
+    // The drawn look (outline, fill, geometry); null: a plain framed box.
+    virtual const ::common::drawing::ShapeLook* GetLook() const { return nullptr; }
 };
 
 }  // namespace common

@@ -22,6 +22,7 @@
 #include "Common/xml/Iconv.h"
 #include "Common/xml/Traversal.h"
 #include "Reader/common/DrawingML.h"
+#include "Reader/common/DrawingMLShape.h"
 #include "Reader/common/Vml.h"
 #include "Reader/Excel/2007/XmlShorthands.h"
 #include "Reader/common/XmlValues.h"
@@ -758,9 +759,9 @@ void ExcelSheet::readChart(DOMNode* anchorNode, DOMNode* frame, const Relations&
 
 void ExcelSheet::readShape(DOMNode* shape, const Anchor& anchor) {
     DOMNode* body = child(shape, "txBody");
-    if (body == nullptr) return;
     std::unique_ptr<TextBox> box(new TextBox(anchor));
-    for (DOMNode* p = body->getFirstChild(); p != nullptr; p = p->getNextSibling()) {
+    box->look = reader::common::ReadShapeLook(shape, m_workbook->drawingTheme());
+    for (DOMNode* p = body != nullptr ? body->getFirstChild() : nullptr; p != nullptr; p = p->getNextSibling()) {
         if (!is(p, "p")) continue;
         if (!box->empty()) box->add(L"\n", box->GetFormatCount() > 0 ? (*box)[box->GetFormatCount() - 1].fontIndex : 0);
         for (DOMNode* r = p->getFirstChild(); r != nullptr; r = r->getNextSibling()) {
@@ -779,7 +780,8 @@ void ExcelSheet::readShape(DOMNode* shape, const Anchor& anchor) {
             box->add(t, m_workbook->AddFont(std::move(font)));
         }
     }
-    if (box->empty()) return;
+    // A shape without text shows when it has a fill or an outline.
+    if (box->empty() && !(box->look->fill.visible() || box->look->line.visible)) return;
     m_textBoxes.push_back(box.get());
     m_ownedTextBoxes.push_back(std::move(box));
 }

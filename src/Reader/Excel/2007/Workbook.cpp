@@ -213,6 +213,14 @@ void Workbook::readTheme(const std::wstring& path) {
     expatc::DOMDocument* doc = part(path);
     DOMNode* root = doc != nullptr ? doc->getDocumentElement() : nullptr;
     m_theme = reader::common::ReadSchemeColors(root);
+    // Shapes read the theme's styles sheet after sheet, when the parts read
+    // for a sheet are gone: the theme is kept apart.
+    std::unique_ptr<::common::tools::MemoryData> data = path.empty() ? nullptr : GetPartData(path);
+    if (data && data->size < 0x7FFFFFFFu) {
+        m_themeDocument.reset(new expatc::DOMDocument());
+        if (m_themeDocument->parseXML(reinterpret_cast<const char*>(data->data), static_cast<int>(data->size), nullptr) == 0)
+            m_drawingTheme = reader::common::Theme::Read(m_themeDocument->getDocumentElement());
+    }
 }
 
 unsigned Workbook::themeColor(unsigned index) const {

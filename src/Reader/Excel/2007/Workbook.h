@@ -11,6 +11,7 @@
 #include "Common/data/DataTable.h"
 #include "Common/xml/DOM.h"
 #include "Intermediate/src/common/SpreadsheetInterfaces.h"
+#include "Reader/common/DrawingColors.h"
 #include "Reader/Excel/2007/SharedStrings.h"
 #include "Reader/Excel/common/NumberFormat.h"
 #include "Reader/common/DomDocFactory.h"
@@ -217,6 +218,8 @@ public:
         m_text += text;
     }
     bool empty() const { return m_text.empty(); }
+    const ::common::drawing::ShapeLook* GetLook() const override { return look.get(); }
+    std::shared_ptr<const ::common::drawing::ShapeLook> look;
     std::wstring GetText() const override { return m_text; }
     unsigned GetRowLeft() const override { return m_anchor.c1; }
     unsigned GetColTop() const override { return m_anchor.r1; }
@@ -406,6 +409,7 @@ private:
     static unsigned tinted(unsigned colour, double tint);
     void resolveRunFonts();
     unsigned themeColor(unsigned index) const;
+    const reader::common::Theme& drawingTheme() const { return m_drawingTheme; }
     // The part's parsed DOM, by its exact part name; null when absent.
     expatc::DOMDocument* part(const std::wstring& path);
 
@@ -415,6 +419,8 @@ private:
     std::map<unsigned, ::common::data::TextRuns> m_richStrings;
     mutable std::map<unsigned, unsigned> m_palette;
     std::vector<unsigned> m_theme;  // scheme colours in document order
+    std::unique_ptr<expatc::DOMDocument> m_themeDocument;
+    reader::common::Theme m_drawingTheme;  // for shapes, its nodes in the document above
     std::vector<std::unique_ptr<FontFace>> m_fonts;
     std::vector<std::unique_ptr<Style>> m_styles;
     std::vector<std::unique_ptr<CellFormat>> m_formats;

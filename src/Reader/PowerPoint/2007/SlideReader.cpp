@@ -309,12 +309,6 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
 
 namespace {
 
-reader::common::LookContext lookContext(const ColorResolver& colors, int phClr) {
-    reader::common::LookContext context;
-    context.color = [&colors, phClr](DOMNode* holder, double* alpha) { return colors.Of(holder, phClr, alpha); };
-    return context;
-}
-
 DOMNode* themeEntry(const std::vector<DOMNode*>& list, double idx) {
     return idx >= 1 && idx <= list.size() ? list[static_cast<std::size_t>(idx) - 1] : nullptr;
 }
@@ -328,7 +322,7 @@ std::shared_ptr<const ::common::drawing::ShapeLook> SlideBuilder::Look(DOMNode* 
     const ColorResolver& colors = *scope.colors;
     const Theme* theme = colors.theme();
     DOMNode* style = child(shape, "style");
-    const reader::common::LookContext own = lookContext(colors, -1);
+    const reader::common::LookContext own = reader::common::ColorContext(colors, -1);
 
     bool truncated = false;
     for (DOMNode* p : props)
@@ -341,7 +335,7 @@ std::shared_ptr<const ::common::drawing::ShapeLook> SlideBuilder::Look(DOMNode* 
         DOMNode* fillRef = child(style, "fillRef");
         const double idx = dattr(fillRef, "idx", 0);
         DOMNode* element = idx >= 1001 ? themeEntry(theme->backgroundFills, idx - 1000) : themeEntry(theme->fillStyles, idx);
-        fillSaid = reader::common::ReadFillElement(element, lookContext(colors, colors.Of(fillRef)), look->fill);
+        fillSaid = reader::common::ReadFillElement(element, reader::common::ColorContext(colors, colors.Of(fillRef)), look->fill);
     }
     for (std::size_t i = 1; i < props.size() && !fillSaid; ++i) fillSaid = reader::common::ReadFill(props[i], own, look->fill);
     // A picture fill is placed as a picture of its own.
@@ -352,7 +346,7 @@ std::shared_ptr<const ::common::drawing::ShapeLook> SlideBuilder::Look(DOMNode* 
     for (std::size_t i = props.size(); i-- > 1;) reader::common::ReadLine(child(props[i], "ln"), own, look->line);
     if (style != nullptr && theme != nullptr) {
         DOMNode* lnRef = child(style, "lnRef");
-        reader::common::ReadLine(themeEntry(theme->lineStyles, dattr(lnRef, "idx", 0)), lookContext(colors, colors.Of(lnRef)), look->line);
+        reader::common::ReadLine(themeEntry(theme->lineStyles, dattr(lnRef, "idx", 0)), reader::common::ColorContext(colors, colors.Of(lnRef)), look->line);
     }
     reader::common::ReadLine(child(props[0], "ln"), own, look->line);
     for (DOMNode* p : props)
@@ -448,7 +442,7 @@ void SlideBuilder::AddPicture(DOMNode* blipFill, const Placed& placed, const std
     DOMNode* blip = child(blipFill, "blip");
     const std::size_t before = m_slide.images.size();
     AddPicturePart(wattr(blip, "r:embed"), wattr(blip, "r:link"), child(blipFill, "srcRect"), placed, description, scope, z);
-    const ::common::drawing::PictureLook look = reader::common::ReadPictureLook(blipFill, lookContext(*scope.colors, -1));
+    const ::common::drawing::PictureLook look = reader::common::ReadPictureLook(blipFill, reader::common::ColorContext(*scope.colors, -1));
     if (m_slide.images.size() > before && (look.recoloured() || look.alpha < 1))
         static_cast<PPImageData&>(*m_slide.images.back()).look = std::make_shared<::common::drawing::PictureLook>(look);
 }
@@ -824,7 +818,7 @@ void SlideBuilder::Background(DOMNode* slideRoot, const PartScope& slideScope, c
             m_slide.background = color;
             ::common::drawing::Fill fill;
             if (element != nullptr && (is(element, "gradFill") || is(element, "pattFill")) &&
-                reader::common::ReadFillElement(element, lookContext(colors, phClr), fill) && fill.visible())
+                reader::common::ReadFillElement(element, reader::common::ColorContext(colors, phClr), fill) && fill.visible())
                 m_slide.backgroundFill = std::make_shared<::common::drawing::Fill>(fill);
         }
         // A picture comes through the relationships of the part that names it.

@@ -25,17 +25,7 @@ const char* local(const char* name) {
 
 bool named(const char* name, const char* want) { return std::strcmp(local(name), want) == 0; }
 
-reader::common::LookContext lookContext(const reader::common::ColorResolver& colors, int phClr) {
-    reader::common::LookContext context;
-    context.color = [&colors, phClr](DOMNode* holder, double* alpha) { return colors.Of(holder, phClr, alpha); };
-    return context;
-}
-
 DOMNode* rootOf(const std::unique_ptr<expatc::DOMDocument>& doc) { return doc ? doc->getDocumentElement() : nullptr; }
-
-DOMNode* themeEntry(const std::vector<DOMNode*>& list, double idx) {
-    return idx >= 1 && idx <= list.size() ? list[static_cast<std::size_t>(idx) - 1] : nullptr;
-}
 
 }  // namespace
 
@@ -116,33 +106,14 @@ DrawingShapes::Event DrawingShapes::end(const char* name) {
         else if (m_capturing == "blipFill" && doc) {
             DOMNode* blipFill = doc->getDocumentElement();
             m_pictureId = wattr(child(blipFill, "blip"), "r:embed");
-            const ::common::drawing::PictureLook look = reader::common::ReadPictureLook(blipFill, lookContext(m_colors, -1));
+            const ::common::drawing::PictureLook look = reader::common::ReadPictureLook(blipFill, reader::common::ColorContext(m_colors, -1));
             if (look.cropped() || look.recoloured() || look.alpha < 1) m_pictureLook = std::make_shared<::common::drawing::PictureLook>(look);
         }
         return eNothing;
     }
     if (m_inShape && named(name, "wsp")) {
         m_inShape = false;
-        auto look = std::make_shared<::common::drawing::ShapeLook>();
-        DOMNode* spPr = rootOf(m_spPr);
-        DOMNode* style = rootOf(m_style);
-        const reader::common::Theme* theme = m_colors.theme();
-        if (!reader::common::ReadGeometry(spPr, *look)) look->preset = "rect";
-        const reader::common::LookContext own = lookContext(m_colors, -1);
-        bool fillSaid = reader::common::ReadFill(spPr, own, look->fill);
-        if (!fillSaid && style != nullptr && theme != nullptr) {
-            DOMNode* ref = child(style, "fillRef");
-            const double idx = dattr(ref, "idx", 0);
-            DOMNode* element = idx >= 1001 ? themeEntry(theme->backgroundFills, idx - 1000) : themeEntry(theme->fillStyles, idx);
-            reader::common::ReadFillElement(element, lookContext(m_colors, m_colors.Of(ref)), look->fill);
-        }
-        if (look->fill.kind == ::common::drawing::Fill::ePicture) look->fill = ::common::drawing::Fill();
-        if (style != nullptr && theme != nullptr) {
-            DOMNode* ref = child(style, "lnRef");
-            reader::common::ReadLine(themeEntry(theme->lineStyles, dattr(ref, "idx", 0)), lookContext(m_colors, m_colors.Of(ref)), look->line);
-        }
-        reader::common::ReadLine(child(spPr, "ln"), own, look->line);
-        reader::common::ReadShadow(child(spPr, "effectLst"), own, look->shadow);
+        auto look = std::make_shared<::common::drawing::ShapeLook>(reader::common::ReadShapeLook(rootOf(m_spPr), rootOf(m_style), m_colors));
         m_shape.look = look;
         if (DOMNode* body = rootOf(m_bodyPr)) {
             static const char* const kInsets[] = {"lIns", "tIns", "rIns", "bIns"};

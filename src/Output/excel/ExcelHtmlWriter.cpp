@@ -742,7 +742,29 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
             if (runs.empty() || run.firstChar > runs.back().first) runs.emplace_back(run.firstChar, run.fontIndex);
         }
         const std::string html = runsHtml(tb->GetText(), runs, 2);
-        if (const ::common::drawing::ShapeLook* look = tb->GetLook()) {
+        const ::common::drawing::ShapeLook* look = tb->GetLook();
+        // A plain box grows with its text, as the sheet's own box does; its
+        // frame and fill as the sheet says.
+        const bool box = look == nullptr || (!look->custom && (look->preset.empty() || look->preset == "rect") &&
+                                             look->fill.kind != ::common::drawing::Fill::eGradient &&
+                                             look->fill.kind != ::common::drawing::Fill::ePattern && !look->shadow.visible);
+        if (box && look != nullptr && !html.empty()) {
+            std::string css = "white-space:normal;";
+            css += look->fill.kind == ::common::drawing::Fill::eSolid ? "background-color:" + output::svg::Hex(look->fill.color) + ";"
+                                                                       : std::string("background-color:transparent;");
+            if (look->fill.kind == ::common::drawing::Fill::eSolid && look->fill.alpha < 1)
+                css += "background-color:rgba(" + std::to_string((look->fill.color >> 16) & 0xFF) + "," +
+                       std::to_string((look->fill.color >> 8) & 0xFF) + "," + std::to_string(look->fill.color & 0xFF) + "," +
+                       output::svg::Num(look->fill.alpha) + ");";
+            css += look->line.visible ? "border:" + output::svg::Num(std::max(1.0, std::min(20.0, look->line.width * 96 / 72))) + "px solid " +
+                                            output::svg::Hex(look->line.color) + ";"
+                                      : std::string("border:none;");
+            doc << "<div style=\"position:absolute; z-index: 10; top:" << std::to_string(y) << "px; left:" << std::to_string(x)
+                << "px\"><table cellpadding=\"0\" cellspacing=\"0\"><tr><td height=\"" << std::to_string(h) << "\" width=\""
+                << std::to_string(w) << "\" style=\"" << css << "\">" << html << "</td></tr></table></div>\n";
+            continue;
+        }
+        if (look != nullptr) {
             // Drawn as the sheet says, its text over it in its text area.
             output::svg::Frame frame;
             frame.left = x, frame.top = y, frame.width = w, frame.height = h;

@@ -7,6 +7,7 @@
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
+#include "Reader/common/Mso/EscherLook.h"
 #include "Reader/Excel/97_2003/Workbook.h"
 
 namespace reader {
@@ -668,9 +669,23 @@ void ExcelSheet::__Commit(std::stringstream& s) {
                 // autofilter) are not part of the sheet's content.
                 if (o.hasCmo && !o.uiObject) {
                     switch (o.objectType) {
-                        case 6:
+                        case 1:   // line
+                        case 2:   // rectangle
+                        case 3:   // oval
+                        case 4:   // arc
+                        case 6:   // text box
+                        case 9:   // polygon
+                        case 30:  // drawn shape
                             if (inRange) {
+                                // Drawn as its properties say; a shape without
+                                // text only when it shows something.
+                                reader::escher::LookDefaults defaults;
+                                defaults.filled = o.objectType != 1 && o.objectType != 4;
+                                auto look = std::make_shared<::common::drawing::ShapeLook>(reader::escher::ReadLook(sp, defaults));
+                                const bool shows = look->fill.visible() || look->line.visible;
+                                if (o.objectType != 6 && !shows && text.text.empty()) break;
                                 m_textBlocks.emplace_back(new TextBlock(text, *a));
+                                m_textBlocks.back()->look = look;
                                 m_textBoxViews.push_back(m_textBlocks.back().get());
                                 ExtendWorkSpace(a->top, a->left, a->bottom, a->right);
                             }

@@ -212,6 +212,8 @@ public:
         return i < m_txo.runs.size() ? ::common::TextBoxRun{m_txo.runs[i].firstChar, m_txo.runs[i].fontIndex}
                                      : ::common::TextBoxRun{0, 0};
     }
+    const ::common::drawing::ShapeLook* GetLook() const override { return look.get(); }
+    std::shared_ptr<const ::common::drawing::ShapeLook> look;
 
 private:
     TxoData m_txo;

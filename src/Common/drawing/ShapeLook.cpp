@@ -1,5 +1,6 @@
 #include "Common/drawing/ShapeLook.h"
 
+#include "Common/Logger.h"
 #include "Common/drawing/ShapeTypes.h"
 
 namespace common {
@@ -8,6 +9,8 @@ namespace drawing {
 const GeometryDef& ShapeLook::geometry() const {
     if (custom) return *custom;
     if (const GeometryDef* def = PresetGeometry(preset.empty() ? std::string("rect") : preset)) return *def;
+    // A kind we do not know keeps its box, so its text keeps its place.
+    TSRO_LOG_WARNING("A shape of a kind not known here (%.40s) is drawn as its box", preset.c_str());
     return *PresetGeometry("rect");
 }
 

@@ -2,7 +2,8 @@
 """Writes pictures.pptx and pictures.docx into a folder, for the rendering
 tests. Both show one PNG: a red square with a blue centre.
   pictures.pptx, on a green slide: the picture with red made transparent
-  (left), in greys (middle), and with its left half cut off (right).
+  (left), in greys (middle), and with its left half cut off (right); below
+  them an ellipse filled with the picture.
   pictures.docx: the picture stretched to four times as wide as it is high.
 Usage: make_picture_files.py OUT_DIR"""
 import os
@@ -42,7 +43,10 @@ def pic(id_, x, effects, crop=''):
 def deck(path):
     pics = (pic(2, 20, '<a:clrChange><a:clrFrom><a:srgbClr val="FF0000"/></a:clrFrom><a:clrTo><a:srgbClr val="FF0000"><a:alpha val="0"/>'
                        '</a:srgbClr></a:clrTo></a:clrChange>') +
-            pic(3, 260, '<a:grayscl/>') + pic(4, 500, '', '<a:srcRect l="50000"/>'))
+            pic(3, 260, '<a:grayscl/>') + pic(4, 500, '', '<a:srcRect l="50000"/>') +
+            '<p:sp><p:nvSpPr><p:cNvPr id="5" name="E"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x="%d" y="%d"/>'
+            '<a:ext cx="%d" cy="%d"/></a:xfrm><a:prstGeom prst="ellipse"><a:avLst/></a:prstGeom><a:blipFill><a:blip r:embed="rId2"/>'
+            '<a:stretch><a:fillRect/></a:stretch></a:blipFill><a:ln><a:noFill/></a:ln></p:spPr></p:sp>' % (20 * E, 380 * E, 200 * E, 150 * E))
     slide = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><p:sld %s><p:cSld><p:bg><p:bgPr><a:solidFill><a:srgbClr val="00FF00"/>'
              '</a:solidFill><a:effectLst/></p:bgPr></p:bg><p:spTree><p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>'
              '<p:grpSpPr/>%s</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>' % (NS, pics))

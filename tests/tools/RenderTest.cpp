@@ -183,14 +183,20 @@ TEST(RenderTest, PicturesKeepTheirCutColoursAndProportions) {
     testsupport::TempDir dir;
     ASSERT_TRUE(run(python() + " '" + std::string(TESSARO_TEST_DATA) + "/make_picture_files.py' '" + dir.path() + "'"));
     ASSERT_TRUE(run("'" + std::string(TESSARO_CLI) + "' -q '" + dir.file("pictures.pptx") + "' '" + dir.file("p/index.html") + "'"));
-    const std::vector<Rgb> c = pixels(dir.file("p/pictures_slide_1.html"), {{30, 160}, {120, 250}, {270, 160}, {510, 250}, {690, 250}});
+    const std::vector<Rgb> c =
+        pixels(dir.file("p/pictures_slide_1.html"), {{30, 160}, {120, 250}, {270, 160}, {510, 250}, {690, 250}, {120, 455}, {30, 390}, {60, 455}});
     if (c.empty()) GTEST_SKIP() << "Chromium or PIL is missing";
-    ASSERT_EQ(5u, c.size());
+    ASSERT_EQ(8u, c.size());
     EXPECT_TRUE(near(c[0], 0, 255, 0));  // red made transparent: the slide shows through
     EXPECT_TRUE(near(c[1], 0, 0, 255));
     EXPECT_LT(std::abs(c[2][0] - c[2][1]) + std::abs(c[2][1] - c[2][2]), 12);  // grey
     EXPECT_TRUE(near(c[3], 0, 0, 255));  // the left half cut: blue starts the picture
     EXPECT_TRUE(near(c[4], 255, 0, 0));
+    // The ellipse filled with the picture: its middle, a corner of its box
+    // outside it, and the picture's red edge inside it.
+    EXPECT_TRUE(near(c[5], 0, 0, 255));
+    EXPECT_TRUE(near(c[6], 0, 255, 0));
+    EXPECT_TRUE(near(c[7], 255, 0, 0));
 
     // A picture stretched by the document stays stretched.
     ASSERT_TRUE(run("'" + std::string(TESSARO_CLI) + "' -q '" + dir.file("pictures.docx") + "' '" + dir.file("d/index.html") + "'"));

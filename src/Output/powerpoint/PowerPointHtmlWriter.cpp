@@ -13,6 +13,7 @@
 #include "Common/WideString.h"
 #include "Common/chart/Chart.h"
 #include "Common/images/PictureKind.h"
+#include "Intermediate/src/presentation/PresentationModel.h"
 #include "Output/ChartTable.h"
 #include "Output/HtmlDocument.h"
 #include "Output/HtmlEscape.h"
@@ -248,6 +249,7 @@ void PowerPointHtmlWriter::writeSlide(const ISlide* slide, unsigned k, unsigned 
         << (slide->getBackgroundColor() >= 0 ? " style=\"background-color:" + Colour(slide->getBackgroundColor()) + "\"" : std::string())
         << ">\n";
     m_defs = output::svg::Defs();
+    m_slideNumber = k, m_fillPictures = 0;
     if (const ::common::drawing::Fill* background = slide->getBackgroundFill())
         doc << output::svg::DrawBackground(*background, m_geometry.width, m_geometry.height, m_defs, nullptr);
 
@@ -326,7 +328,7 @@ bool plainBox(const ::common::drawing::ShapeLook& look) {
 
 }  // namespace
 
-std::string PowerPointHtmlWriter::textBoxHtml(const IPPTextBox* box) const {
+std::string PowerPointHtmlWriter::textBoxHtml(const IPPTextBox* box) {
     const PPShapeStyle shape = box->GetShapeStyle();
     if (shape.geometry == PPShapeStyle::eLine && !shape.look) return lineHtml(box);
     std::vector<const IPPTextObject*> objects;
@@ -382,7 +384,24 @@ std::string PowerPointHtmlWriter::textBoxHtml(const IPPTextBox* box) const {
     return html + "</div>\n";
 }
 
-std::string PowerPointHtmlWriter::shapeHtml(const IPPTextBox* box, const std::string& text) const {
+std::string PowerPointHtmlWriter::fillPicture(const ::common::drawing::Fill& fill) {
+    if (!fill.picture) return std::string();
+    // Written once like any picture of the deck; the index keeps clear of
+    // the slide's own pictures.
+    intermediate::presentation::PPImageData image;
+    image.bytes = fill.picture;
+    image.extension = common::widenBytes(fill.pictureExtension);
+    const unsigned k = m_slideNumber, index = 100000 + m_fillPictures++;
+    const unsigned before = m_pictures->filesWritten();
+    const std::wstring name = m_pictures->place(image, [this, k, index](const wchar_t* extension) {
+        return m_names->name(output::OutputNames::eSlidePicture, k, index, extension);
+    });
+    if (common::errorPending() || name.empty()) return std::string();
+    if (m_pictures->filesWritten() != before) __onNewFile(folder() + name);
+    return output::EscapeAttribute(m_pathPrefix + common::narrowBytes(name));
+}
+
+std::string PowerPointHtmlWriter::shapeHtml(const IPPTextBox* box, const std::string& text) {
     const PPShapeStyle shape = box->GetShapeStyle();
     const Box b = place(box->GetRect());
     const output::slides::Scale& s = m_geometry.scale;
@@ -391,7 +410,8 @@ std::string PowerPointHtmlWriter::shapeHtml(const IPPTextBox* box, const std::st
     frame.rotation = finiteOr(shape.rotation, 0);
     frame.flipH = shape.flipH, frame.flipV = shape.flipV;
     frame.zIndex = clampZ(box->GetZIndex());
-    const output::svg::Drawing drawing = output::svg::DrawShape(*shape.look, frame, s.pxPerPoint, m_defs, nullptr);
+    const output::svg::Drawing drawing =
+        output::svg::DrawShape(*shape.look, frame, s.pxPerPoint, m_defs, [this](const ::common::drawing::Fill& f) { return fillPicture(f); });
     if (drawing.truncated) TSRO_LOG_WARNING("A shape's outline was longer than a shape may be; it was cut short");
     std::string html = drawing.html;
     if (text.empty()) return html;

@@ -58,9 +58,11 @@ private:
     static std::string boxCss(const Box& b);
 
     void writeSlide(const intermediate::common::ISlide* slide, unsigned k, unsigned count);
-    std::string textBoxHtml(const intermediate::common::IPPTextBox* box) const;
+    std::string textBoxHtml(const intermediate::common::IPPTextBox* box);
     std::string lineHtml(const intermediate::common::IPPTextBox* box) const;
-    std::string shapeHtml(const intermediate::common::IPPTextBox* box, const std::string& text) const;
+    std::string shapeHtml(const intermediate::common::IPPTextBox* box, const std::string& text);
+    // Where a shape's picture fill is written, fit for an attribute.
+    std::string fillPicture(const ::common::drawing::Fill& fill);
     std::string tableHtml(const intermediate::common::IPPTable* table) const;
     std::string pictureHtml(intermediate::common::IPPImage* image, unsigned k, unsigned index, const std::vector<Box>& charts);
     std::string chartHtml(const intermediate::common::PPChart& chart, unsigned k, unsigned index, std::vector<Box>& drawn);
@@ -79,6 +81,7 @@ private:
     Geometry m_geometry;
     // The current page's shared drawing definitions.
     mutable output::svg::Defs m_defs;
+    unsigned m_slideNumber = 0, m_fillPictures = 0;
     std::string m_head, m_lang, m_styleText, m_slideList;
     std::wstring m_title;
     struct DrawnChart {

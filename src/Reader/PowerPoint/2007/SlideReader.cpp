@@ -6,6 +6,7 @@
 
 #include "Common/chart/Chart.h"
 #include "Common/images/MetafileText.h"
+#include "Common/xml/Iconv.h"
 #include "Reader/PowerPoint/2007/SlideGeometry.h"
 #include "Reader/PowerPoint/2007/TextBodyReader.h"
 #include "Reader/PowerPoint/2007/XmlShorthands.h"
@@ -322,7 +323,15 @@ std::shared_ptr<const ::common::drawing::ShapeLook> SlideBuilder::Look(DOMNode* 
     const ColorResolver& colors = *scope.colors;
     const Theme* theme = colors.theme();
     DOMNode* style = child(shape, "style");
-    const reader::common::LookContext own = reader::common::ColorContext(colors, -1);
+    reader::common::LookContext own = reader::common::ColorContext(colors, -1);
+    const PartRelationships* rels = scope.rels;
+    own.picture = [this, rels](const std::wstring& id, std::string& extension) -> std::shared_ptr<const std::vector<unsigned char>> {
+        const reader::common::Relationship* r = rels != nullptr ? rels->Find(id) : nullptr;
+        if (r == nullptr || r->external) return nullptr;
+        const std::wstring part = rels->PartOf(id);
+        extension = ::common::tools::WideToUtf8(lowerExtension(part));
+        return m_deck.Picture(part);
+    };
 
     bool truncated = false;
     for (DOMNode* p : props)
@@ -338,8 +347,10 @@ std::shared_ptr<const ::common::drawing::ShapeLook> SlideBuilder::Look(DOMNode* 
         fillSaid = reader::common::ReadFillElement(element, reader::common::ColorContext(colors, colors.Of(fillRef)), look->fill);
     }
     for (std::size_t i = 1; i < props.size() && !fillSaid; ++i) fillSaid = reader::common::ReadFill(props[i], own, look->fill);
-    // A picture fill is placed as a picture of its own.
-    if (look->fill.kind == Fill::ePicture) look->fill = Fill();
+    // A box's picture fill is placed as a picture of its own (cut as its
+    // source rectangle says); other outlines are filled with it.
+    const bool box = !look->custom && (look->preset.empty() || look->preset == "rect");
+    if (look->fill.kind == Fill::ePicture && box) look->fill = Fill();
 
     // Lines take each attribute from the nearest that gives it: the
     // placeholder's masters, then the style, then the shape.
@@ -418,11 +429,12 @@ void SlideBuilder::Shape(DOMNode* sp, const Frame& frame, const PartScope& scope
     std::wstring name = wattr(cNvPr, "descr");
     if (name.empty()) name = wattr(cNvPr, "title");
     int fill = -1;
-    if (scope.colors->Fill(child(sp, "spPr"), fill) == ColorResolver::eFillPicture)
+    if (scope.colors->Fill(child(sp, "spPr"), fill) == ColorResolver::eFillPicture &&
+        box->shape.look->fill.kind != ::common::drawing::Fill::ePicture)
         AddPicture(child(child(sp, "spPr"), "blipFill"), placed, name, scope, z++);
     // An empty placeholder shows nothing on a slide; an empty shape only
     // when it has a fill or an outline.
-    if (!text && (ph != nullptr || (box->shape.fillColor < 0 && box->shape.lineColor < 0))) return;
+    if (!text && (ph != nullptr || (box->shape.fillColor < 0 && box->shape.lineColor < 0 && !box->shape.look->fill.visible()))) return;
     if (text && (scope.scope == Scope::eMaster || scope.scope == Scope::eLayout)) {
         const std::wstring plain = box->text.plainText();
         const long long near = std::max(1LL, std::min(m_deck.slideWidth, m_deck.slideHeight) / 100);

@@ -62,6 +62,10 @@ int colorOf(ByteReader& r) {
 SlideRecord::SlideRecord() {}
 SlideRecord::~SlideRecord() {}
 
+const escher::BlipImage* PowerPointReader::picture(std::uint32_t storeIndex) const {
+    return m_drawingGroup && m_drawingGroup->getDrawingGroup() ? m_drawingGroup->getDrawingGroup()->GetByStoreIndex(storeIndex) : nullptr;
+}
+
 PowerPointReader::~PowerPointReader() {}
 
 PowerPointReader::PowerPointReader(CCompoundStorage* storage) {

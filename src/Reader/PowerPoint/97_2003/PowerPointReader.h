@@ -110,6 +110,8 @@ struct OleObject {
 class PowerPointReader {
 public:
     explicit PowerPointReader(CCompoundStorage* storage);
+    // A picture of the drawing group's store (1-based), or null.
+    const escher::BlipImage* picture(std::uint32_t storeIndex) const;
     ~PowerPointReader();
     PowerPointReader(const PowerPointReader&) = delete;
     PowerPointReader& operator=(const PowerPointReader&) = delete;

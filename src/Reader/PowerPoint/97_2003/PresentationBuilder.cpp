@@ -25,6 +25,8 @@
 #include "Reader/PowerPoint/97_2003/EmbeddedObject.h"
 #include "Reader/PowerPoint/97_2003/PowerPointReader.h"
 #include "Common/Logger.h"
+#include "Common/WideString.h"
+#include "Common/xml/Iconv.h"
 #include "Reader/common/Mso/Escher.h"
 #include "Reader/common/Mso/EscherLook.h"
 
@@ -138,7 +140,7 @@ private:
     std::set<int> m_footersDone;
     std::vector<std::wstring>& m_warnings;
     int m_scheme[8];
-    std::map<const escher::BlipImage*, std::shared_ptr<const std::vector<unsigned char>>> m_pictures;
+    mutable std::map<const escher::BlipImage*, std::shared_ptr<const std::vector<unsigned char>>> m_pictures;
 };
 
 // A text type and the types whose master formats it falls back on.
@@ -244,6 +246,14 @@ escher::LookDefaults SlideBuilder::lookDefaults() const {
     d.color = [scheme](std::uint32_t stored) { return drawingColor(stored, scheme); };
     d.fillColor = static_cast<unsigned>(m_scheme[4]) & 0xFFFFFFu;
     d.lineColor = static_cast<unsigned>(m_scheme[1]) & 0xFFFFFFu;
+    d.picture = [this](std::uint32_t index, std::string& extension) -> std::shared_ptr<const std::vector<unsigned char>> {
+        const escher::BlipImage* blip = m_reader.picture(index);
+        if (blip == nullptr || !blip->hasBytes()) return nullptr;
+        extension = ::common::tools::WideToUtf8(escher::BlipImage::GetImgFileByType(blip->recordType));
+        std::shared_ptr<const std::vector<unsigned char>>& bytes = m_pictures[blip];
+        if (!bytes) bytes = std::make_shared<const std::vector<unsigned char>>(blip->bytes);
+        return bytes;
+    };
     return d;
 }
 

@@ -17,6 +17,8 @@ using namespace reader::common::xml;
 namespace {
 
 const double kEmuPerPoint = 12700.0;
+// Groups nest no deeper than this; deeper ones share their parent's space.
+const std::size_t kMaxGroupDepth = 64;
 
 const char* local(const char* name) {
     const char* colon = std::strrchr(name, ':');
@@ -72,8 +74,10 @@ DrawingShapes::Event DrawingShapes::start(const char* name, const char** attribu
         return eCanvasBegins;
     }
     if (m_canvas && !m_inShape && std::strcmp(n, "grpSp") == 0) {
+        // Groups nested deeper than any drawing needs share their parent's
+        // space.
         ++m_groupDepth;
-        m_spaces.push_back(m_spaces.empty() ? Space() : m_spaces.back());
+        if (m_spaces.size() < kMaxGroupDepth) m_spaces.push_back(m_spaces.empty() ? Space() : m_spaces.back());
     } else if (m_canvas && !m_inShape && std::strcmp(n, "grpSpPr") == 0) {
         m_capturing = n;
         m_capture.begin(name, attributes);
@@ -126,7 +130,7 @@ DrawingShapes::Event DrawingShapes::end(const char* name) {
     }
     if (m_canvas && m_groupDepth > 1 && named(name, "grpSp")) {
         --m_groupDepth;
-        if (m_spaces.size() > 1) m_spaces.pop_back();
+        if (m_spaces.size() > 1 && static_cast<std::size_t>(m_groupDepth) < m_spaces.size()) m_spaces.pop_back();
     } else if (m_canvas && (named(name, "wgp") || named(name, "wpc"))) {
         m_canvas = false;
         m_groupDepth = 0;
@@ -167,6 +171,10 @@ DrawingShapes::Event DrawingShapes::vmlStart(const char* n, const char** a) {
             return eCanvasBegins;
         }
         // A nested group lies in its parent's coordinates.
+        if (m_spaces.size() >= kMaxGroupDepth) {
+            ++m_vmlGroups;
+            return eNothing;
+        }
         const Space parent = m_spaces.empty() ? Space() : m_spaces.back();
         auto length = [style](const char* property) {
             return reader::common::VmlLength(reader::common::VmlStyleValue(style, property).c_str(), 0);
@@ -232,7 +240,7 @@ DrawingShapes::Event DrawingShapes::vmlEnd(const char* n) {
             m_spaces.clear();
             return eCanvasEnds;
         }
-        if (m_spaces.size() > 1) m_spaces.pop_back();
+        if (m_spaces.size() > 1 && static_cast<std::size_t>(m_vmlGroups) < m_spaces.size()) m_spaces.pop_back();
     }
     return eNothing;
 }
@@ -259,7 +267,7 @@ void DrawingShapes::vmlPlace(const char** a) {
 
 void DrawingShapes::groupProperties(DOMNode* grpSpPr) {
     DOMNode* xfrm = child(grpSpPr, "xfrm");
-    if (xfrm == nullptr || m_spaces.empty()) return;
+    if (xfrm == nullptr || m_spaces.empty() || static_cast<std::size_t>(m_groupDepth) > m_spaces.size()) return;
     DOMNode *off = child(xfrm, "off"), *ext = child(xfrm, "ext"), *chOff = child(xfrm, "chOff"), *chExt = child(xfrm, "chExt");
     const double x = dattr(off, "x", 0), y = dattr(off, "y", 0);
     const double cx = dattr(ext, "cx", 0), cy = dattr(ext, "cy", 0);

@@ -24,7 +24,7 @@ enum : unsigned {
     kPictureBrightness = 265, kPictureBooleans = 319,
     kGeoLeft = 320, kGeoTop = 321, kGeoRight = 322, kGeoBottom = 323,
     kVertices = 325, kSegments = 326, kAdjust = 327,
-    kFillType = 384, kFillColor = 385, kFillOpacity = 386, kFillBackColor = 387, kFillBackOpacity = 388,
+    kFillType = 384, kFillColor = 385, kFillOpacity = 386, kFillBackColor = 387, kFillBackOpacity = 388, kFillBlip = 390,
     kFillAngle = 395, kFillFocus = 396, kFillToLeft = 397, kFillToTop = 398, kFillToRight = 399, kFillToBottom = 400,
     kFillShadeColors = 407, kFillBooleans = 447,
     kLineColor = 448, kLineOpacity = 449, kLineWidth = 459, kLineDashing = 462, kLineStartArrow = 464, kLineEndArrow = 465,
@@ -116,6 +116,18 @@ Fill ReadFill(const PropertyMap& p, const LookDefaults& d) {
     const unsigned back = get(p, kFillBackColor, stored) ? resolve(d, stored, 0xFFFFFF) : 0xFFFFFF;
     const double backAlpha = fraction(valueOr(p, kFillBackOpacity, 65536));
     const std::uint32_t type = valueOr(p, kFillType, 0);
+    // Texture (tiled) and picture (stretched) fills, where the family
+    // places pictures; else their colour.
+    std::uint32_t blip = 0;
+    if ((type == 2 || type == 3) && d.picture && get(p, kFillBlip, blip)) {
+        f.picture = d.picture(blip, f.pictureExtension);
+        if (f.picture) {
+            f.kind = Fill::ePicture;
+            f.tile = type == 2;
+            f.alpha = foreAlpha;
+            return f;
+        }
+    }
     if (type == 0 || type > 8 || type == 2 || type == 3) return Fill::Solid(fore, foreAlpha);
     if (type == 1) {
         f.kind = Fill::ePattern;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Common/drawing/ShapeLook.h"
 #include "Reader/common/Mso/Escher.h"
@@ -19,6 +21,9 @@ struct LookDefaults {
     std::function<int(std::uint32_t stored)> color;
     unsigned fillColor = 0xFFFFFF, lineColor = 0;
     bool filled = true, lined = true;
+    // The bytes of a picture of the drawing's store (1-based), and their
+    // extension; null when the family places no picture fills.
+    std::function<std::shared_ptr<const std::vector<unsigned char>>(std::uint32_t index, std::string& extension)> picture;
 };
 
 // The fill the properties state (solid, gradient, pattern; pictures are

@@ -413,6 +413,8 @@ public:
     virtual bool getFlipV() const { return false; }
     // Text insets in points (left, top, right, bottom); negative: default.
     virtual double getInset(int side) const { (void)side; return -1; }
+    // Where the text sits from top to bottom: 0 top, 1 middle, 2 bottom.
+    virtual int getVerticalAnchor() const { return 0; }
 };
 
 class ITextNumLevel {

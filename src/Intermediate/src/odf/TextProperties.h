@@ -323,10 +323,12 @@ public:
     bool getFlipH() const override { return flipH; }
     bool getFlipV() const override { return flipV; }
     double getInset(int side) const override { return side >= 0 && side < 4 ? insets[side] : -1; }
+    int getVerticalAnchor() const override { return anchor; }
 
     int width = 0, height = 0, fill = 0xFFFFFF;
     std::shared_ptr<const ::common::drawing::ShapeLook> look;
     bool canvas = false, placed = false, flipH = false, flipV = false;
+    int anchor = 0;
     double left = 0, top = 0, rotation = 0;
     double insets[4] = {-1, -1, -1, -1};
 };

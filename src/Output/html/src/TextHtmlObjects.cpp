@@ -268,8 +268,9 @@ void TextHtmlWriter::writeShapeBox(std::string& out, const ITextBoxWord* box, co
     }
     out += "<div class=\"tsro-shapebox\" style=\"" + css + "\">" + drawing;
     if (box->getUnitsCount() > 0) {
+        const int anchor = p.getVerticalAnchor();
         out += "<div class=\"tsro-shape-text\" style=\"padding:" + pt(insets[1]) + " " + pt(insets[2]) + " " + pt(insets[3]) + " " +
-               pt(insets[0]) + "\">\n";
+               pt(insets[0]) + ";" + (anchor == 1 ? "justify-content:center;" : anchor == 2 ? "justify-content:flex-end;" : "") + "\">\n";
         writeUnits(out, box, depth);
         out += "</div>";
     }

@@ -270,10 +270,10 @@ void TextHtmlWriter::writeStyles(const ITextDocumentStyles* styles) {
            ".tsro-crop img{position:absolute;max-width:none}\n";
     css += ".tsro-num{display:inline-block;text-indent:0;white-space:nowrap;box-sizing:border-box}\n";
     css += ".tsro-textbox{border:1px solid #000;padding:3.6pt 7.2pt;margin:3pt 0;box-sizing:border-box;max-width:100%}\n";
-    css += ".tsro-shapebox{margin:3pt 0;box-sizing:border-box;max-width:100%}\n"
+    css += ".tsro-shapebox{margin:3pt 0;box-sizing:border-box;max-width:100%;display:flex;flex-direction:column}\n"
            ".tsro-drawing{margin:3pt 0;max-width:100%}\n.tsro-drawing>p{margin:0}\n"
            ".tsro-drawing .tsro-shapebox{margin:0;max-width:none}\n"
-           ".tsro-shape-text{position:relative;display:flex;flex-direction:column;box-sizing:border-box}\n"
+           ".tsro-shape-text{position:relative;display:flex;flex-direction:column;box-sizing:border-box;flex:1 0 auto}\n"
            ".tsro-shape-text>*{flex:none}\n";
     css += ".tsro-page-break{break-after:page}\n";
     css += ".tsro-notes-rule{width:33%;margin:12pt 0 6pt;border:0;border-top:1px solid #000}\n";

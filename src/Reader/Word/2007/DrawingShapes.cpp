@@ -125,6 +125,8 @@ DrawingShapes::Event DrawingShapes::end(const char* name) {
                 const double v = dattr(body, kInsets[side], -1);
                 if (v >= 0) m_shape.insets[side] = std::min(v / kEmuPerPoint, 200.0);
             }
+            const std::string anchor = sattr(body, "anchor");
+            m_shape.anchor = anchor == "ctr" ? 1 : anchor == "b" ? 2 : 0;
         }
         return eShapeEnds;
     }
@@ -214,6 +216,8 @@ DrawingShapes::Event DrawingShapes::vmlStart(const char* n, const char** a) {
     if (std::strcmp(n, "fill") == 0) reader::common::VmlFillChild(a, *m_shape.look);
     else if (std::strcmp(n, "stroke") == 0) reader::common::VmlStrokeChild(a, *m_shape.look);
     else if (std::strcmp(n, "textbox") == 0) {
+        const std::string anchor = reader::common::VmlStyleValue(reader::common::XmlAttribute(a, "style"), "v-text-anchor");
+        m_shape.anchor = anchor.compare(0, 6, "middle") == 0 ? 1 : anchor.compare(0, 6, "bottom") == 0 ? 2 : 0;
         // "left,top,right,bottom" insets.
         if (const char* inset = reader::common::XmlAttribute(a, "inset")) {
             const char* p = inset;
@@ -312,6 +316,7 @@ void DrawingShapes::apply(intermediate::odf::TextBoxProperties& box) const {
     box.rotation = s.rotation;
     box.flipH = s.flipH, box.flipV = s.flipV;
     std::copy(s.insets, s.insets + 4, box.insets);
+    box.anchor = s.anchor;
 }
 
 }  // namespace word2007

@@ -49,6 +49,7 @@ public:
         bool flipH = false, flipV = false, placed = false;
         std::shared_ptr<::common::drawing::ShapeLook> look;
         double insets[4] = {-1, -1, -1, -1};
+        int anchor = 0;  // 0 top, 1 middle, 2 bottom
         // The text box the shape's text went into, to be given its look.
         intermediate::odf::TextBoxProperties* box = nullptr;
     };

@@ -814,6 +814,8 @@ void ContentBuilder::shapeBox(TextParagraph& paragraph, const std::shared_ptr<Te
     for (int side = 0; side < 4; ++side)
         if (shape.GetProperty(0x0081 + side, p)) box->insets[side] = std::min(200.0, p.value / 12700.0);
     box->look = look;
+    // Text anchored to the middle or the bottom, centred or not.
+    if (shape.GetProperty(135, p)) box->anchor = p.value == 1 || p.value == 4 || p.value == 6 || p.value == 8 ? 1 : p.value == 2 || p.value == 5 || p.value == 9 ? 2 : 0;
     escher::_FOPTE textId;
     if (shape.GetProperty(0x0080, textId) && m_textBoxes.count() > 0) {
         const std::size_t index = (textId.value >> 16) == 0 ? 0 : (textId.value >> 16) - 1;

@@ -13,7 +13,7 @@ import zipfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_shapes_deck import CT as DECK_CT, LAYOUT, MASTER, NS, PRESENTATION, REL, THEME, rels  # noqa: E402
+from make_shapes_deck import NS, REL, rels, write_deck  # noqa: E402
 
 
 def png(size=40):
@@ -50,24 +50,7 @@ def deck(path):
     slide = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><p:sld %s><p:cSld><p:bg><p:bgPr><a:solidFill><a:srgbClr val="00FF00"/>'
              '</a:solidFill><a:effectLst/></p:bgPr></p:bg><p:spTree><p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>'
              '<p:grpSpPr/>%s</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>' % (NS, pics))
-    ct = DECK_CT.replace('<Default Extension="xml"', '<Default Extension="png" ContentType="image/png"/><Default Extension="xml"')
-    with zipfile.ZipFile(path, 'w') as z:
-        z.writestr('[Content_Types].xml', ct)
-        z.writestr('_rels/.rels', rels(('rId1', REL, 'officeDocument', 'ppt/presentation.xml')))
-        z.writestr('ppt/presentation.xml', PRESENTATION)
-        z.writestr('ppt/_rels/presentation.xml.rels', rels(('rId1', REL, 'slideMaster', 'slideMasters/slideMaster1.xml'),
-                                                          ('rId2', REL, 'slide', 'slides/slide1.xml'),
-                                                          ('rId3', REL, 'theme', 'theme/theme1.xml')))
-        z.writestr('ppt/slides/slide1.xml', slide)
-        z.writestr('ppt/slides/_rels/slide1.xml.rels', rels(('rId1', REL, 'slideLayout', '../slideLayouts/slideLayout1.xml'),
-                                                           ('rId2', REL, 'image', '../media/image1.png')))
-        z.writestr('ppt/media/image1.png', png())
-        z.writestr('ppt/slideLayouts/slideLayout1.xml', LAYOUT)
-        z.writestr('ppt/slideLayouts/_rels/slideLayout1.xml.rels', rels(('rId1', REL, 'slideMaster', '../slideMasters/slideMaster1.xml')))
-        z.writestr('ppt/slideMasters/slideMaster1.xml', MASTER)
-        z.writestr('ppt/slideMasters/_rels/slideMaster1.xml.rels', rels(('rId1', REL, 'slideLayout', '../slideLayouts/slideLayout1.xml'),
-                                                                       ('rId2', REL, 'theme', '../theme/theme1.xml')))
-        z.writestr('ppt/theme/theme1.xml', THEME)
+    write_deck(path, slide, ('image1.png', png()))
 
 
 def document(path):

@@ -96,22 +96,35 @@ CT = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Types xmlns="http
       '<Override PartName="/ppt/theme/theme1.xml" ContentType="application/vnd.openxmlformats-officedocument.theme+xml"/></Types>')
 
 
-def main():
-    with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-        z.writestr('[Content_Types].xml', CT)
+def write_deck(path, slide, media=None):
+    """A one-slide package of the slide's XML; media: (part name, bytes) the
+    slide's relationship rId2 names as its image."""
+    ct = CT
+    slide_rels = [('rId1', REL, 'slideLayout', '../slideLayouts/slideLayout1.xml')]
+    if media:
+        ct = ct.replace('<Default Extension="xml"', '<Default Extension="png" ContentType="image/png"/><Default Extension="xml"')
+        slide_rels.append(('rId2', REL, 'image', '../media/' + media[0]))
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('[Content_Types].xml', ct)
         z.writestr('_rels/.rels', rels(('rId1', REL, 'officeDocument', 'ppt/presentation.xml')))
         z.writestr('ppt/presentation.xml', PRESENTATION)
         z.writestr('ppt/_rels/presentation.xml.rels', rels(('rId1', REL, 'slideMaster', 'slideMasters/slideMaster1.xml'),
                                                           ('rId2', REL, 'slide', 'slides/slide1.xml'),
                                                           ('rId3', REL, 'theme', 'theme/theme1.xml')))
-        z.writestr('ppt/slides/slide1.xml', SLIDE)
-        z.writestr('ppt/slides/_rels/slide1.xml.rels', rels(('rId1', REL, 'slideLayout', '../slideLayouts/slideLayout1.xml')))
+        z.writestr('ppt/slides/slide1.xml', slide)
+        z.writestr('ppt/slides/_rels/slide1.xml.rels', rels(*slide_rels))
+        if media:
+            z.writestr('ppt/media/' + media[0], media[1])
         z.writestr('ppt/slideLayouts/slideLayout1.xml', LAYOUT)
         z.writestr('ppt/slideLayouts/_rels/slideLayout1.xml.rels', rels(('rId1', REL, 'slideMaster', '../slideMasters/slideMaster1.xml')))
         z.writestr('ppt/slideMasters/slideMaster1.xml', MASTER)
         z.writestr('ppt/slideMasters/_rels/slideMaster1.xml.rels', rels(('rId1', REL, 'slideLayout', '../slideLayouts/slideLayout1.xml'),
                                                                        ('rId2', REL, 'theme', '../theme/theme1.xml')))
         z.writestr('ppt/theme/theme1.xml', THEME)
+
+
+def main():
+    write_deck(sys.argv[1], SLIDE)
 
 
 if __name__ == '__main__':

@@ -775,26 +775,38 @@ void ContentBuilder::drawnObject(TextParagraph& paragraph, std::uint32_t cp,
         box->canvas = true;
         auto& canvas = objectRun(paragraph, props).addTextBox(std::move(box));
         m_newRun = true;
-        escher::GroupRect frame;
-        shape->getEscherCoord(frame);
-        const double sx = frame.right > frame.left ? width / 20 / (double(frame.right) - frame.left) : 1;
-        const double sy = frame.bottom > frame.top ? height / 20 / (double(frame.bottom) - frame.top) : 1;
-        TextParagraph& inside = canvas.units().addParagraph();
-        for (const escher::MsofbtSpContainer* child : m_doc.children(shape)) {
-            const escher::MsofbtClientAnchor* a = child->GetChildAnchor();
-            if (a == nullptr || child->isGroup()) continue;
-            auto placed = std::make_unique<intermediate::odf::TextBoxProperties>();
-            const std::int32_t l = static_cast<std::int32_t>(a->left), t = static_cast<std::int32_t>(a->top);
-            const std::int32_t r = static_cast<std::int32_t>(a->right), b = static_cast<std::int32_t>(a->bottom);
-            placed->placed = true;
-            placed->left = (std::min(l, r) - double(frame.left)) * sx, placed->top = (std::min(t, b) - double(frame.top)) * sy;
-            placed->width = static_cast<int>(std::min(20000.0, std::fabs(double(r) - l) * sx));
-            placed->height = static_cast<int>(std::min(20000.0, std::fabs(double(b) - t) * sy));
-            shapeBox(inside, props, *child, std::move(placed));
-        }
+        groupShapes(canvas.units().addParagraph(), props, *shape, 0, 0, width / 20, height / 20, 0);
         return;
     }
     shapeBox(paragraph, props, *shape, std::move(box));
+}
+
+// A group's shapes at their places in the canvas, the group filling the
+// given box (points); nested groups within theirs, to a bounded depth.
+void ContentBuilder::groupShapes(TextParagraph& inside, const std::shared_ptr<TextCharacterProperties>& props,
+                                 const escher::MsofbtSpContainer& group, double left, double top, double width, double height, int depth) {
+    if (depth > 16) return;
+    escher::GroupRect frame;
+    group.getEscherCoord(frame);
+    const double sx = frame.right > frame.left ? width / (double(frame.right) - frame.left) : 1;
+    const double sy = frame.bottom > frame.top ? height / (double(frame.bottom) - frame.top) : 1;
+    for (const escher::MsofbtSpContainer* child : m_doc.children(&group)) {
+        const escher::MsofbtClientAnchor* a = child->GetChildAnchor();
+        if (a == nullptr) continue;
+        const std::int32_t l = static_cast<std::int32_t>(a->left), t = static_cast<std::int32_t>(a->top);
+        const std::int32_t r = static_cast<std::int32_t>(a->right), b = static_cast<std::int32_t>(a->bottom);
+        const double x = left + (std::min(l, r) - double(frame.left)) * sx, y = top + (std::min(t, b) - double(frame.top)) * sy;
+        const double w = std::min(20000.0, std::fabs(double(r) - l) * sx), h = std::min(20000.0, std::fabs(double(b) - t) * sy);
+        if (child->isGroup()) {
+            groupShapes(inside, props, *child, x, y, w, h, depth + 1);
+            continue;
+        }
+        auto placed = std::make_unique<intermediate::odf::TextBoxProperties>();
+        placed->placed = true;
+        placed->left = x, placed->top = y;
+        placed->width = static_cast<int>(w), placed->height = static_cast<int>(h);
+        shapeBox(inside, props, *child, std::move(placed));
+    }
 }
 
 // A drawn shape: its text box's story inside, drawn as its properties say;

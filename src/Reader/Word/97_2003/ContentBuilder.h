@@ -67,6 +67,8 @@ private:
     intermediate::odf::TextRun& currentRun(intermediate::odf::TextParagraph& paragraph,
                                            const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props);
     // The run a picture, chart or text box goes in, at its place in the text.
+    void groupShapes(intermediate::odf::TextParagraph& inside, const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props,
+                     const escher::MsofbtSpContainer& group, double left, double top, double width, double height, int depth);
     void shapeBox(intermediate::odf::TextParagraph& paragraph, const std::shared_ptr<intermediate::odf::TextCharacterProperties>& props,
                   const escher::MsofbtSpContainer& shape, std::unique_ptr<intermediate::odf::TextBoxProperties> box);
     intermediate::odf::TextRun& objectRun(intermediate::odf::TextParagraph& paragraph,

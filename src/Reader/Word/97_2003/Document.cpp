@@ -151,7 +151,11 @@ void Document::parse() {
             first = false;
         }
         for (auto d = m_drawings->Begin(); d != m_drawings->End(); ++d)
-            for (auto shape = (*d)->Begin(); shape != (*d)->End(); ++shape) m_shapes.emplace((*shape)->shapeId, shape->get());
+            for (auto shape = (*d)->Begin(); shape != (*d)->End(); ++shape) {
+                m_shapes.emplace((*shape)->shapeId, shape->get());
+                const escher::MsofbtSpContainer* group = (*shape)->groupShape;
+                if (group != nullptr && group != shape->get()) m_children[group].push_back(shape->get());
+            }
         if (escher::MsofbtDggContainer* group = m_drawings->getDrawingGroup()) {
             std::stringstream delay = StreamOf(m_word.data(), m_word.size());
             group->LoadDelayedBodies(delay);
@@ -282,13 +286,10 @@ const escher::MsofbtSpContainer* Document::shape(long id) const {
     return it == m_shapes.end() ? nullptr : it->second;
 }
 
-std::vector<const escher::MsofbtSpContainer*> Document::children(const escher::MsofbtSpContainer* group) const {
-    std::vector<const escher::MsofbtSpContainer*> out;
-    if (group == nullptr || !m_drawings) return out;
-    for (auto d = m_drawings->Begin(); d != m_drawings->End(); ++d)
-        for (auto shape = (*d)->Begin(); shape != (*d)->End(); ++shape)
-            if ((*shape)->groupShape == group && shape->get() != group) out.push_back(shape->get());
-    return out;
+const std::vector<const escher::MsofbtSpContainer*>& Document::children(const escher::MsofbtSpContainer* group) const {
+    static const std::vector<const escher::MsofbtSpContainer*> kNone;
+    const auto it = m_children.find(group);
+    return it != m_children.end() ? it->second : kNone;
 }
 
 std::wstring MainText(const Document& document, std::size_t maxCharacters) {

@@ -49,7 +49,7 @@ public:
     // The shape with the given id in the document's drawings, or null.
     const escher::MsofbtSpContainer* shape(long id) const;
     // The shapes a group holds directly, in the drawing's order.
-    std::vector<const escher::MsofbtSpContainer*> children(const escher::MsofbtSpContainer* group) const;
+    const std::vector<const escher::MsofbtSpContainer*>& children(const escher::MsofbtSpContainer* group) const;
     unsigned codePage() const { return m_codePage; }
 
 private:
@@ -69,6 +69,7 @@ private:
     std::vector<std::wstring> m_bookmarkNames;
     std::unique_ptr<escher::MsoDispatcher> m_drawings;
     std::map<long, const escher::MsofbtSpContainer*> m_shapes;
+    std::map<const escher::MsofbtSpContainer*, std::vector<const escher::MsofbtSpContainer*>> m_children;  // by group
     unsigned m_codePage = 1252;
 };
 

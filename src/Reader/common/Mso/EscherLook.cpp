@@ -171,6 +171,23 @@ Fill ReadFill(const PropertyMap& p, const LookDefaults& d) {
     return f;
 }
 
+::common::drawing::Adjusts AdjustsOf(unsigned type, const PropertyMap& p) {
+    ::common::drawing::Adjusts out;
+    std::uint32_t first = 0, second = 0;
+    const bool hasFirst = get(p, kAdjust, first), hasSecond = get(p, kAdjust + 1, second);
+    const double a = static_cast<std::int32_t>(first), b = static_cast<std::int32_t>(second);
+    if (type == 2 && hasFirst) {
+        // Corner rounding counts in 21600ths of the shorter side.
+        out.emplace_back("adj", std::max(0.0, std::min(50000.0, a * 100000.0 / 21600.0)));
+    } else if (type == 61 || type == 62 || type == 63 || type == 106) {
+        // A callout's pointer: a point of the 21600-unit square, against an
+        // offset from the centre in thousandths of a percent.
+        if (hasFirst) out.emplace_back("adj1", std::max(-1e6, std::min(1e6, (a / 21600.0 - 0.5) * 100000.0)));
+        if (hasSecond) out.emplace_back("adj2", std::max(-1e6, std::min(1e6, (b / 21600.0 - 0.5) * 100000.0)));
+    }
+    return out;
+}
+
 ::common::drawing::PictureLook ReadPictureLook(const PropertyMap& p, const LookDefaults& d) {
     ::common::drawing::PictureLook look;
     const unsigned sides[] = {kCropLeft, kCropTop, kCropRight, kCropBottom};
@@ -287,10 +304,7 @@ std::shared_ptr<GeometryDef> ReadFreeform(const PropertyMap& p, bool& truncated)
     if (!look.custom) {
         const char* preset = ::common::drawing::PresetOfMsoShapeType(sp.shapeType);
         look.preset = preset != nullptr ? preset : "rect";
-        // Corner rounding counts in 21600ths of the shorter side.
-        std::uint32_t adjust = 0;
-        if (sp.shapeType == 2 && get(p, kAdjust, adjust))
-            look.adjusts.emplace_back("adj", std::min(50000.0, static_cast<std::int32_t>(adjust) * 100000.0 / 21600.0));
+        look.adjusts = AdjustsOf(sp.shapeType, p);
     }
     look.fill = look.isLine() ? Fill() : ReadFill(p, d);
 

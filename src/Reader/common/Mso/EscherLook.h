@@ -36,6 +36,10 @@ struct LookDefaults {
 // How a picture shape shows its picture: cut at its edges, a transparent
 // colour, grey, black and white, brightness and contrast.
 ::common::drawing::PictureLook ReadPictureLook(const PropertyMap& properties, const LookDefaults& defaults);
+// The preset adjust values a legacy shape's adjust properties stand for,
+// where the two formats' values can be matched (rounded corners, the
+// pointers of callouts); the preset's defaults elsewhere.
+::common::drawing::Adjusts AdjustsOf(unsigned shapeType, const PropertyMap& properties);
 // A freeform's geometry from its vertices and segments (the geometry
 // properties); null when it has none.
 std::shared_ptr<::common::drawing::GeometryDef> ReadFreeform(const PropertyMap& properties, bool& truncated);

@@ -134,6 +134,32 @@ TEST(EscherLookTest, PictureLooks) {
     EXPECT_FALSE(reader::escher::ReadPictureLook(p, defaults()).grey);
 }
 
+TEST(EscherLookTest, AdjustValuesOfMatchingShapes) {
+    PropertyMap p;
+    EXPECT_TRUE(reader::escher::AdjustsOf(61, p).empty());  // the preset's defaults
+    set(p, 327, 0);
+    set(p, 328, 32400);
+    // A callout pointing to the top-left corner's column, a half below the box.
+    common::drawing::Adjusts a = reader::escher::AdjustsOf(61, p);
+    ASSERT_EQ(2u, a.size());
+    EXPECT_EQ("adj1", a[0].first);
+    EXPECT_DOUBLE_EQ(-50000, a[0].second);
+    EXPECT_DOUBLE_EQ(100000, a[1].second);
+    // Traced, the pointer's tip lies there.
+    const common::drawing::TracedShape t = common::drawing::Trace(*common::drawing::PresetGeometry("wedgeRectCallout"), 100, 100, a);
+    bool tip = false;
+    for (const auto& c : t.paths[0].commands) tip = tip || (c.kind == common::drawing::PathCommand::eLine && c.p[0].x == 0 && c.p[0].y == 150);
+    EXPECT_TRUE(tip);
+    // Rounded corners: a sixth of the shorter side; never beyond a half.
+    set(p, 327, 3600);
+    a = reader::escher::AdjustsOf(2, p);
+    ASSERT_EQ(1u, a.size());
+    EXPECT_NEAR(16667, a[0].second, 1);
+    set(p, 327, 0xFFFFFFFF);
+    EXPECT_DOUBLE_EQ(0, reader::escher::AdjustsOf(2, p)[0].second);
+    EXPECT_TRUE(reader::escher::AdjustsOf(13, p).empty());
+}
+
 TEST(EscherLookTest, FreeformsFromVerticesAndSegments) {
     PropertyMap p;
     set(p, 322, 1000), set(p, 323, 500);

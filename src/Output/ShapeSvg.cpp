@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Output/html/src/TextHtmlHelpers.h"
+
 namespace output {
 namespace svg {
 
@@ -104,10 +106,13 @@ std::string patternTile(const std::string& name) {
 
 }  // namespace
 
-std::string Hex(unsigned rgb) {
-    char b[8];
-    std::snprintf(b, sizeof b, "#%06X", rgb & 0xFFFFFFu);
-    return b;
+std::string Hex(unsigned rgb) { return output::texthtml::CssColour(rgb); }
+
+std::string Rgba(unsigned rgb, double alpha) {
+    alpha = unit(alpha);
+    if (alpha >= 1) return Hex(rgb);
+    return "rgba(" + std::to_string((rgb >> 16) & 0xFF) + "," + std::to_string((rgb >> 8) & 0xFF) + "," + std::to_string(rgb & 0xFF) + "," +
+           Num(alpha) + ")";
 }
 
 std::string Num(double v) {
@@ -253,12 +258,9 @@ std::string svgStyle(const Frame& f, double pxPerPoint, const ::common::drawing:
     if (rotation != 0) t += "rotate(" + Num(rotation) + "deg)";
     if (f.flipH || f.flipV) t += std::string(t.empty() ? "" : " ") + "scale(" + (f.flipH ? "-1" : "1") + "," + (f.flipV ? "-1" : "1") + ")";
     if (!t.empty()) css += "transform:" + t + ";";
-    if (shadow.visible) {
-        const unsigned c = shadow.color;
+    if (shadow.visible)
         css += "filter:drop-shadow(" + Num(shadow.dx * pxPerPoint) + "px " + Num(shadow.dy * pxPerPoint) + "px " +
-               Num(std::max(0.0, shadow.blur * pxPerPoint / 2)) + "px rgba(" + std::to_string((c >> 16) & 0xFF) + "," +
-               std::to_string((c >> 8) & 0xFF) + "," + std::to_string(c & 0xFF) + "," + Num(unit(shadow.alpha)) + "));";
-    }
+               Num(std::max(0.0, shadow.blur * pxPerPoint / 2)) + "px " + Rgba(shadow.color, shadow.alpha) + ");";
     return css;
 }
 

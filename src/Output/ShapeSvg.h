@@ -63,6 +63,8 @@ std::string PendingDefs(Defs& defs);
 
 // "#RRGGBB".
 std::string Hex(unsigned rgb);
+// "#RRGGBB", or "rgba(r,g,b,a)" when not opaque.
+std::string Rgba(unsigned rgb, double alpha);
 // A number as few characters as two decimals need.
 std::string Num(double v);
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "Common/drawing/Geometry.h"
@@ -74,14 +75,18 @@ GeometryDef parse(const char* text) {
 }  // namespace
 
 const GeometryDef* PresetGeometry(const std::string& name) {
-    // Read once; the table is sorted by name.
-    static const std::map<std::string, GeometryDef> presets = [] {
-        std::map<std::string, GeometryDef> m;
-        for (const PresetText& p : kPresets) m.emplace(p.name, parse(p.definition));
-        return m;
-    }();
-    const std::map<std::string, GeometryDef>::const_iterator it = presets.find(name);
-    return it != presets.end() ? &it->second : nullptr;
+    // Each preset is read on its first use, not the whole table at start;
+    // the table is sorted by name. Conversions on other threads share it.
+    const PresetText* end = kPresets + sizeof kPresets / sizeof *kPresets;
+    const PresetText* it = std::lower_bound(kPresets, end, name.c_str(),
+                                            [](const PresetText& p, const char* n) { return std::strcmp(p.name, n) < 0; });
+    if (it == end || name != it->name) return nullptr;
+    static std::mutex lock;
+    static std::map<const PresetText*, GeometryDef> read;
+    const std::lock_guard<std::mutex> guard(lock);
+    std::map<const PresetText*, GeometryDef>::iterator found = read.find(it);
+    if (found == read.end()) found = read.emplace(it, parse(it->definition)).first;
+    return &found->second;
 }
 
 }  // namespace drawing

@@ -104,6 +104,10 @@ struct ShapeLook {
     // rectangle.
     const GeometryDef& geometry() const;
     bool isLine() const;
+    // A rectangle, preset or unsaid.
+    bool isBox() const { return !custom && (preset.empty() || preset == "rect"); }
+    // A box a style sheet draws as well: one colour or none, no shadow.
+    bool isPlainBox() const { return isBox() && (fill.kind == Fill::eNone || fill.kind == Fill::eSolid) && !shadow.visible; }
 };
 
 }  // namespace drawing

@@ -745,17 +745,10 @@ void ExcelHtmlWriter::writeObjects(output::HtmlDocument& doc, ITable* table, uns
         const ::common::drawing::ShapeLook* look = tb->GetLook();
         // A plain box grows with its text, as the sheet's own box does; its
         // frame and fill as the sheet says.
-        const bool box = look == nullptr || (!look->custom && (look->preset.empty() || look->preset == "rect") &&
-                                             look->fill.kind != ::common::drawing::Fill::eGradient &&
-                                             look->fill.kind != ::common::drawing::Fill::ePattern && !look->shadow.visible);
-        if (box && look != nullptr && !html.empty()) {
+        if (look != nullptr && look->isPlainBox() && !html.empty()) {
             std::string css = "white-space:normal;";
-            css += look->fill.kind == ::common::drawing::Fill::eSolid ? "background-color:" + output::svg::Hex(look->fill.color) + ";"
+            css += look->fill.kind == ::common::drawing::Fill::eSolid ? "background-color:" + output::svg::Rgba(look->fill.color, look->fill.alpha) + ";"
                                                                        : std::string("background-color:transparent;");
-            if (look->fill.kind == ::common::drawing::Fill::eSolid && look->fill.alpha < 1)
-                css += "background-color:rgba(" + std::to_string((look->fill.color >> 16) & 0xFF) + "," +
-                       std::to_string((look->fill.color >> 8) & 0xFF) + "," + std::to_string(look->fill.color & 0xFF) + "," +
-                       output::svg::Num(look->fill.alpha) + ");";
             css += look->line.visible ? "border:" + output::svg::Num(std::max(1.0, std::min(20.0, look->line.width * 96 / 72))) + "px solid " +
                                             output::svg::Hex(look->line.color) + ";"
                                       : std::string("border:none;");

@@ -317,17 +317,6 @@ void PowerPointHtmlWriter::writeSlide(const ISlide* slide, unsigned k, unsigned 
     if (m_slideList.size() + entry.size() + kEntryTemplateRoom <= pageLimit) m_slideList += entry;
 }
 
-namespace {
-
-// A box the style sheet draws as well: a rectangle with one colour or
-// none and no shadow.
-bool plainBox(const ::common::drawing::ShapeLook& look) {
-    return !look.custom && (look.preset.empty() || look.preset == "rect") &&
-           (look.fill.kind == ::common::drawing::Fill::eNone || look.fill.kind == ::common::drawing::Fill::eSolid) && !look.shadow.visible;
-}
-
-}  // namespace
-
 std::string PowerPointHtmlWriter::textBoxHtml(const IPPTextBox* box) {
     const PPShapeStyle shape = box->GetShapeStyle();
     if (shape.geometry == PPShapeStyle::eLine && !shape.look) return lineHtml(box);
@@ -336,7 +325,7 @@ std::string PowerPointHtmlWriter::textBoxHtml(const IPPTextBox* box) {
     objects.reserve(n);
     for (unsigned i = 0; i < n; ++i) objects.push_back(box->GetTextObjAt(i));
     const std::string text = output::slides::TextStreamHtml(m_text, box).write(objects);
-    if (shape.look && !plainBox(*shape.look)) return shapeHtml(box, text);
+    if (shape.look && !shape.look->isPlainBox()) return shapeHtml(box, text);
 
     // A shape drawn as its box only when its look says it is one.
     const bool drawn = shape.geometry != PPShapeStyle::eOther || shape.look;

@@ -80,7 +80,7 @@ private:
     output::slides::TextOptions m_text;
     Geometry m_geometry;
     // The current page's shared drawing definitions.
-    mutable output::svg::Defs m_defs;
+    output::svg::Defs m_defs;
     unsigned m_slideNumber = 0, m_fillPictures = 0;
     std::string m_head, m_lang, m_styleText, m_slideList;
     std::wstring m_title;

@@ -136,6 +136,18 @@ Theme Theme::Read(DOMNode* root) {
     return t;
 }
 
+namespace {
+
+DOMNode* entry(const std::vector<DOMNode*>& list, double idx) {
+    return idx >= 1 && idx <= list.size() ? list[static_cast<std::size_t>(idx) - 1] : nullptr;
+}
+
+}  // namespace
+
+DOMNode* Theme::FillStyle(double idx) const { return idx >= 1001 ? entry(backgroundFills, idx - 1000) : entry(fillStyles, idx); }
+
+DOMNode* Theme::LineStyle(double idx) const { return entry(lineStyles, idx); }
+
 std::map<std::string, std::string> ColorResolver::ReadColorMap(DOMNode* clrMap, const std::map<std::string, std::string>& base) {
     std::map<std::string, std::string> out = base;
     if (clrMap == nullptr) return out;

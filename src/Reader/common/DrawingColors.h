@@ -17,6 +17,10 @@ struct Theme {
     std::vector<expatc::DOMNode*> fillStyles, lineStyles, backgroundFills;
 
     static Theme Read(expatc::DOMNode* themeRoot);
+    // The style a reference's index names: fills 1..n, then background
+    // fills from 1001; lines 1..n. Null when there is none.
+    expatc::DOMNode* FillStyle(double idx) const;
+    expatc::DOMNode* LineStyle(double idx) const;
 };
 
 // Turns colour elements into 0xRRGGBB through a theme and the colour map in

@@ -268,19 +268,14 @@ LookContext ColorContext(const ColorResolver& colors, int phClr) {
     const Theme* theme = colors.theme();
     if (!ReadGeometry(spPr, look)) look.preset = "rect";
     const LookContext own = ColorContext(colors, -1);
-    auto entry = [](const std::vector<DOMNode*>& list, double idx) {
-        return idx >= 1 && idx <= list.size() ? list[static_cast<std::size_t>(idx) - 1] : nullptr;
-    };
     if (!ReadFill(spPr, own, look.fill) && style != nullptr && theme != nullptr) {
         DOMNode* ref = child(style, "fillRef");
-        const double idx = dattr(ref, "idx", 0);
-        DOMNode* element = idx >= 1001 ? entry(theme->backgroundFills, idx - 1000) : entry(theme->fillStyles, idx);
-        ReadFillElement(element, ColorContext(colors, colors.Of(ref)), look.fill);
+        ReadFillElement(theme->FillStyle(dattr(ref, "idx", 0)), ColorContext(colors, colors.Of(ref)), look.fill);
     }
     if (look.fill.kind == Fill::ePicture) look.fill = Fill();
     if (style != nullptr && theme != nullptr) {
         DOMNode* ref = child(style, "lnRef");
-        ReadLine(entry(theme->lineStyles, dattr(ref, "idx", 0)), ColorContext(colors, colors.Of(ref)), look.line);
+        ReadLine(theme->LineStyle(dattr(ref, "idx", 0)), ColorContext(colors, colors.Of(ref)), look.line);
     }
     ReadLine(child(spPr, "ln"), own, look.line);
     ReadShadow(child(spPr, "effectLst"), own, look.shadow);

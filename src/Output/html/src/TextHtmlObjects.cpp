@@ -189,19 +189,6 @@ std::string pt(double v) { return output::svg::Num(v) + "pt"; }
 
 double within(double v, double low, double high) { return std::isfinite(v) ? std::max(low, std::min(high, v)) : low; }
 
-// A box the style sheet draws itself: a rectangle of one colour or none.
-bool plainBox(const ::common::drawing::ShapeLook& look) {
-    return !look.custom && (look.preset.empty() || look.preset == "rect") &&
-           (look.fill.kind == ::common::drawing::Fill::eNone || look.fill.kind == ::common::drawing::Fill::eSolid) && !look.shadow.visible;
-}
-
-std::string rgba(unsigned rgb, double alpha) {
-    alpha = within(alpha, 0, 1);
-    if (alpha >= 1) return output::texthtml::CssColour(rgb);
-    return "rgba(" + std::to_string((rgb >> 16) & 0xFF) + "," + std::to_string((rgb >> 8) & 0xFF) + "," + std::to_string(rgb & 0xFF) + "," +
-           output::svg::Num(alpha) + ")";
-}
-
 }  // namespace
 
 void TextHtmlWriter::writeTextBox(std::string& out, const ITextBoxWord* box, int depth) {
@@ -248,10 +235,10 @@ void TextHtmlWriter::writeShapeBox(std::string& out, const ITextBoxWord* box, co
 
     const ::common::drawing::ShapeLook* look = p.getLook();
     std::string drawing;
-    if (look != nullptr && plainBox(*look)) {
-        if (look->fill.kind == ::common::drawing::Fill::eSolid) css += "background-color:" + rgba(look->fill.color, look->fill.alpha) + ";";
+    if (look != nullptr && look->isPlainBox()) {
+        if (look->fill.kind == ::common::drawing::Fill::eSolid) css += "background-color:" + output::svg::Rgba(look->fill.color, look->fill.alpha) + ";";
         if (look->line.visible)
-            css += "border:" + pt(within(look->line.width, 0.75, 20)) + " solid " + rgba(look->line.color, look->line.alpha) + ";";
+            css += "border:" + pt(within(look->line.width, 0.75, 20)) + " solid " + output::svg::Rgba(look->line.color, look->line.alpha) + ";";
     } else if (look != nullptr) {
         // Drawn under the text; the text keeps to the shape's text area.
         const double pxPerPoint = 96.0 / 72.0;

@@ -126,8 +126,7 @@ private:
     PlaceholderRef Resolve(DOMNode* ph) const;
     TextInheritance Inheritance(DOMNode* shape, const PlaceholderRef& ref, const PartScope& scope) const;
     PPShapeStyle Style(DOMNode* shape, const PlaceholderRef& ref, const Placed& placed, const PartScope& scope) const;
-    std::shared_ptr<const ::common::drawing::ShapeLook> Look(DOMNode* shape, const PlaceholderRef& ref, const std::vector<DOMNode*>& props,
-                                                             const PartScope& scope) const;
+    std::shared_ptr<const ::common::drawing::ShapeLook> Look(DOMNode* shape, const std::vector<DOMNode*>& props, const PartScope& scope) const;
 
     DeckContext& m_deck;
     SlideData& m_slide;
@@ -238,11 +237,7 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
     fill = colors.Fill(props[0], color, -1, &alpha);
     if (fill == ColorResolver::eFillUnset && style != nullptr && theme != nullptr) {
         DOMNode* ref = child(style, "fillRef");
-        const double idx = dattr(ref, "idx", 0);
-        DOMNode* element = nullptr;
-        if (idx >= 1 && idx <= theme->fillStyles.size()) element = theme->fillStyles[static_cast<std::size_t>(idx) - 1];
-        else if (idx >= 1001 && idx - 1000 <= theme->backgroundFills.size()) element = theme->backgroundFills[static_cast<std::size_t>(idx) - 1001];
-        fill = colors.FillElement(element, color, colors.Of(ref), &alpha);
+        fill = colors.FillElement(theme->FillStyle(dattr(ref, "idx", 0)), color, colors.Of(ref), &alpha);
     }
     for (std::size_t i = 1; i < props.size() && fill == ColorResolver::eFillUnset; ++i) fill = colors.Fill(props[i], color, -1, &alpha);
     if (fill == ColorResolver::eFillColor) {
@@ -257,9 +252,7 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
     DOMNode* dash = child(line, "prstDash");
     if (lineKind == ColorResolver::eFillUnset && style != nullptr && theme != nullptr) {
         DOMNode* ref = child(style, "lnRef");
-        const double idx = dattr(ref, "idx", 0);
-        if (idx >= 1 && idx <= theme->lineStyles.size()) {
-            DOMNode* themed = theme->lineStyles[static_cast<std::size_t>(idx) - 1];
+        if (DOMNode* themed = theme->LineStyle(dattr(ref, "idx", 0))) {
             lineKind = colors.Fill(themed, lineColor, colors.Of(ref));
             if (width < 0) width = dattr(themed, "w", -1);
             if (dash == nullptr) dash = child(themed, "prstDash");
@@ -280,7 +273,7 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
         else if (d.find("ash") != std::string::npos) s.lineDash = 1;  // dash, sysDash, lgDash
     }
 
-    s.look = Look(shape, ref, props, scope);
+    s.look = Look(shape, props, scope);
 
     std::vector<DOMNode*> bodies = {child(child(shape, "txBody"), "bodyPr")};
     if (ref.ph != nullptr) {
@@ -308,16 +301,8 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
     return s;
 }
 
-namespace {
-
-DOMNode* themeEntry(const std::vector<DOMNode*>& list, double idx) {
-    return idx >= 1 && idx <= list.size() ? list[static_cast<std::size_t>(idx) - 1] : nullptr;
-}
-
-}  // namespace
-
-std::shared_ptr<const ::common::drawing::ShapeLook> SlideBuilder::Look(DOMNode* shape, const PlaceholderRef& ref,
-                                                                       const std::vector<DOMNode*>& props, const PartScope& scope) const {
+std::shared_ptr<const ::common::drawing::ShapeLook> SlideBuilder::Look(DOMNode* shape, const std::vector<DOMNode*>& props,
+                                                                       const PartScope& scope) const {
     using ::common::drawing::Fill;
     auto look = std::make_shared<::common::drawing::ShapeLook>();
     const ColorResolver& colors = *scope.colors;
@@ -342,27 +327,25 @@ std::shared_ptr<const ::common::drawing::ShapeLook> SlideBuilder::Look(DOMNode* 
     bool fillSaid = reader::common::ReadFill(props[0], own, look->fill);
     if (!fillSaid && style != nullptr && theme != nullptr) {
         DOMNode* fillRef = child(style, "fillRef");
-        const double idx = dattr(fillRef, "idx", 0);
-        DOMNode* element = idx >= 1001 ? themeEntry(theme->backgroundFills, idx - 1000) : themeEntry(theme->fillStyles, idx);
-        fillSaid = reader::common::ReadFillElement(element, reader::common::ColorContext(colors, colors.Of(fillRef)), look->fill);
+        fillSaid = reader::common::ReadFillElement(theme->FillStyle(dattr(fillRef, "idx", 0)),
+                                                   reader::common::ColorContext(colors, colors.Of(fillRef)), look->fill);
     }
     for (std::size_t i = 1; i < props.size() && !fillSaid; ++i) fillSaid = reader::common::ReadFill(props[i], own, look->fill);
     // A box's picture fill is placed as a picture of its own (cut as its
     // source rectangle says); other outlines are filled with it.
-    const bool box = !look->custom && (look->preset.empty() || look->preset == "rect");
-    if (look->fill.kind == Fill::ePicture && box) look->fill = Fill();
+    if (look->fill.kind == Fill::ePicture && look->isBox()) look->fill = Fill();
 
     // Lines take each attribute from the nearest that gives it: the
     // placeholder's masters, then the style, then the shape.
     for (std::size_t i = props.size(); i-- > 1;) reader::common::ReadLine(child(props[i], "ln"), own, look->line);
     if (style != nullptr && theme != nullptr) {
         DOMNode* lnRef = child(style, "lnRef");
-        reader::common::ReadLine(themeEntry(theme->lineStyles, dattr(lnRef, "idx", 0)), reader::common::ColorContext(colors, colors.Of(lnRef)), look->line);
+        reader::common::ReadLine(theme->LineStyle(dattr(lnRef, "idx", 0)), reader::common::ColorContext(colors, colors.Of(lnRef)),
+                                 look->line);
     }
     reader::common::ReadLine(child(props[0], "ln"), own, look->line);
     for (DOMNode* p : props)
         if (reader::common::ReadShadow(child(p, "effectLst"), own, look->shadow)) break;
-    (void)ref;
     return look;
 }
 
@@ -819,12 +802,8 @@ void SlideBuilder::Background(DOMNode* slideRoot, const PartScope& slideScope, c
         } else if (DOMNode* ref = child(bg, "bgRef")) {
             phClr = colors.Of(ref);
             const Theme* theme = colors.theme();
-            const double idx = dattr(ref, "idx", 0);
-            if (theme != nullptr && idx >= 1001 && idx - 1000 <= theme->backgroundFills.size())
-                element = theme->backgroundFills[static_cast<std::size_t>(idx) - 1001];
-            else if (theme != nullptr && idx >= 1 && idx <= theme->fillStyles.size())
-                element = theme->fillStyles[static_cast<std::size_t>(idx) - 1];
-            kind = colors.FillElement(element, color, colors.Of(ref));
+            if (theme != nullptr) element = theme->FillStyle(dattr(ref, "idx", 0));
+            kind = colors.FillElement(element, color, phClr);
         }
         if (kind == ColorResolver::eFillColor) {
             m_slide.background = color;

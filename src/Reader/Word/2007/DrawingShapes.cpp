@@ -20,12 +20,7 @@ const double kEmuPerPoint = 12700.0;
 // Groups nest no deeper than this; deeper ones share their parent's space.
 const std::size_t kMaxGroupDepth = 64;
 
-const char* local(const char* name) {
-    const char* colon = std::strrchr(name, ':');
-    return colon != nullptr ? colon + 1 : name;
-}
-
-bool named(const char* name, const char* want) { return std::strcmp(local(name), want) == 0; }
+bool named(const char* name, const char* want) { return std::strcmp(name, want) == 0; }
 
 DOMNode* rootOf(const std::unique_ptr<expatc::DOMDocument>& doc) { return doc ? doc->getDocumentElement() : nullptr; }
 
@@ -64,7 +59,8 @@ DrawingShapes::Event DrawingShapes::start(const char* name, const char** attribu
         m_capture.start(name, attributes);
         return eNothing;
     }
-    const char* n = local(name);
+    // Names come without their prefixes.
+    const char* n = name;
     if (m_vmlTypes != nullptr) return vmlStart(n, attributes);
     if ((std::strcmp(n, "wgp") == 0 || std::strcmp(n, "wpc") == 0) && !m_canvas) {
         m_canvas = true;
@@ -98,7 +94,7 @@ DrawingShapes::Event DrawingShapes::start(const char* name, const char** attribu
 DrawingShapes::Event DrawingShapes::end(const char* name) {
     m_justCaptured = false;
     --m_depth;
-    if (m_vmlTypes != nullptr) return vmlEnd(local(name));
+    if (m_vmlTypes != nullptr) return vmlEnd(name);
     if (m_capture.active()) {
         m_justCaptured = true;
         if (!m_capture.end(name)) return eNothing;

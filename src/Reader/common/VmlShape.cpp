@@ -296,14 +296,15 @@ std::shared_ptr<GeometryDef> VmlPath(const std::string& path, double width, doub
         }
         double a[6];
         const int needs = command == 'c' || command == 'v' ? 6 : command == 'm' || command == 'l' || command == 't' || command == 'r' ? 2 : 0;
+        // What cannot be read is stepped over, never the path's end.
         if (needs == 0) {
-            ++p;
+            if (*p != '\0') ++p;
             continue;
         }
         int got = 0;
         while (got < needs && next(a[got])) ++got;
         if (got < needs) {
-            if (got == 0) ++p;
+            if (got == 0 && *p != '\0') ++p;
             continue;
         }
         const bool relative = command == 't' || command == 'r' || command == 'v';

@@ -78,6 +78,15 @@ TEST(VmlShapeTest, PathsWithEmptyNumbersRelativeMovesAndLimits) {
     EXPECT_FALSE(reader::common::VmlPath("wa0,0,100,100,0,0,100,100e", 100, 100, truncated));
     EXPECT_FALSE(reader::common::VmlPath("e", 100, 100, truncated));
     EXPECT_FALSE(reader::common::VmlPath("", 100, 100, truncated));
+    // A command at the very end, with or without its numbers, or a letter
+    // of no command there: read up to the end, not past it.
+    for (const char* tail : {"m", "m10,10l", "m10,10s", "m10,10l5", "m10,10c1,2", "s0"}) {
+        const std::string path(tail);
+        def = reader::common::VmlPath(path, 100, 100, truncated);
+        if (def) {
+            EXPECT_LE(def->paths[0].commands.size(), 2u) << tail;
+        }
+    }
 
     // Endless paths stop at the cap.
     std::string endless = "m0,0l";

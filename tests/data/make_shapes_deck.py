@@ -96,11 +96,13 @@ CT = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Types xmlns="http
       '<Override PartName="/ppt/theme/theme1.xml" ContentType="application/vnd.openxmlformats-officedocument.theme+xml"/></Types>')
 
 
-def write_deck(path, slide, media=None):
+def write_deck(path, slide, media=None, charts=()):
     """A one-slide package of the slide's XML; media: (part name, bytes) the
-    slide's relationship rId2 names as its image."""
+    slide's relationship rId2 names as its image; charts: chart parts the
+    relationships rIdC1, rIdC2, ... name."""
     ct = CT
     slide_rels = [('rId1', REL, 'slideLayout', '../slideLayouts/slideLayout1.xml')]
+    slide_rels += [('rIdC%d' % (k + 1), REL, 'chart', '../charts/chart%d.xml' % (k + 1)) for k in range(len(charts))]
     if media:
         ct = ct.replace('<Default Extension="xml"', '<Default Extension="png" ContentType="image/png"/><Default Extension="xml"')
         slide_rels.append(('rId2', REL, 'image', '../media/' + media[0]))
@@ -112,6 +114,8 @@ def write_deck(path, slide, media=None):
                                                           ('rId2', REL, 'slide', 'slides/slide1.xml'),
                                                           ('rId3', REL, 'theme', 'theme/theme1.xml')))
         z.writestr('ppt/slides/slide1.xml', slide)
+        for k, chart in enumerate(charts):
+            z.writestr('ppt/charts/chart%d.xml' % (k + 1), chart)
         z.writestr('ppt/slides/_rels/slide1.xml.rels', rels(*slide_rels))
         if media:
             z.writestr('ppt/media/' + media[0], media[1])

@@ -207,3 +207,51 @@ TEST(RenderTest, PicturesKeepTheirCutColoursAndProportions) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a hidden table (for screen readers) of the page holds.
+std::string hiddenTables(const std::string& page) {
+    std::string out;
+    for (std::size_t at = page.find("<table class=\"tsro-sr\""); at != std::string::npos; at = page.find("<table class=\"tsro-sr\"", at + 1))
+        out += page.substr(at, page.find("</table>", at) - at);
+    return out;
+}
+
+}  // namespace
+
+TEST(RenderTest, ChartsOf2007SlidesAreDrawnWithTheirWords) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(run(python() + " '" + std::string(TESSARO_TEST_DATA) + "/make_chart_deck.py' '" + dir.file("charts.pptx") + "'"));
+    ASSERT_TRUE(run("'" + std::string(TESSARO_CLI) + "' -q '" + dir.file("charts.pptx") + "' '" + dir.file("out/index.html") + "'"));
+    const std::string page = readFile(dir.file("out/charts_slide_1.html"));
+    // Each chart drawn in place, its words shown as text...
+    for (const char* shown : {">Rainfall by city</text>", ">Bergen</text>", ">2,250</text>", ">Millimetres</text>", ">Fruit eaten</text>",
+                              ">Plums</text>", ">50%</text>", ">Growth curve</text>", ">Height</text>"})
+        EXPECT_NE(std::string::npos, page.find(shown)) << shown;
+    EXPECT_EQ(3u, [&] {
+        std::size_t n = 0;
+        for (std::size_t at = page.find("role=\"img\""); at != std::string::npos; at = page.find("role=\"img\"", at + 1)) ++n;
+        return n;
+    }());
+    // ...and its data in a table for screen readers and search.
+    const std::string tables = hiddenTables(page);
+    for (const char* kept : {"<caption>Rainfall by city</caption>", "<th scope=\"row\">Troms&#xF8;</th><td>1031</td>", "<caption>Fruit eaten</caption>",
+                             "<th scope=\"row\">Pears</th><td>30</td>", "<caption>Growth curve</caption>", "<td>20.25</td>"})
+        EXPECT_NE(std::string::npos, tables.find(kept)) << kept;
+
+    // The Bergen bar, the pie's largest slice (the first accent colour) and
+    // its second slice, in the slide points they were drawn at.
+    const std::vector<Rgb> c = pixels(dir.file("out/charts_slide_1.html"), {{175, 120}, {620, 150}, {540, 190}, {175, 262}});
+    if (c.empty()) GTEST_SKIP() << "Chromium or PIL is missing";
+    ASSERT_EQ(4u, c.size());
+    EXPECT_TRUE(near(c[0], 0x4F, 0x81, 0xBD));
+    EXPECT_TRUE(near(c[1], 0x4F, 0x81, 0xBD));
+    EXPECT_TRUE(near(c[2], 0xC0, 0x50, 0x4D));
+    EXPECT_TRUE(near(c[3], 255, 255, 255));  // below the bars' axis, above the next chart
+}

@@ -52,6 +52,10 @@ struct CHART_INFO {
     // Pie slices pulled out of the pie, in percent of its radius, by point
     // (points beyond the list: none).
     std::vector<std::uint16_t> explosion;
+    // Labels on the points: their values, or (pies) their shares in percent.
+    bool valueLabels = false, percentLabels = false;
+    // The format code the values are shown with ("0.0", "0%", ...), empty for general.
+    std::wstring valueFormat;
 
     // EMU offsets to fractions of a default cell, at most 1.
     void NormalizeOffset();

@@ -94,6 +94,16 @@ bool falseVal(DOMNode* node) {
     return v != nullptr && (std::strcmp(v, "0") == 0 || std::strcmp(v, "false") == 0);
 }
 
+// A flag element set on: "val" absent means true.
+bool trueVal(DOMNode* node) { return node != nullptr && !falseVal(node); }
+
+// What a dLbls element turns on, unless it is deleted.
+void readDataLabels(DOMNode* labels, CHART_INFO& info) {
+    if (labels == nullptr || trueVal(child(labels, "delete"))) return;
+    info.valueLabels = info.valueLabels || trueVal(child(labels, "showVal"));
+    info.percentLabels = info.percentLabels || trueVal(child(labels, "showPercent"));
+}
+
 // How far a pie's slices stand out: the series' own explosion, then its points'.
 void readExplosion(DOMNode* ser, std::size_t points, CHART_INFO& info) {
     const std::size_t n = std::min<std::size_t>(points, CChartDrawer::kMaxPoints);
@@ -177,6 +187,7 @@ std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document) {
         }
     }
 
+    readDataLabels(child(kind, "dLbls"), *info);
     // Lines have markers unless the chart or every series turns them off.
     const bool lines = info->type == CHART_INFO::eLine && !falseVal(child(kind, "marker"));
     for (DOMNode* ser = kind->getFirstChild(); ser != nullptr; ser = ser->getNextSibling()) {
@@ -186,6 +197,11 @@ std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document) {
         if (val == nullptr) val = child(ser, "yVal");
         DOMNode* cache = dataOf(val, "numRef", "numCache", "numLit");
         if (cache == nullptr || !eachPoint(cache, [&](DOMNode* v) { series.values.push_back(number(v)); })) break;
+        readDataLabels(child(ser, "dLbls"), *info);
+        if (info->series.empty()) {
+            DOMNode* code = child(cache, "formatCode");
+            if (code != nullptr) info->valueFormat = text(code);
+        }
         if (lines) {
             const char* symbol = valOf(child(child(ser, "marker"), "symbol"));
             if (symbol == nullptr || std::strcmp(symbol, "none") != 0) info->markers = true;

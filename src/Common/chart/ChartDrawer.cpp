@@ -541,6 +541,8 @@ CHART_INFO CChartDrawer::DrawnView(const CHART_INFO& c) {
     v.legend = c.legend;
     v.legendPosition = c.legendPosition;
     v.markers = c.markers;
+    v.valueLabels = c.valueLabels, v.percentLabels = c.percentLabels;
+    v.valueFormat = cut(c.valueFormat, kMaxLabel);
     const Frame f = frameOf(c);
     // A title line of 12-point text holds about one character per 5
     // pixels, and the title takes at most a third of the height.

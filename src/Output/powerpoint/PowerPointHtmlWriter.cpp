@@ -14,6 +14,7 @@
 #include "Common/chart/Chart.h"
 #include "Common/images/PictureKind.h"
 #include "Intermediate/src/presentation/PresentationModel.h"
+#include "Output/ChartSvg.h"
 #include "Output/ChartTable.h"
 #include "Output/HtmlDocument.h"
 #include "Output/HtmlEscape.h"
@@ -207,7 +208,6 @@ void PowerPointHtmlWriter::__writeContent(const IPowerPointDocumentContent* cont
     m_text.fontSizes = !(m_options && m_options->m_ignoreFontSize);
     m_text.fontColours = !(m_options && m_options->m_ignoreFontColor);
     m_pictures.reset(new output::PictureStore(folder()));
-    m_drawnCharts.clear();
     m_slideList.clear();
 
     writeStyles(content);
@@ -275,7 +275,7 @@ void PowerPointHtmlWriter::writeSlide(const ISlide* slide, unsigned k, unsigned 
     std::vector<std::string> chartHtmls(slide->getChartsCount());
     std::vector<Box> drawnCharts;
     for (unsigned i = 0; i < slide->getChartsCount(); ++i) {
-        if (const PPChart* c = slide->getChartAt(i)) chartHtmls[i] = chartHtml(*c, k, i, drawnCharts);
+        if (const PPChart* c = slide->getChartAt(i)) chartHtmls[i] = chartHtml(*c, i, drawnCharts);
         if (common::errorPending()) return;
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.z < b.z; });
@@ -581,42 +581,24 @@ std::string PowerPointHtmlWriter::pictureHtml(IPPImage* image, unsigned k, unsig
            " style=\"left:" + Px(-l * w) + ";top:" + Px(-t * h) + ";width:" + Px(w) + ";height:" + Px(h) + "\"></div>\n" + data;
 }
 
-std::wstring PowerPointHtmlWriter::chartPicture(const std::shared_ptr<CHART_INFO>& chart, const std::wstring& name) {
-    // A chart drawn before at the same size is not drawn again.
-    const std::uint64_t key = CChartDrawer::Fingerprint(*chart);
-    for (const DrawnChart& drawn : m_drawnCharts[key])
-        if (CChartDrawer::SameDrawing(*drawn.chart, *chart)) return drawn.name;
-    const std::wstring file = folder() + name;
-    std::wstring result;
-    if (CChartDrawer::Draw(file, chart)) {
-        if (!output::CountOutputFile(common::narrowBytes(file))) return std::wstring();
-        __onNewFile(file);
-        result = name;
-    }
-    m_drawnCharts[key].push_back(DrawnChart{chart, result});
-    return result;
-}
-
-std::string PowerPointHtmlWriter::chartHtml(const PPChart& chart, unsigned k, unsigned index, std::vector<Box>& drawn) {
+std::string PowerPointHtmlWriter::chartHtml(const PPChart& chart, unsigned index, std::vector<Box>& drawn) {
     if (!chart.chart) return std::string();
     const Box b = place(chart.rect);
     if (b.width < 1 || b.height < 1) return std::string();
-    // The picture is drawn at the size the slide box gives it; the model's
-    // record stays as the reader made it.
-    std::shared_ptr<CHART_INFO> sized = std::make_shared<CHART_INFO>(*chart.chart);
-    sized->width = static_cast<std::int16_t>(std::min(32767.0, std::round(b.width)));
-    sized->height = static_cast<std::int16_t>(std::min(32767.0, std::round(b.height)));
-    const std::wstring name = chartPicture(sized, m_names->name(output::OutputNames::eSlideChart, k, index));
-    if (name.empty()) return std::string();
-    drawn.push_back(b);
-    std::wstring alt = output::OneLine(chart.chart->title, kMaxAltText);
+    // Drawn as the slide shows it: shapes and words, its words as text.
+    CHART_INFO described = *chart.chart;
+    described.title = output::chartsvg::ShownTitle(described);
+    std::wstring alt = output::OneLine(described.title, kMaxAltText);
     if (alt.empty()) alt = L"Chart";
     const std::string id = "tsro-chart-" + std::to_string(index);
-    return "<img class=\"tsro-pic\" src=\"" + output::EscapeAttribute(m_pathPrefix + common::narrowBytes(name)) + "\" alt=\"" +
-           output::EscapeAttribute(alt) + "\" aria-describedby=\"" + id + "\" style=\"" + boxCss(b) +
-           "z-index:" + std::to_string(clampZ(chart.zIndex)) + ";\">\n" + output::ChartDataTable(*chart.chart, id);
+    const std::string svg = output::chartsvg::ChartSvg(
+        described, b.width, b.height,
+        "class=\"tsro-pic\" role=\"img\" aria-label=\"" + output::EscapeAttribute(alt) + "\" aria-describedby=\"" + id + "\" style=\"" +
+            boxCss(b) + "z-index:" + std::to_string(clampZ(chart.zIndex)) + ";\"");
+    if (svg.empty()) return std::string();
+    drawn.push_back(b);
+    return svg + output::ChartDataTable(described, id);
 }
-
 
 // ---------------------------------------------------------------- entry page
 

@@ -65,10 +65,7 @@ private:
     std::string fillPicture(const ::common::drawing::Fill& fill);
     std::string tableHtml(const intermediate::common::IPPTable* table) const;
     std::string pictureHtml(intermediate::common::IPPImage* image, unsigned k, unsigned index, const std::vector<Box>& charts);
-    std::string chartHtml(const intermediate::common::PPChart& chart, unsigned k, unsigned index, std::vector<Box>& drawn);
-    // The file name of the chart's picture, drawn unless an equal one was;
-    // empty when it cannot be drawn.
-    std::wstring chartPicture(const std::shared_ptr<CHART_INFO>& chart, const std::wstring& name);
+    std::string chartHtml(const intermediate::common::PPChart& chart, unsigned index, std::vector<Box>& drawn);
     std::string cellHtml(const intermediate::common::ITableCell* cell) const;
     std::string bordersCss(const intermediate::common::ITableCell* cell) const;
     void writeEntryPage();
@@ -84,11 +81,6 @@ private:
     unsigned m_slideNumber = 0, m_fillPictures = 0;
     std::string m_head, m_lang, m_styleText, m_slideList;
     std::wstring m_title;
-    struct DrawnChart {
-        std::shared_ptr<CHART_INFO> chart;
-        std::wstring name;
-    };
-    std::map<std::uint64_t, std::vector<DrawnChart>> m_drawnCharts;
 };
 
 // The writer both presentation workers hand their model to.

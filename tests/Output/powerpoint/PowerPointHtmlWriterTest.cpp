@@ -460,13 +460,13 @@ TEST(PowerPointHtmlWriter, ChartsAreDrawnAndReplaceTheirStandIns) {
     DeckBuilder::picture(s, placed.rect, png(4, 4));
     Converted c(std::move(b.deck));
     const std::string page = c.slide(1);
-    const testsupport::Picture drawn = testsupport::inspectPng(c.dir.file("deck_slide_1_chart_0.png"));
-    EXPECT_EQ(320, drawn.width);
-    EXPECT_EQ(224, drawn.height);
-    EXPECT_GT(drawn.colours, 2);
-    EXPECT_NE(std::string::npos, page.find("src=\"deck_slide_1_chart_0.png\" alt=\"Sales &lt;by&gt; region\""));
+    // Drawn in place, its words as text; no picture file.
+    EXPECT_NE(std::string::npos, page.find("<svg class=\"tsro-pic\" role=\"img\" aria-label=\"Sales &lt;by&gt; region\""));
     EXPECT_NE(std::string::npos, page.find("left:64px;top:64px;width:320px;height:224px;"));
-    EXPECT_EQ(1u, count(page, "<img "));
+    EXPECT_NE(std::string::npos, page.find(">North</text>"));
+    EXPECT_NE(std::string::npos, page.find(">&lt;by&gt; region</text>"));
+    EXPECT_FALSE(c.exists("deck_slide_1_chart_0.png"));
+    EXPECT_EQ(0u, count(page, "<img "));
     EXPECT_FALSE(c.exists("deck_slide_1_res_0.png"));
     // The model's record is left as the reader made it.
     EXPECT_EQ(0, chart->width);
@@ -493,7 +493,7 @@ TEST(PowerPointHtmlWriter, ChartsCarryTheirDataAsAHiddenTableTiedToThePicture) {
     Converted c(std::move(b.deck));
     const std::string page = c.slide(1);
     // The picture names its table; the table is the only one of that id.
-    EXPECT_NE(std::string::npos, page.find("alt=\"Sales &lt;2024&gt;\" aria-describedby=\"tsro-chart-0\""));
+    EXPECT_NE(std::string::npos, page.find("aria-label=\"Sales &lt;2024&gt;\" aria-describedby=\"tsro-chart-0\""));
     EXPECT_EQ(1u, count(page, "id=\"tsro-chart-0\""));
     EXPECT_EQ(1u, count(page, "id=\"tsro-chart-1\""));
     const std::size_t at = page.find("<table class=\"tsro-sr\" id=\"tsro-chart-0\">");
@@ -509,7 +509,7 @@ TEST(PowerPointHtmlWriter, ChartsCarryTheirDataAsAHiddenTableTiedToThePicture) {
     };
     for (const char* p : present) EXPECT_NE(std::string::npos, table.find(p)) << p;
     // A chart without a title still says what it is.
-    EXPECT_NE(std::string::npos, page.find("alt=\"Chart\" aria-describedby=\"tsro-chart-1\""));
+    EXPECT_NE(std::string::npos, page.find("aria-label=\"Chart\" aria-describedby=\"tsro-chart-1\""));
     EXPECT_NE(std::string::npos, page.find("<table class=\"tsro-sr\" id=\"tsro-chart-1\"><caption>Chart</caption><thead>"));
     // Hidden from sight, not from screen readers: no display:none.
     const std::string css = c.file("deck.css");

@@ -60,6 +60,19 @@ const char kFitScript[] =
     "});\n"
     "})();\n";
 
+// Text a deck shrinks to fit without saying by how much: every size in the
+// box scaled down in steps until the text fits, as PowerPoint does on opening.
+const char kShrinkScript[] =
+    "<script>\n(function(){\n"
+    "var boxes=document.querySelectorAll('.tsro-shrink');\n"
+    "for(var b=0;b<boxes.length;b++){\n"
+    " var box=boxes[b],sized=box.querySelectorAll('[style*=\"font-size\"]'),sizes=[];\n"
+    " for(var i=0;i<sized.length;i++)sizes.push(parseFloat(sized[i].style.fontSize)||0);\n"
+    " for(var k=0.9;k>=0.25&&box.scrollHeight>box.clientHeight+1;k-=0.075)\n"
+    "  for(var j=0;j<sized.length;j++)if(sizes[j]>0)sized[j].style.fontSize=(sizes[j]*k)+'px';\n"
+    "}\n"
+    "})();\n</script>\n";
+
 std::string number(double v) {
     const std::string px = Px(v);
     return px.substr(0, px.size() - 2);
@@ -179,6 +192,7 @@ void PowerPointHtmlWriter::writeStyles(const IPowerPointDocumentContent* content
            "overflow:visible;overflow-wrap:break-word}\n";
     css += ".TSRO_TEXTBOX.tsro-middle{justify-content:center}\n.TSRO_TEXTBOX.tsro-bottom{justify-content:flex-end}\n";
     css += ".TSRO_TEXTBOX.tsro-vertical{writing-mode:vertical-rl}\n";
+    css += ".TSRO_SLIDE .tsro-nowrap p,.TSRO_SLIDE .tsro-nowrap li{white-space:pre}\n";
     css += ".TSRO_SLIDE p,.TSRO_SLIDE li{margin:0;white-space:pre-wrap}\n";
     css += ".TSRO_SLIDE ul.tsro-list,.TSRO_SLIDE ol.tsro-list{list-style:none;margin:0;padding:0}\n";
     css += ".TSRO_SLIDE li.tsro-blank{display:block}\n";
@@ -249,7 +263,7 @@ void PowerPointHtmlWriter::writeSlide(const ISlide* slide, unsigned k, unsigned 
         << (slide->getBackgroundColor() >= 0 ? " style=\"background-color:" + Colour(slide->getBackgroundColor()) + "\"" : std::string())
         << ">\n";
     m_defs = output::svg::Defs();
-    m_slideNumber = k, m_fillPictures = 0;
+    m_slideNumber = k, m_fillPictures = 0, m_shrinking = false;
     if (const ::common::drawing::Fill* background = slide->getBackgroundFill())
         doc << output::svg::DrawBackground(*background, m_geometry.width, m_geometry.height, m_defs, nullptr);
 
@@ -282,7 +296,7 @@ void PowerPointHtmlWriter::writeSlide(const ISlide* slide, unsigned k, unsigned 
 
     char tail[sizeof kPageTail + sizeof kFitScript];
     std::snprintf(tail, sizeof tail, kPageTail, kFitScript);
-    const std::size_t tailSize = std::strlen(tail);
+    const std::size_t tailSize = std::strlen(tail) + sizeof kShrinkScript;
     bool full = false;
     unsigned pictureIndex = 0;
     for (const Item& item : items) {
@@ -304,6 +318,7 @@ void PowerPointHtmlWriter::writeSlide(const ISlide* slide, unsigned k, unsigned 
         doc << html;
     }
     if (full) TSRO_LOG_WARNING("Slide %u reached the page size limit; the rest of its objects are left out", k);
+    if (m_shrinking) doc << kShrinkScript;
     doc << tail;
     const unsigned long long written = doc.written();
     if (!doc.close()) {
@@ -366,6 +381,7 @@ std::string PowerPointHtmlWriter::textBoxHtml(const IPPTextBox* box) {
     if (shape.verticalAnchor == eAnchorMiddle) classes += " tsro-middle";
     else if (shape.verticalAnchor == eAnchorBottom) classes += " tsro-bottom";
     if (shape.vertical) classes += " tsro-vertical";
+    classes += textClasses(shape);
     // The shape's name ("Content Placeholder 2") is the editor's, not the
     // reader's: no tooltip shows it.
     std::string html = "<div class=\"" + classes + "\" style=\"" + css + "\">";
@@ -388,6 +404,13 @@ std::string PowerPointHtmlWriter::fillPicture(const ::common::drawing::Fill& fil
     if (common::errorPending() || name.empty()) return std::string();
     if (m_pictures->filesWritten() != before) __onNewFile(folder() + name);
     return output::EscapeAttribute(m_pathPrefix + common::narrowBytes(name));
+}
+
+std::string PowerPointHtmlWriter::textClasses(const PPShapeStyle& shape) {
+    std::string classes;
+    if (shape.noWrap) classes += " tsro-nowrap";
+    if (shape.shrinkText) classes += " tsro-shrink", m_shrinking = true;
+    return classes;
 }
 
 std::string PowerPointHtmlWriter::shapeHtml(const IPPTextBox* box, const std::string& text) {
@@ -421,6 +444,7 @@ std::string PowerPointHtmlWriter::shapeHtml(const IPPTextBox* box, const std::st
     if (shape.verticalAnchor == eAnchorMiddle) classes += " tsro-middle";
     else if (shape.verticalAnchor == eAnchorBottom) classes += " tsro-bottom";
     if (shape.vertical) classes += " tsro-vertical";
+    classes += textClasses(shape);
     return html + "<div class=\"" + classes + "\" style=\"" + css + "\"><div>" + text + "</div></div>\n";
 }
 

@@ -65,6 +65,8 @@ private:
     std::string fillPicture(const ::common::drawing::Fill& fill);
     std::string tableHtml(const intermediate::common::IPPTable* table) const;
     std::string pictureHtml(intermediate::common::IPPImage* image, unsigned k, unsigned index, const std::vector<Box>& charts);
+    // The classes of a text box that stays on its lines or shrinks to fit.
+    std::string textClasses(const intermediate::common::PPShapeStyle& shape);
     std::string chartHtml(const intermediate::common::PPChart& chart, unsigned index, std::vector<Box>& drawn);
     std::string cellHtml(const intermediate::common::ITableCell* cell) const;
     std::string bordersCss(const intermediate::common::ITableCell* cell) const;
@@ -79,6 +81,7 @@ private:
     // The current page's shared drawing definitions.
     output::svg::Defs m_defs;
     unsigned m_slideNumber = 0, m_fillPictures = 0;
+    bool m_shrinking = false;  // the page has text to shrink
     std::string m_head, m_lang, m_styleText, m_slideList;
     std::wstring m_title;
 };

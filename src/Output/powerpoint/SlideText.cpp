@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Output/FontFallback.h"
 #include "Output/HtmlEscape.h"
+#include "Output/ShapeSvg.h"
 #include "Output/html/src/TextHtmlHelpers.h"
 
 namespace output {
@@ -186,11 +188,36 @@ std::wstring NumberLabel(long value, int scheme) {
     }
 }
 
-std::string RunCss(const IPPTextStyle* style, const TextOptions& options) {
+namespace {
+
+// The faces a run is shown in: its own, its East Asian one, then what a
+// page without them uses, of the kind the document says the face is.
+std::string faceCss(const IPPTextStyle& style) {
+    std::string css = CssString(style.getFaceName());
+    if (!style.eastAsianFace.empty() && style.eastAsianFace != style.getFaceName()) css += "," + CssString(style.eastAsianFace);
+    std::string fallback = output::FontFallback(style.getFaceName());
+    if (fallback == "sans-serif") {
+        switch (style.family) {
+            case IPPTextStyle::eFamilySerif: fallback = "serif"; break;
+            case IPPTextStyle::eFamilyMono: fallback = "monospace"; break;
+            case IPPTextStyle::eFamilyScript: fallback = "cursive"; break;
+            default: break;
+        }
+    }
+    return css + "," + fallback;
+}
+
+std::string colourCss(int colour, double opacity) {
+    opacity = std::isfinite(opacity) ? std::max(0.0, std::min(1.0, opacity)) : 1.0;
+    return opacity < 1 ? output::svg::Rgba(static_cast<unsigned>(colour), opacity) : Colour(colour);
+}
+
+}  // namespace
+
+std::string RunCss(const IPPTextStyle* style, const TextOptions& options, bool label) {
     if (style == nullptr) return std::string();
     std::string css;
-    if (options.fontFaces && !style->getFaceName().empty())
-        css += "font-family:" + CssString(style->getFaceName()) + ",sans-serif;";
+    if (options.fontFaces && !style->getFaceName().empty()) css += "font-family:" + faceCss(*style) + ";";
     double size = style->getFontSize();
     const bool sized = options.fontSizes && size > 0 && size < 4000;
     const unsigned bits = style->getFontStyle();
@@ -203,9 +230,19 @@ std::string RunCss(const IPPTextStyle* style, const TextOptions& options) {
     if ((bits & IPPTextStyle::eBold) != 0) css += "font-weight:bold;";
     if ((bits & IPPTextStyle::eItalic) != 0) css += "font-style:italic;";
     const bool under = (bits & IPPTextStyle::eUnderline) != 0, strike = (bits & IPPTextStyle::eStrike) != 0;
-    if (under || strike)
+    if ((under || strike) && !label)
         css += std::string("text-decoration:") + (under && strike ? "underline line-through;" : under ? "underline;" : "line-through;");
-    if (options.fontColours && style->getColor() >= 0) css += "color:" + Colour(style->getColor()) + ";";
+    if (!label && style->caps == IPPTextStyle::eCapsAll) css += "text-transform:uppercase;";
+    else if (!label && style->caps == IPPTextStyle::eCapsSmall) css += "font-variant:small-caps;";
+    if (options.fontColours && style->getColor() >= 0) css += "color:" + colourCss(style->getColor(), style->fillOpacity) + ";";
+    if (options.fontColours && style->outlineColor >= 0 && std::isfinite(style->outlineWidth))
+        css += "-webkit-text-stroke:" + Px(std::max(0.5, std::min(20.0, style->outlineWidth * options.scale.pxPerPoint))) + " " +
+               Colour(style->outlineColor) + ";";
+    if (options.fontColours && style->shadowColor >= 0) {
+        auto px = [&](double points) { return Px(std::isfinite(points) ? std::max(-100.0, std::min(100.0, points)) * options.scale.pxPerPoint : 0.0); };
+        css += "text-shadow:" + px(style->shadowX) + " " + px(style->shadowY) + " " + px(std::fabs(style->shadowBlur)) + " " +
+               colourCss(style->shadowColor, style->shadowOpacity) + ";";
+    }
     return css;
 }
 
@@ -394,7 +431,7 @@ private:
             while (!text.empty() && (text.back() == L'\t' || text.back() == L'\n' || text.back() == L'\v')) text.pop_back();
             if (text.empty()) text = L"\u2022";
         }
-        std::string css = RunCss(p.pieces.empty() ? s : p.pieces.front().style, m_options);
+        std::string css = RunCss(p.pieces.empty() ? s : p.pieces.front().style, m_options, true);
         if (s != nullptr && s->bulletColor >= 0 && m_options.fontColours) css += "color:" + Colour(s->bulletColor) + ";";
         if (s != nullptr && s->bulletSize > 0 && s->bulletSize <= 4) css += "font-size:" + number(s->bulletSize * 100, 0) + "%;";
         // A hanging indent holds the label and the text starts at the margin;

@@ -35,8 +35,9 @@ std::string Colour(int rgb);
 // The label a numbered paragraph shows for value in a numbering scheme.
 std::wstring NumberLabel(long value, int scheme);
 
-// The look of a run as CSS declarations.
-std::string RunCss(const intermediate::common::IPPTextStyle* style, const TextOptions& options);
+// The look of a run as CSS declarations; a list label takes the run's
+// face, size and colour but no lines through or under it.
+std::string RunCss(const intermediate::common::IPPTextStyle* style, const TextOptions& options, bool label = false);
 
 // Paragraphs and lists of a text stream; objects come through at(i).
 class TextStreamHtml {

@@ -708,7 +708,7 @@ TEST(PowerPointHtmlWriter, RunsCarryTheirLooksUnlessOptionsLeaveThemOut) {
         return std::move(b.deck);
     };
     Converted all(deck());
-    EXPECT_NE(std::string::npos, all.slide(1).find("font-family:'Georgia',sans-serif;font-size:17.78px;font-weight:bold;"
+    EXPECT_NE(std::string::npos, all.slide(1).find("font-family:'Georgia',serif;font-size:17.78px;font-weight:bold;"
                                                     "text-decoration:underline;color:#336699;"));
     EXPECT_NE(std::string::npos, all.slide(1).find("vertical-align:super;font-size:11.56px;font-style:italic;text-decoration:line-through;"));
     Converted none(deck(), L"/in/deck.pptx", L"IGNOREFONTFACE=Yes#IGNOREFONTSIZE=Yes#IGNOREFONTCOLOR=Yes#");
@@ -839,3 +839,67 @@ TEST_F(PowerPointEntryPage, WithoutATitleTheFileNameNamesTheDeck) {
 }
 
 }  // namespace
+
+namespace {
+
+// The style attribute of the span around a run's text.
+std::string spanStyleOf(const std::string& page, const std::string& text) {
+    const std::size_t at = page.find("\">" + text + "</span>");
+    if (at == std::string::npos) return std::string();
+    const std::size_t open = page.rfind("style=\"", at);
+    return open == std::string::npos ? std::string() : page.substr(open + 7, at - open - 7);
+}
+
+}  // namespace
+
+TEST(PowerPointHtmlWriter, RunsKeepCapitalsOutlinesShadowsAndTheirKindOfFace) {
+    DeckBuilder b;
+    SlideData& s = b.slide();
+    auto loud = look(20);
+    loud->faceName = L"Unknown Old Style";
+    loud->family = IPPTextStyle::eFamilySerif;
+    loud->eastAsianFace = L"MS Mincho";
+    loud->caps = IPPTextStyle::eCapsAll;
+    loud->color = 0x00FF00;
+    loud->fillOpacity = 0.5;
+    loud->outlineColor = 0xFF0000;
+    loud->outlineWidth = 2;
+    loud->shadowColor = 0;
+    loud->shadowOpacity = 0.4;
+    loud->shadowX = 3, loud->shadowY = -1.5, loud->shadowBlur = 3;
+    auto quiet = look(20);
+    quiet->faceName = L"Courier New";
+    quiet->caps = IPPTextStyle::eCapsSmall;
+    auto underlined = bullet(0, L"-");
+    underlined->fontStyle = IPPTextStyle::eUnderline;
+    PPTextBoxData& box = DeckBuilder::box(s);
+    box.text.appendText(L"loud", loud, 0);
+    box.text.appendText(L"quiet", quiet, 0);
+    box.shape.noWrap = true;
+    box.shape.shrinkText = true;
+    DeckBuilder::box(s).text.appendText(L"listed", underlined, 0);
+    Converted c(std::move(b.deck));
+    const std::string page = c.slide(1);
+
+    const std::string l = spanStyleOf(page, "loud");
+    EXPECT_NE(std::string::npos, l.find("font-family:'Unknown Old Style','MS Mincho',serif;")) << l;
+    EXPECT_NE(std::string::npos, l.find("text-transform:uppercase;")) << l;
+    EXPECT_NE(std::string::npos, l.find("color:rgba(0,255,0,0.5);")) << l;
+    EXPECT_NE(std::string::npos, l.find("-webkit-text-stroke:")) << l;
+    EXPECT_NE(std::string::npos, l.find("#FF0000;")) << l;
+    EXPECT_NE(std::string::npos, l.find("text-shadow:")) << l;
+    EXPECT_NE(std::string::npos, l.find("rgba(0,0,0,0.4);")) << l;
+    const std::string q = spanStyleOf(page, "quiet");
+    EXPECT_NE(std::string::npos, q.find("monospace;")) << q;
+    EXPECT_NE(std::string::npos, q.find("font-variant:small-caps;")) << q;
+    // The bullet takes the first run's face and size, not its underline.
+    const std::size_t label = page.find("class=\"tsro-label\"");
+    ASSERT_NE(std::string::npos, label);
+    const std::string tag = page.substr(label, page.find('>', label) - label);
+    EXPECT_EQ(std::string::npos, tag.find("underline")) << tag;
+    EXPECT_NE(std::string::npos, spanStyleOf(page, "listed").find("text-decoration:underline;"));
+    // Lines kept as they are, and text shrunk to fit by the page's script.
+    EXPECT_NE(std::string::npos, page.find("tsro-nowrap tsro-shrink\""));
+    EXPECT_NE(std::string::npos, page.find("querySelectorAll('.tsro-shrink')"));
+    EXPECT_NE(std::string::npos, c.file("deck.css").find(".TSRO_SLIDE .tsro-nowrap p,.TSRO_SLIDE .tsro-nowrap li{white-space:pre}"));
+}

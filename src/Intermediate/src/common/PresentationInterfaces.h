@@ -96,6 +96,21 @@ struct IPPTextStyle {
     // Spacing in points, -1 not set; line spacing in percent, 0 not set.
     double spaceBefore = -1, spaceAfter = -1;
     int lineSpacing = 0;
+    // Capitals the text is shown in whatever it was typed in.
+    enum Caps { eCapsNone = 0, eCapsAll = 1, eCapsSmall = 2 };
+    int caps = eCapsNone;
+    // The face for East Asian text (empty: the face above), and the kind of
+    // face the document says the face is, for pages without it.
+    std::wstring eastAsianFace;
+    enum Family { eFamilyUnknown = 0, eFamilySerif = 1, eFamilySans = 2, eFamilyMono = 3, eFamilyScript = 4, eFamilyDecorative = 5 };
+    int family = eFamilyUnknown;
+    // The letters' outline (-1: none; width in points), the opacity of
+    // their fill, and a shadow (-1: none; offsets and blur in points).
+    int outlineColor = -1;
+    double outlineWidth = 0;
+    double fillOpacity = 1;
+    int shadowColor = -1;
+    double shadowOpacity = 1, shadowX = 0, shadowY = 0, shadowBlur = 0;
 
     virtual ~IPPTextStyle() {}
     virtual const std::wstring& getFaceName() const { return faceName; }
@@ -152,6 +167,8 @@ struct PPShapeStyle {
     // Text insets in slide units, -1: the format's default.
     long long insetLeft = -1, insetTop = -1, insetRight = -1, insetBottom = -1;
     bool vertical = false;    // text runs top to bottom
+    bool noWrap = false;      // lines break only where the text does
+    bool shrinkText = false;  // text made smaller until it fits its box
     // The drawn look in full (geometry, fills, arrowheads); null when the
     // reader gives only the fields above.
     std::shared_ptr<const ::common::drawing::ShapeLook> look;

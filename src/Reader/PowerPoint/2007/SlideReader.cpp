@@ -298,6 +298,16 @@ PPShapeStyle SlideBuilder::Style(DOMNode* shape, const PlaceholderRef& ref, cons
     inset("bIns", s.insetBottom);
     const std::string vert = sattr(bodyAttr("vert"), "vert");
     s.vertical = !vert.empty() && vert != "horz";
+    s.noWrap = sattr(bodyAttr("wrap"), "wrap") == "none";
+    // Text the deck shrinks to fit, where the file keeps no scale of its own:
+    // PowerPoint works it out on opening; the page does too.
+    for (DOMNode* b : bodies) {
+        if (DOMNode* fit = child(b, "normAutofit")) {
+            s.shrinkText = attr(fit, "fontScale") == nullptr;
+            break;
+        }
+        if (child(b, "noAutofit") != nullptr || child(b, "spAutoFit") != nullptr) break;
+    }
     return s;
 }
 

@@ -84,6 +84,61 @@ int numberScheme(const std::string& type) {
     return eNumArabicPeriod;
 }
 
+// The kind of face a font element's pitch-and-family byte names.
+int familyOf(DOMNode* font) {
+    const char* v = attr(font, "pitchFamily");
+    if (v == nullptr) return IPPTextStyle::eFamilyUnknown;
+    switch ((static_cast<int>(number(v, 0)) >> 4) & 0xF) {
+        case 1: return IPPTextStyle::eFamilySerif;
+        case 2: return IPPTextStyle::eFamilySans;
+        case 3: return IPPTextStyle::eFamilyMono;
+        case 4: return IPPTextStyle::eFamilyScript;
+        case 5: return IPPTextStyle::eFamilyDecorative;
+        default: return IPPTextStyle::eFamilyUnknown;
+    }
+}
+
+// Capitals, the East Asian face, outline and shadow: each from the first
+// element of the chain that says.
+void resolveLook(const Chain& chain, const TextContext& context, IPPTextStyle& s) {
+    const char* cap = firstAttr(chain.run, "cap");
+    s.caps = cap == nullptr ? IPPTextStyle::eCapsNone
+             : std::strcmp(cap, "all") == 0 ? IPPTextStyle::eCapsAll
+             : std::strcmp(cap, "small") == 0 ? IPPTextStyle::eCapsSmall
+                                             : IPPTextStyle::eCapsNone;
+    s.eastAsianFace.clear();
+    for (DOMNode* n : chain.run) {
+        const std::wstring face = wattr(child(n, "ea"), "typeface");
+        // Theme references name Latin faces only here.
+        if (!face.empty() && face[0] != L'+') {
+            s.eastAsianFace = face;
+            break;
+        }
+    }
+    s.outlineColor = -1, s.outlineWidth = 0;
+    if (DOMNode* ln = firstChild(chain.run, "ln")) {
+        int color = -1;
+        if (context.colors->Fill(ln, color) == ColorResolver::eFillColor && color >= 0) {
+            s.outlineColor = color;
+            s.outlineWidth = std::max(0.25, std::min(20.0, dattr(ln, "w", 9525) / 12700.0));
+        }
+    }
+    s.shadowColor = -1;
+    if (DOMNode* effects = firstChild(chain.run, "effectLst")) {
+        if (DOMNode* shadow = child(effects, "outerShdw")) {
+            double alpha = 1;
+            const int color = context.colors->Of(shadow, -1, &alpha);
+            const double dist = std::min(dattr(shadow, "dist", 0), 12700.0 * 100) / 12700.0;
+            const double dir = dattr(shadow, "dir", 0) / 60000.0 * std::acos(-1.0) / 180;
+            if (color >= 0) {
+                s.shadowColor = color, s.shadowOpacity = std::max(0.0, std::min(1.0, alpha));
+                s.shadowX = dist * std::cos(dir), s.shadowY = dist * std::sin(dir);
+                s.shadowBlur = std::max(0.0, std::min(dattr(shadow, "blurRad", 0), 12700.0 * 100) / 12700.0);
+            }
+        }
+    }
+}
+
 // The look of a run (or of a paragraph's end mark) through the chain.
 void resolveRun(DOMNode* rPr, Chain& chain, const TextInheritance& inherit, const TextContext& context, double scale,
                 IPPTextStyle& s) {
@@ -128,15 +183,17 @@ void resolveRun(DOMNode* rPr, Chain& chain, const TextInheritance& inherit, cons
             if (latin == nullptr) latin = child(n, "ea");
             if (latin == nullptr) latin = child(n, "cs");
             const std::wstring face = latin != nullptr ? context.colors->Face(wattr(latin, "typeface")) : std::wstring();
-            if (!face.empty()) s.faceName = face, haveFace = true;
+            if (!face.empty()) s.faceName = face, haveFace = true, s.family = familyOf(latin);
         }
         if (!haveColor) {
             int color = -1;
-            const ColorResolver::FillKind kind = context.colors->Fill(n, color);
-            if (kind == ColorResolver::eFillColor) s.color = color, haveColor = true;
+            double alpha = 1;
+            const ColorResolver::FillKind kind = context.colors->Fill(n, color, -1, &alpha);
+            if (kind == ColorResolver::eFillColor) s.color = color, haveColor = true, s.fillOpacity = std::max(0.0, std::min(1.0, alpha));
         }
     }
     if (s.faceName.empty() && context.colors->theme() != nullptr) s.faceName = context.colors->theme()->minorFont;
+    resolveLook(chain, context, s);
 
     s.hyperlink.clear();
     DOMNode* link = child(rPr, "hlinkClick");

@@ -902,3 +902,47 @@ TEST(PowerPoint2007ReaderTest, HostileDeckKeepsItsTextAsTextAndReachesNothingOut
 }
 
 }  // namespace
+
+TEST(PowerPoint2007ReaderTest, RunsKeepCapitalsFacesOutlinesAndShadowsAndBoxesTheirFit) {
+    using intermediate::common::IPPTextStyle;
+    PptxBuilder b;
+    const std::string loud =
+        "<a:rPr cap=\"all\"><a:ln w=\"25400\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln><a:solidFill><a:srgbClr "
+        "val=\"00FF00\"><a:alpha val=\"50000\"/></a:srgbClr></a:solidFill><a:effectLst><a:outerShdw blurRad=\"38100\" dist=\"38100\" "
+        "dir=\"5400000\"><a:srgbClr val=\"000000\"><a:alpha val=\"40000\"/></a:srgbClr></a:outerShdw></a:effectLst><a:latin "
+        "typeface=\"Georgia\" pitchFamily=\"18\"/><a:ea typeface=\"MS Mincho\"/></a:rPr>";
+    std::string fitted = B::shape("", B::xfrm(0, 0, 1000, 500), B::para("Loud", loud) + B::para("Quiet", "<a:rPr cap=\"small\"/>"));
+    fitted.replace(fitted.find("<a:bodyPr/>"), 11, "<a:bodyPr wrap=\"none\"><a:normAutofit/></a:bodyPr>");
+    std::string scaled = B::shape("", B::xfrm(0, 600, 1000, 500), B::para("Scaled"));
+    scaled.replace(scaled.find("<a:bodyPr/>"), 11, "<a:bodyPr><a:normAutofit fontScale=\"50000\"/></a:bodyPr>");
+    b.slide(fitted + scaled);
+    auto deck = ReadBytes(b.build());
+    ASSERT_TRUE(deck);
+    const IPPTextBox* box = BoxWith(SlideAt(*deck, 0), L"Loud");
+    ASSERT_NE(nullptr, box);
+    const IPPTextStyle* s = RunOf(box, L"Loud")->GetStyle();
+    EXPECT_EQ(IPPTextStyle::eCapsAll, s->caps);
+    EXPECT_EQ(L"Georgia", s->faceName);
+    EXPECT_EQ(IPPTextStyle::eFamilySerif, s->family);
+    EXPECT_EQ(L"MS Mincho", s->eastAsianFace);
+    EXPECT_EQ(0x00FF00, s->color);
+    EXPECT_NEAR(0.5, s->fillOpacity, 1e-6);
+    EXPECT_EQ(0xFF0000, s->outlineColor);
+    EXPECT_NEAR(2.0, s->outlineWidth, 1e-6);
+    EXPECT_EQ(0, s->shadowColor);
+    EXPECT_NEAR(0.4, s->shadowOpacity, 1e-6);
+    EXPECT_NEAR(0.0, s->shadowX, 1e-6);  // straight down
+    EXPECT_NEAR(3.0, s->shadowY, 1e-6);
+    EXPECT_NEAR(3.0, s->shadowBlur, 1e-6);
+    const IPPTextStyle* q = RunOf(box, L"Quiet")->GetStyle();
+    EXPECT_EQ(IPPTextStyle::eCapsSmall, q->caps);
+    EXPECT_EQ(-1, q->outlineColor);
+    EXPECT_EQ(-1, q->shadowColor);
+    EXPECT_TRUE(box->GetShapeStyle().noWrap);
+    EXPECT_TRUE(box->GetShapeStyle().shrinkText);
+    // A stored scale is the deck's own: the text is read at it, not shrunk again.
+    const IPPTextBox* other = BoxWith(SlideAt(*deck, 0), L"Scaled");
+    ASSERT_NE(nullptr, other);
+    EXPECT_FALSE(other->GetShapeStyle().noWrap);
+    EXPECT_FALSE(other->GetShapeStyle().shrinkText);
+}

@@ -39,9 +39,13 @@ const int kPngFilters = PNG_FILTER_NONE;
 
 bool WriteRgbPng(const std::uint32_t* pixels, int width, int height, std::size_t stride, const char* path) {
     if (pixels == nullptr || width <= 0 || height <= 0 || stride < static_cast<std::size_t>(width)) return false;
+    bool opaque = true;
+    for (int y = 0; y < height && opaque; ++y)
+        for (int x = 0; x < width && opaque; ++x) opaque = (pixels[static_cast<std::size_t>(y) * stride + x] >> 24) == 0xFF;
+    const int channels = opaque ? 3 : 4;
     FILE* out = std::fopen(path, "wb");
     if (out == nullptr) return false;
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * channels);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     volatile bool written = false;
@@ -49,15 +53,18 @@ bool WriteRgbPng(const std::uint32_t* pixels, int width, int height, std::size_t
         png_init_io(png, out);
         png_set_compression_level(png, kPngCompression);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngFilters);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         for (int y = 0; y < height; ++y) {
             const std::uint32_t* line = pixels + static_cast<std::size_t>(y) * stride;
-            for (int x = 0; x < width; ++x) {
-                row[3 * x] = static_cast<unsigned char>(line[x] >> 16);
-                row[3 * x + 1] = static_cast<unsigned char>(line[x] >> 8);
-                row[3 * x + 2] = static_cast<unsigned char>(line[x]);
+            unsigned char* to = row.data();
+            for (int x = 0; x < width; ++x, to += channels) {
+                to[0] = static_cast<unsigned char>(line[x] >> 16);
+                to[1] = static_cast<unsigned char>(line[x] >> 8);
+                to[2] = static_cast<unsigned char>(line[x]);
+                if (!opaque) to[3] = static_cast<unsigned char>(line[x] >> 24);
             }
             png_write_row(png, row.data());
         }
@@ -75,15 +82,25 @@ bool WriteRgbPng(const std::uint32_t* pixels, int width, int height, std::size_t
 
 namespace {
 
-// An opaque image surface as an RGB PNG: native-endian 0xAARRGGBB, so
-// premultiplied equals plain.
+// An image surface as a PNG: native-endian 0xAARRGGBB, premultiplied, made
+// plain again.
 bool writePng(cairo_surface_t* surface, const char* path) {
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     if (data == nullptr || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 || stride % 4 != 0) return false;
-    return WriteRgbPng(reinterpret_cast<const std::uint32_t*>(data), cairo_image_surface_get_width(surface),
-                       cairo_image_surface_get_height(surface), static_cast<std::size_t>(stride / 4), path);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    std::vector<std::uint32_t> plain(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* line = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = line[x], a = p >> 24;
+            auto un = [a](std::uint32_t c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+            plain[static_cast<std::size_t>(y) * width + x] =
+                a == 0xFF ? p : a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 | un(p & 0xFF);
+        }
+    }
+    return WriteRgbPng(plain.data(), width, height, static_cast<std::size_t>(width), path);
 }
 
 bool readFile(const char* path, std::vector<char>& out) {
@@ -205,9 +222,7 @@ int RenderEmfToPng(const char* emfPath, const char* pngPath) {
         const int w = static_cast<int>(std::lround(width * scale)), h = static_cast<int>(std::lround(height * scale));
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w > 0 ? w : 1, h > 0 ? h : 1);
         cairo_t* cr = cairo_create(surface);
-        // An opaque white page, as the picture would appear in a document.
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
+        // What the picture leaves unpainted stays clear: slides show through it.
         RsvgRectangle viewport = {0, 0, static_cast<double>(w), static_cast<double>(h)};
         if (rsvg_handle_render_document(handle, cr, &viewport, &error) &&
             writePng(surface, pngPath))

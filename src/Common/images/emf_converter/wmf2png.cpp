@@ -69,13 +69,12 @@ int RenderWmfToPng(const unsigned char* data, std::size_t size, const char* pngP
                 const int* pixels = wmf_gd_image_pixels(device->gd_image);
                 if (pixels != nullptr) {
                     // gd keeps 0..127 of transparency in the top byte: what
-                    // shows through is the page's white.
+                    // the picture leaves unpainted stays clear.
                     std::vector<std::uint32_t> rgb(static_cast<std::size_t>(device->width) * device->height);
                     for (std::size_t i = 0; i < rgb.size(); ++i) {
                         const std::uint32_t p = static_cast<std::uint32_t>(pixels[i]);
                         const unsigned clear = std::min(127u, (p >> 24) & 0x7F);
-                        auto over = [clear](unsigned c) { return (c * (127 - clear) + 255 * clear + 63) / 127; };
-                        rgb[i] = over((p >> 16) & 0xFF) << 16 | over((p >> 8) & 0xFF) << 8 | over(p & 0xFF);
+                        rgb[i] = static_cast<std::uint32_t>((127 - clear) * 255 / 127) << 24 | (p & 0xFFFFFF);
                     }
                     ok = WriteRgbPng(rgb.data(), static_cast<int>(device->width), static_cast<int>(device->height),
                                      device->width, pngPath);

@@ -69,7 +69,12 @@ void PowerPointReader::readNotes() {
         SlideRecord page;
         page.persistId = it->second;
         page.recordType = h.type;
-        readSlide(page, body);
+        // A damaged notes page loses its notes, not the others'.
+        try {
+            readSlide(page, body);
+        } catch (const common::ShortRead&) {
+            warn(L"The notes of a slide run past their stream.");
+        }
         slide->notes = NotesParagraphs(page);
     }
 }

@@ -22,6 +22,7 @@
 #include "Output/StylingHelper.h"
 #include "Output/html/src/TableCellPropertiesHtmlWriter.h"
 #include "Output/html/src/TextHtmlHelpers.h"
+#include "Output/powerpoint/SlidePage.h"
 #include "TrDispatcher/OfficeParams.h"
 
 using namespace intermediate::common;
@@ -37,28 +38,6 @@ const std::size_t kEntryTemplateRoom = 16384;
 // Spans wider than any table are cut to it.
 const unsigned kMaxSpan = 1000;
 const char kListMarker[] = "<!-- %%_PUT_SLIDE_LIST_HERE%% -->";
-// What closes a slide page, kept free whatever the size limit cuts.
-const char kPageTail[] = "</div>\n</div>\n<script>\n%s</script>\n</body>\n</html>\n";
-
-// Fits the slide box to the window without reflowing it, and hands keys
-// to the entry page around it so the slides step on from inside too.
-const char kFitScript[] =
-    "(function(){\n"
-    "var stage=document.querySelector('.tsro-stage'),slide=document.querySelector('.TSRO_SLIDE');\n"
-    "if(!stage||!slide)return;\n"
-    "var w=slide.offsetWidth,h=slide.offsetHeight;\n"
-    "function fit(){\n"
-    " var k=Math.min(window.innerWidth/w,window.innerHeight/h);\n"
-    " if(!(k>0)||!isFinite(k))k=1;\n"
-    " slide.style.transform='scale('+k+')';\n"
-    " stage.style.width=Math.floor(w*k)+'px';stage.style.height=Math.floor(h*k)+'px';\n"
-    " stage.style.marginTop=Math.max(0,Math.floor((window.innerHeight-h*k)/2))+'px';\n"
-    "}\n"
-    "window.addEventListener('resize',fit);fit();\n"
-    "document.addEventListener('keydown',function(e){\n"
-    " if(window.parent!==window&&!e.altKey&&!e.ctrlKey&&!e.metaKey)window.parent.postMessage({tsroKey:e.keyCode},'*');\n"
-    "});\n"
-    "})();\n";
 
 // Text a deck shrinks to fit without saying by how much: every size in the
 // box scaled down in steps until the text fits, as PowerPoint does on opening.
@@ -129,10 +108,15 @@ PowerPointHtmlWriter::Geometry PowerPointHtmlWriter::GeometryOf(unsigned slideWi
     return g;
 }
 
-std::string PowerPointHtmlWriter::SlideListEntry(const std::string& href) {
-    // The page numbers the entries as it shows them: every word of a slide
+std::string PowerPointHtmlWriter::SlideListEntry(const std::string& href, const std::wstring& label) {
+    // The name is the entry's label, not its text: every word of a slide
     // stays on its slide and nowhere else.
-    return "<option value=\"" + output::EscapeAttribute(href) + "\"></option>\n";
+    return "<option value=\"" + output::EscapeAttribute(href) + "\" label=\"" + output::EscapeAttribute(label) +
+           "\"></option>\n";
+}
+
+std::string PowerPointHtmlWriter::pageHref(unsigned k) const {
+    return output::EscapeAttribute(m_pathPrefix + common::narrowBytes(m_names->name(output::OutputNames::eSlidePage, k)));
 }
 
 std::wstring PowerPointHtmlWriter::folder() const {
@@ -208,6 +192,7 @@ void PowerPointHtmlWriter::writeStyles(const IPowerPointDocumentContent* content
     // Read aloud and found by search, never shown: the chart's picture shows it.
     css += output::HiddenTableCss();
     css += ".tsro-crop{position:absolute;overflow:hidden}\n.tsro-crop img{position:absolute;display:block;max-width:none}\n";
+    css += output::slides::SlidePageCss();
     css += "@media print{html,body{background:none;overflow:visible}.tsro-stage{margin:0}.TSRO_SLIDE{transform:none!important}}\n";
     m_styleText = css;
 }
@@ -294,9 +279,19 @@ void PowerPointHtmlWriter::writeSlide(const ISlide* slide, unsigned k, unsigned 
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.z < b.z; });
 
-    char tail[sizeof kPageTail + sizeof kFitScript];
-    std::snprintf(tail, sizeof tail, kPageTail, kFitScript);
-    const std::size_t tailSize = std::strlen(tail) + sizeof kShrinkScript;
+    // What closes the page, kept free whatever the size limit cuts: the
+    // strip to the neighbouring slides, the notes (unless they would take
+    // more than half of the room) and the script.
+    std::string notes = output::slides::NotesPanelHtml(slide->getNotes());
+    if (!notes.empty() && notes.size() > doc.room() / 2) {
+        TSRO_LOG_WARNING("The notes of slide %u are left out: they exceed the page size limit", k);
+        notes.clear();
+    }
+    const std::string tail = "</div>\n</div>\n" +
+                             output::slides::SlideNavHtml(k > 1 ? pageHref(k - 1) : std::string(),
+                                                          k < count ? pageHref(k + 1) : std::string(), !notes.empty()) +
+                             notes + "<script>\n" + output::slides::SlidePageScript() + "</script>\n</body>\n</html>\n";
+    const std::size_t tailSize = tail.size() + sizeof kShrinkScript;
     bool full = false;
     unsigned pictureIndex = 0;
     for (const Item& item : items) {
@@ -328,7 +323,8 @@ void PowerPointHtmlWriter::writeSlide(const ISlide* slide, unsigned k, unsigned 
     if (!output::CountOutput(path, written)) return;
     __onNewFile(common::widenBytes(path));
 
-    const std::string entry = SlideListEntry(m_pathPrefix + common::narrowBytes(pageName));
+    const std::string entry =
+        SlideListEntry(m_pathPrefix + common::narrowBytes(pageName), output::slides::SlideLabel(k, slide->getTitle()));
     if (m_slideList.size() + entry.size() + kEntryTemplateRoom <= pageLimit) m_slideList += entry;
 }
 

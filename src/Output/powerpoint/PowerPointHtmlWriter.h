@@ -39,8 +39,8 @@ public:
     };
     static Geometry GeometryOf(unsigned slideWidth, unsigned slideHeight, unsigned unitsPerInch);
 
-    // The entry page's line for a slide's page.
-    static std::string SlideListEntry(const std::string& href);
+    // The entry page's line for a slide's page, named by its label.
+    static std::string SlideListEntry(const std::string& href, const std::wstring& label);
 
 protected:
     void __writeMeta(const intermediate::common::IPowerPointDocumentPackages* document) override;
@@ -54,6 +54,8 @@ private:
 
     std::wstring folder() const;
     std::wstring outputPath() const;
+    // Slide k's page as a link from a page beside it.
+    std::string pageHref(unsigned k) const;
     Box place(const intermediate::common::PPRect& rect) const;
     static std::string boxCss(const Box& b);
 

@@ -42,6 +42,26 @@ std::size_t opened(const std::string& text, const std::string& tag) {
     return count(text, "<" + tag + ">") + count(text, "<" + tag + " ");
 }
 
+// The text a page shows: no tags, no attributes, no scripts or styles.
+std::string shownText(const std::string& html) {
+    std::string out;
+    bool inTag = false;
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        for (const char* skipped : {"<script", "<style", "<title"}) {
+            const std::string open = skipped;
+            if (html.compare(i, open.size(), open) == 0) {
+                const std::size_t end = html.find("</" + open.substr(1), i);
+                i = end == std::string::npos ? html.size() : end;
+            }
+        }
+        if (i >= html.size()) break;
+        if (html[i] == '<') inTag = true;
+        else if (html[i] == '>') inTag = false;
+        else if (!inTag) out += html[i];
+    }
+    return out;
+}
+
 std::string lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -399,8 +419,83 @@ TEST(PowerPointHtmlWriter, HostileDeckNeverBecomesMarkupOrAScript) {
     EXPECT_EQ(std::string::npos, page.find("lang=\"en"));  // not a language tag: no lang at all
     EXPECT_NE(std::string::npos, page.find("&#x2013; &lt;/title&gt;&lt;script&gt;alert(&#39;title&#39;)&lt;/script&gt;</title>"));
     // The entry page's list too.
-    EXPECT_EQ("<option value=\"a_slide_1.html&quot;&gt;&lt;script&gt;\"></option>\n",
-              PowerPointHtmlWriter::SlideListEntry("a_slide_1.html\"><script>"));
+    EXPECT_EQ("<option value=\"a_slide_1.html&quot;&gt;&lt;script&gt;\" label=\"1 &#x2013; &quot;&gt;&lt;script&gt;"
+              "alert(&#39;t&#39;)&lt;/script&gt;\"></option>\n",
+              PowerPointHtmlWriter::SlideListEntry("a_slide_1.html\"><script>", L"1 \u2013 \"><script>alert('t')</script>"));
+}
+
+TEST(PowerPointHtmlWriter, SlidePagesLinkToTheirNeighbours) {
+    DeckBuilder b;
+    for (const wchar_t* title : {L"One", L"Two", L"Three"}) DeckBuilder::title(b.slide(), title);
+    Converted c(std::move(b.deck));
+    const struct {
+        unsigned k;
+        const char *previous, *next;
+    } cases[] = {{1, nullptr, "deck_slide_2.html"}, {2, "deck_slide_1.html", "deck_slide_3.html"}, {3, "deck_slide_2.html", nullptr}};
+    for (const auto& e : cases) {
+        const std::string page = c.slide(e.k);
+        ASSERT_FALSE(page.empty()) << e.k;
+        EXPECT_EQ(e.previous != nullptr, page.find("rel=\"prev\"") != std::string::npos) << e.k;
+        EXPECT_EQ(e.next != nullptr, page.find("rel=\"next\"") != std::string::npos) << e.k;
+        if (e.previous) {
+            EXPECT_NE(std::string::npos, page.find("<a href=\"" + std::string(e.previous) + "\" rel=\"prev\"")) << e.k;
+        }
+        if (e.next) {
+            EXPECT_NE(std::string::npos, page.find("<a href=\"" + std::string(e.next) + "\" rel=\"next\"")) << e.k;
+        }
+        // Below the slide, not on it; no notes, no notes button.
+        EXPECT_GT(page.find("<nav class=\"tsro-nav\""), page.find("class=\"TSRO_SLIDE\"")) << e.k;
+        EXPECT_EQ(std::string::npos, page.find("class=\"tsro-notes")) << e.k;
+        EXPECT_EQ(1u, count(lower(page), "<script")) << e.k;
+        EXPECT_EQ(page.size() - 16, page.rfind("</body>\n</html>\n")) << e.k;
+    }
+    // A lone slide has nowhere to go.
+    DeckBuilder one;
+    DeckBuilder::title(one.slide(), L"Alone");
+    Converted lone(std::move(one.deck));
+    EXPECT_EQ(std::string::npos, lone.slide(1).find("<nav"));
+}
+
+TEST(PowerPointHtmlWriter, NotesWaitHiddenBelowTheSlide) {
+    DeckBuilder b;
+    SlideData& first = b.slide();
+    DeckBuilder::title(first, L"With notes");
+    first.notes = {L"Thank the hosts.", L"<b>Bold</b> & \"quoted\"", L"Line\nbreak"};
+    DeckBuilder::title(b.slide(), L"Without notes");
+    Converted c(std::move(b.deck));
+
+    const std::string page = c.slide(1);
+    const std::size_t panel = page.find("<aside id=\"tsro-notes\" class=\"tsro-notes\" aria-label=\"Speaker notes\" hidden>");
+    ASSERT_NE(std::string::npos, panel);
+    EXPECT_GT(panel, page.find("</div>\n</div>\n"));  // after the slide and its stage
+    EXPECT_LT(panel, page.find("<script>"));
+    EXPECT_NE(std::string::npos, page.find("<p>Thank the hosts.</p>\n<p>&lt;b&gt;Bold&lt;/b&gt; &amp; &quot;quoted&quot;</p>\n"
+                                           "<p>Line<br />break</p>\n</aside>"));
+    EXPECT_EQ(std::string::npos, page.find("<b>Bold"));
+    EXPECT_NE(std::string::npos, page.find("class=\"tsro-notes-button\" aria-controls=\"tsro-notes\""));
+    // Notes are not slide text: once on the page, in the panel only.
+    EXPECT_EQ(1u, count(page, "Thank the hosts."));
+
+    const std::string second = c.slide(2);
+    EXPECT_EQ(std::string::npos, second.find("<aside"));
+    EXPECT_EQ(std::string::npos, second.find("<button"));
+    EXPECT_NE(std::string::npos, c.file("deck.css").find(".tsro-notes{"));
+}
+
+TEST(PowerPointHtmlWriter, NotesLargerThanHalfThePageAreLeftOut) {
+    DeckBuilder b;
+    SlideData& s = b.slide();
+    DeckBuilder::title(s, L"Long talk");
+    const std::uint32_t limit = COfficeParamsBase::getInstance().getFileSizeLimit();
+    ASSERT_GT(limit, 0u);
+    if (limit > (64u << 20)) GTEST_SKIP() << "the page size limit is set too high for this test";
+    s.notes = {std::wstring(limit / 2 + 1, L'a')};
+    Converted c(std::move(b.deck));
+    const std::string page = c.slide(1);
+    EXPECT_NE(std::string::npos, page.find(">Long talk<"));
+    EXPECT_EQ(std::string::npos, page.find("<aside"));
+    EXPECT_EQ(std::string::npos, page.find("<button"));
+    EXPECT_EQ(page.size() - 16, page.rfind("</body>\n</html>\n"));
 }
 
 TEST(PowerPointHtmlWriter, PicturesThatCannotBeSavedGetNoImage) {
@@ -819,13 +914,15 @@ TEST_F(PowerPointEntryPage, ListsTheSlidesAndCarriesTitleAndLanguage) {
     EXPECT_TRUE(c.wasAnnounced("index.html"));
     EXPECT_NE(std::string::npos, entry.find("<html lang=\"sv-SE\">"));
     EXPECT_NE(std::string::npos, entry.find("<title>Deck &lt;one&gt;</title>"));
-    // The page numbers its entries; the slides' words stay on the slides.
-    EXPECT_NE(std::string::npos, entry.find("<option value=\"deck_slide_1.html\"></option>\n<option value=\"deck_slide_2.html\"></option>"));
-    EXPECT_EQ(std::string::npos, entry.find("Welcome"));
+    // Entries are named by their labels; the slides' words stay on the slides.
+    EXPECT_NE(std::string::npos, entry.find("<option value=\"deck_slide_1.html\" label=\"1 &#x2013; Welcome &amp; &lt;hello&gt;\">"
+                                            "</option>\n<option value=\"deck_slide_2.html\" label=\"2\"></option>"));
+    EXPECT_EQ(std::string::npos, shownText(entry).find("Welcome"));
     EXPECT_NE(std::string::npos, entry.find("data-slide-height=\"480\""));
     EXPECT_EQ(std::string::npos, entry.find("%%_"));
     // Steps by keys and buttons, and opens the slide the address names.
-    for (const char* part : {"case 37", "case 39", "case 33", "case 34", "location.hash", "id=\"prev\"", "id=\"next\"", "id=\"overview\""})
+    for (const char* part : {"case 37", "case 39", "case 33", "case 34", "case 78", "location.hash", "id=\"prev\"", "id=\"next\"",
+                             "id=\"overview\""})
         EXPECT_NE(std::string::npos, entry.find(part)) << part;
 }
 
@@ -836,6 +933,25 @@ TEST_F(PowerPointEntryPage, WithoutATitleTheFileNameNamesTheDeck) {
     const std::string entry = c.file("index.html");
     EXPECT_NE(std::string::npos, entry.find("<title>Budget talk</title>"));
     EXPECT_NE(std::string::npos, entry.find("<html lang=\"\">"));
+}
+
+TEST_F(PowerPointEntryPage, EntriesAreNamedByTheirSlidesTitlesEscaped) {
+    DeckBuilder b;
+    DeckBuilder::title(b.slide(), L"Results <script>alert(\"x\")</script> & 'q'");
+    b.slide();  // no title
+    DeckBuilder::title(b.slide(), L"  Two\r\nlines   of a title that goes on and on past any sensible length for a list");
+    Converted c(std::move(b.deck));
+    const std::string entry = c.file("index.html");
+    ASSERT_FALSE(entry.empty());
+    EXPECT_NE(std::string::npos, entry.find("<option value=\"deck_slide_1.html\" label=\"1 &#x2013; Results &lt;script&gt;"
+                                            "alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;q&#39;\"></option>"));
+    EXPECT_NE(std::string::npos, entry.find("<option value=\"deck_slide_2.html\" label=\"2\"></option>"));
+    EXPECT_NE(std::string::npos, entry.find("<option value=\"deck_slide_3.html\" label=\"3 &#x2013; Two lines of a title that goes "
+                                            "on and on past any sensible&#x2026;\"></option>"));
+    // The template's script is the only one; no title became markup.
+    EXPECT_EQ(1u, count(lower(entry), "<script"));
+    EXPECT_EQ(std::string::npos, entry.find("alert(\"x\")"));
+    EXPECT_EQ(std::string::npos, shownText(entry).find("Results"));
 }
 
 }  // namespace

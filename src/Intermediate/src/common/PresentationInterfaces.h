@@ -309,6 +309,9 @@ public:
     virtual const ::common::drawing::Fill* getBackgroundFill() const { return nullptr; }
     // The slide's title text, for the slide list; may be empty.
     virtual std::wstring getTitle() const { return std::wstring(); }
+    // The speaker's notes, one string a paragraph, line breaks inside a
+    // paragraph as '\n'; empty when the slide has none.
+    virtual std::vector<std::wstring> getNotes() const { return std::vector<std::wstring>(); }
 };
 
 class IPowerPointDocumentContent {

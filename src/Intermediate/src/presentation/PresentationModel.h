@@ -183,6 +183,7 @@ public:
     int getBackgroundColor() const override { return background; }
     const ::common::drawing::Fill* getBackgroundFill() const override { return backgroundFill.get(); }
     std::wstring getTitle() const override;
+    std::vector<std::wstring> getNotes() const override { return notes; }
 
     std::vector<std::unique_ptr<IPPTextBox>> textBoxes;
     std::vector<std::unique_ptr<IPPTable>> tables;
@@ -190,6 +191,7 @@ public:
     std::vector<PPChart> charts;
     int background = -1;
     std::shared_ptr<const ::common::drawing::Fill> backgroundFill;
+    std::vector<std::wstring> notes;
 };
 
 class PresentationContent : public IPowerPointDocumentContent {

@@ -8,6 +8,7 @@
 #include "Common/ExceptionContainer.h"
 #include "Common/Logger.h"
 #include "Common/WideString.h"
+#include "Reader/PowerPoint/2007/NotesReader.h"
 #include "Reader/PowerPoint/2007/SlideReader.h"
 #include "Reader/PowerPoint/2007/XmlShorthands.h"
 #include "Reader/common/DomDocFactory.h"
@@ -80,6 +81,7 @@ std::unique_ptr<PresentationPackages> Read(reader::common::DomDocFactory& packag
         if (seen.insert(r->target).second) slides.push_back(r->target);
     }
     int number = 0;
+    NotesReader notes(deck);
     for (const std::wstring& part : slides) {
         ++number;
         bool hidden = false;
@@ -92,7 +94,15 @@ std::unique_ptr<PresentationPackages> Read(reader::common::DomDocFactory& packag
             deck.Warn(L"Slide " + std::to_wstring(number) + L" could not be read and was left out.");
         }
         if (::common::errorPending()) return nullptr;
-        if (slide) out->content.slides.push_back(std::move(slide));
+        if (!slide) continue;
+        try {
+            slide->notes = notes.Read(part);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            deck.Warn(L"The notes of slide " + std::to_wstring(number) + L" could not be read.");
+        }
+        out->content.slides.push_back(std::move(slide));
     }
     out->warnings = deck.warnings();
     return out;

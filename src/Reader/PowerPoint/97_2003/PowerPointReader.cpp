@@ -159,6 +159,7 @@ void PowerPointReader::read() {
             readSlide(*slide, sbody);
             m_slides.push_back(std::move(slide));
         }
+        readNotes();
     } catch (const ShortRead&) {
         warn(L"A record runs past its stream.");
     } catch (const std::bad_alloc&) {
@@ -396,8 +397,8 @@ void PowerPointReader::readExObjList(ByteReader body) {
 }
 
 void PowerPointReader::readSlideList(ByteReader body, unsigned instance) {
-    if (instance > 1) return;  // notes are not shown
-    std::vector<ListEntry>& list = instance == 0 ? m_slideList : m_masterList;
+    if (instance > 2) return;
+    std::vector<ListEntry>& list = instance == 0 ? m_slideList : instance == 1 ? m_masterList : m_notesList;
     RecordHeader h;
     ByteReader child;
     ShapeText* current = nullptr;
@@ -499,7 +500,7 @@ void PowerPointReader::readSlide(SlideRecord& slide, ByteReader body) {
                 if (child.remaining() >= 22) {
                     child.skip(12);  // layout
                     slide.masterId = child.u32();
-                    child.skip(4);   // notes id
+                    slide.notesId = child.u32();
                     slide.flags = child.u16();
                 }
                 break;

@@ -83,6 +83,7 @@ struct SlideRecord {
     std::uint32_t slideId = 0;
     std::uint16_t recordType = 0;  // RT_Slide or RT_MainMaster
     std::uint32_t masterId = 0;
+    std::uint32_t notesId = 0;     // slides: the notes page's id in the notes list, 0 none
     std::uint16_t flags = 0;       // 1 shows the master's shapes, 2 follows its colours
     bool hasScheme = false;
     int scheme[8] = {0xFFFFFF, 0, 0x808080, 0, 0xFFFFFF, 0, 0, 0};
@@ -96,7 +97,12 @@ struct SlideRecord {
     const escher::BlipImage* backgroundPicture = nullptr;
     const escher::MsofbtSpContainer* backgroundShape = nullptr;  // owned by drawing
     HeadersFooters footers;         // the slide's own, when it has them
+    std::vector<std::wstring> notes;  // slides: the speaker's notes, a string a paragraph
 };
+
+// The speaker's notes on a notes page read as a slide: the text of its
+// notes body, a string a paragraph, line breaks as '\n'.
+std::vector<std::wstring> NotesParagraphs(const SlideRecord& notesPage);
 
 struct Hyperlink {
     std::wstring friendlyName, target, location;
@@ -155,6 +161,7 @@ private:
     void readClientText(Shape& shape, const SlideRecord& slide);
     void readClientData(Shape& shape, const SlideRecord& slide);
     void placeShapes(SlideRecord& slide);
+    void readNotes();
     void warn(const std::wstring& message);
 
     std::vector<unsigned char> m_currentUser, m_document, m_pictures;
@@ -174,7 +181,7 @@ private:
         std::uint32_t persistId = 0, slideId = 0;
         std::vector<ShapeText> outline;
     };
-    std::vector<ListEntry> m_slideList, m_masterList;
+    std::vector<ListEntry> m_slideList, m_masterList, m_notesList;
     std::unique_ptr<escher::MsoDispatcher> m_drawingGroup;
     std::vector<std::unique_ptr<SlideRecord>> m_slides;
     std::vector<std::unique_ptr<SlideRecord>> m_masters;

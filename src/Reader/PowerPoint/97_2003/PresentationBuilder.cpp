@@ -728,7 +728,9 @@ std::unique_ptr<PresentationPackages> BuildPresentation(const PowerPointReader& 
     unsigned number = 0;
     for (const auto& slide : reader.slides()) {
         SlideBuilder builder(reader, *slide, ++number, today, out->warnings);
-        out->content.slides.push_back(builder.build());
+        std::unique_ptr<SlideData> built = builder.build();
+        built->notes = slide->notes;
+        out->content.slides.push_back(std::move(built));
     }
     out->properties = reader.properties;
     if (reader.properties.title) out->title = *reader.properties.title;

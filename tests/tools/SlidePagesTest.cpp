@@ -75,8 +75,8 @@ TEST_F(SlidePages, EachPageStepsToItsNeighboursAndHoldsItsNotes) {
         bool previous, next;
         const char* notes;  // the panel's paragraphs, null for none
     } cases[] = {
-        {1, false, true, "<p>Thank the hosts first.</p>\n<p>Then the agenda:<br />three parts, ten minutes</p>\n</aside>"},
-        {2, true, true, "<p>&lt;b&gt;Stress&lt;/b&gt; &amp; &quot;quotes&quot; stay text</p>\n</aside>"},
+        {1, false, true, "[\"Thank the hosts first.\",\"Then the agenda:\\u000athree parts, ten minutes\"]"},
+        {2, true, true, "[\"\\u003cb\\u003eStress\\u003c/b\\u003e \\u0026 \\\"quotes\\\" stay text\"]"},
         {3, true, false, nullptr},
     };
     for (const auto& c : cases) {
@@ -86,7 +86,7 @@ TEST_F(SlidePages, EachPageStepsToItsNeighboursAndHoldsItsNotes) {
             << c.k;
         EXPECT_EQ(c.next, html.find("<a href=\"notes_slide_" + std::to_string(c.k + 1) + ".html\" rel=\"next\"") != std::string::npos)
             << c.k;
-        EXPECT_EQ(c.notes != nullptr, html.find("<aside id=\"tsro-notes\" class=\"tsro-notes\" aria-label=\"Speaker notes\" hidden>") !=
+        EXPECT_EQ(c.notes != nullptr, html.find("<aside id=\"tsro-notes\" class=\"tsro-notes\" aria-label=\"Speaker notes\" hidden></aside>") !=
                                           std::string::npos)
             << c.k;
         if (c.notes != nullptr) {
@@ -94,7 +94,7 @@ TEST_F(SlidePages, EachPageStepsToItsNeighboursAndHoldsItsNotes) {
         }
         // Neither the notes page's date nor its slide number is a note.
         EXPECT_EQ(std::string::npos, html.find("1/2/2024")) << c.k;
-        EXPECT_EQ(1u, count(html, "<script")) << c.k;
+        EXPECT_EQ(c.notes != nullptr ? 2u : 1u, count(html, "<script")) << c.k;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "Output/powerpoint/SlidePage.h"
 
+#include <cwchar>
 #include <cwctype>
 
+#include "Common/xml/Iconv.h"
 #include "Output/HtmlEscape.h"
 
 namespace output {
@@ -23,6 +25,11 @@ const char kScript[] =
     "var nav=document.querySelector('.tsro-nav'),notes=document.getElementById('tsro-notes'),\n"
     " button=document.querySelector('.tsro-notes-button'),\n"
     " prev=document.querySelector('.tsro-nav a[rel=prev]'),next=document.querySelector('.tsro-nav a[rel=next]');\n"
+    // The notes come as data and become the panel's paragraphs here: the
+    // page's own text is what the slide shows.
+    "var data=document.getElementById('tsro-notes-data');\n"
+    "if(notes&&data)try{var ps=JSON.parse(data.textContent);for(var i=0;i<ps.length;i++){var p=document.createElement('p');\n"
+    " if(ps[i])p.textContent=String(ps[i]);else p.appendChild(document.createElement('br'));notes.appendChild(p);}}catch(err){}\n"
     "var framed=true;\n"
     "try{framed=window.parent!==window;}catch(err){}\n"
     // Inside the entry page its own bar steps through the slides and asks
@@ -111,12 +118,32 @@ std::string SlideNavHtml(const std::string& previous, const std::string& next, b
 
 std::string NotesPanelHtml(const std::vector<std::wstring>& paragraphs) {
     if (paragraphs.empty()) return std::string();
-    std::string html = "<aside id=\"tsro-notes\" class=\"tsro-notes\" aria-label=\"Speaker notes\" hidden>\n";
-    for (const std::wstring& p : paragraphs) {
-        const std::string text = EscapeText(p);
-        html += text.empty() ? std::string("<p><br></p>\n") : "<p>" + text + "</p>\n";
+    std::wstring data = L"[";
+    for (const std::wstring& p : paragraphs) data += (data.size() > 1 ? L"," : L"") + JsonText(p);
+    return "<aside id=\"tsro-notes\" class=\"tsro-notes\" aria-label=\"Speaker notes\" hidden></aside>\n"
+           "<script type=\"application/json\" id=\"tsro-notes-data\">" +
+           common::tools::WideToUtf8(data + L"]") + "</script>\n";
+}
+
+std::wstring JsonText(const std::wstring& text) {
+    std::wstring out = L"\"";
+    for (wchar_t c : text) {
+        // Nothing that could end the script element or the string, and no
+        // character a script's source cannot hold.
+        if (c == L'"' || c == L'\\') {
+            out += L'\\';
+            out += c;
+        } else if (c < 0x20 || c == L'<' || c == L'>' || c == L'&' || c == 0x2028 || c == 0x2029 || c == 0x7F) {
+            wchar_t hex[8];
+            std::swprintf(hex, 8, L"\\u%04x", static_cast<unsigned>(c));
+            out += hex;
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || static_cast<unsigned long>(c) > 0x10FFFF) {
+            out += L"\\ufffd";
+        } else {
+            out += c;
+        }
     }
-    return html + "</aside>\n";
+    return out + L"\"";
 }
 
 std::string SlidePageCss() {

@@ -21,8 +21,12 @@ std::wstring SlideLabel(unsigned number, const std::wstring& title);
 std::string SlideNavHtml(const std::string& previous, const std::string& next, bool notes);
 
 // The speaker's notes, one paragraph a string, in a panel hidden until it
-// is asked for; empty when there are none.
+// is asked for, filled by the page's script from the notes kept beside it
+// as data; empty when there are none.
 std::string NotesPanelHtml(const std::vector<std::wstring>& paragraphs);
+
+// Text as a JSON string safe inside a script element.
+std::wstring JsonText(const std::wstring& text);
 
 // The style of both, for the deck's style sheet.
 std::string SlidePageCss();

@@ -465,12 +465,12 @@ TEST(PowerPointHtmlWriter, NotesWaitHiddenBelowTheSlide) {
     Converted c(std::move(b.deck));
 
     const std::string page = c.slide(1);
-    const std::size_t panel = page.find("<aside id=\"tsro-notes\" class=\"tsro-notes\" aria-label=\"Speaker notes\" hidden>");
+    const std::size_t panel = page.find("<aside id=\"tsro-notes\" class=\"tsro-notes\" aria-label=\"Speaker notes\" hidden></aside>");
     ASSERT_NE(std::string::npos, panel);
     EXPECT_GT(panel, page.find("</div>\n</div>\n"));  // after the slide and its stage
     EXPECT_LT(panel, page.find("<script>"));
-    EXPECT_NE(std::string::npos, page.find("<p>Thank the hosts.</p>\n<p>&lt;b&gt;Bold&lt;/b&gt; &amp; &quot;quoted&quot;</p>\n"
-                                           "<p>Line<br />break</p>\n</aside>"));
+    EXPECT_NE(std::string::npos, page.find("<script type=\"application/json\" id=\"tsro-notes-data\">[\"Thank the hosts.\","
+                                           "\"\\u003cb\\u003eBold\\u003c/b\\u003e \\u0026 \\\"quoted\\\"\",\"Line\\u000abreak\"]</script>"));
     EXPECT_EQ(std::string::npos, page.find("<b>Bold"));
     EXPECT_NE(std::string::npos, page.find("class=\"tsro-notes-button\" aria-controls=\"tsro-notes\""));
     // Notes are not slide text: once on the page, in the panel only.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Common/xml/Iconv.h"
+
 #include <string>
 #include <vector>
 
@@ -54,12 +56,30 @@ TEST(SlidePage, TheStripLinksOnlyToNeighboursThatExist) {
 TEST(SlidePage, NotesAreHiddenEscapedParagraphs) {
     EXPECT_EQ("", NotesPanelHtml({}));
     const std::string html = NotesPanelHtml({L"First <b>point</b> & \"more\"", L"", L"Line one\nline two"});
-    EXPECT_EQ(0u, html.find("<aside id=\"tsro-notes\" class=\"tsro-notes\" aria-label=\"Speaker notes\" hidden>"));
-    EXPECT_NE(std::string::npos, html.find("<p>First &lt;b&gt;point&lt;/b&gt; &amp; &quot;more&quot;</p>"));
-    EXPECT_NE(std::string::npos, html.find("<p><br></p>"));
-    EXPECT_NE(std::string::npos, html.find("<p>Line one<br />line two</p>"));
+    // An empty hidden panel, its paragraphs kept beside it as data the
+    // page's script turns into text.
+    EXPECT_EQ(0u, html.find("<aside id=\"tsro-notes\" class=\"tsro-notes\" aria-label=\"Speaker notes\" hidden></aside>\n"
+                            "<script type=\"application/json\" id=\"tsro-notes-data\">"));
+    EXPECT_NE(std::string::npos, html.find("[\"First \\u003cb\\u003epoint\\u003c/b\\u003e \\u0026 \\\"more\\\"\",\"\",\"Line one\\u000aline two\"]"))
+        << html;
     EXPECT_EQ(std::string::npos, html.find("<b>"));
-    EXPECT_EQ(html.size() - 9, html.rfind("</aside>\n"));
+    EXPECT_EQ(html.find("</script"), html.rfind("</script"));
+    EXPECT_EQ(html.size() - 10, html.rfind("</script>\n"));
+}
+
+TEST(SlidePage, NotesDataCannotEndItsScriptOrString) {
+    const struct {
+        const wchar_t* text;
+        const char* json;
+    } cases[] = {
+        {L"</script><script>alert(1)</script>", "\"\\u003c/script\\u003e\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""},
+        {L"a\\b\"c", "\"a\\\\b\\\"c\""},
+        {L"tab\tand\u2028line\u2029end\x7f", "\"tab\\u0009and\\u2028line\\u2029end\\u007f\""},
+        {L"<!--", "\"\\u003c!--\""},
+        {L"\xD800 lone", "\"\\ufffd lone\""},
+        {L"\u00E9\u4E2D", "\"\xC3\xA9\xE4\xB8\xAD\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.json, common::tools::WideToUtf8(output::slides::JsonText(c.text))) << c.json;
 }
 
 TEST(SlidePage, TheScriptStepsOnlyWhenAloneAndTogglesTheNotes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwctype>
 #include <memory>
 
 #include "Common/CodePage.h"
@@ -82,6 +83,21 @@ int numberScheme(const std::string& type) {
     if (type == "arabicPlain") return eNumArabicPlain;
     if (starts("arabic")) return both ? eNumArabicParenBoth : paren ? eNumArabicParen : eNumArabicPeriod;
     return eNumArabicPeriod;
+}
+
+bool symbolFace(const std::wstring& face) {
+    std::wstring lower;
+    for (wchar_t c : face) lower += static_cast<wchar_t>(std::towlower(c));
+    return lower == L"symbol" || lower.compare(0, 9, L"wingdings") == 0;
+}
+
+// Runs that look alike are written as one.
+bool sameLook(const IPPTextStyle& a, const IPPTextStyle& b) {
+    return a.hyperlink == b.hyperlink && a.color == b.color && a.fontSize == b.fontSize && a.fontStyle == b.fontStyle &&
+           a.faceName == b.faceName && a.caps == b.caps && a.eastAsianFace == b.eastAsianFace && a.family == b.family &&
+           a.outlineColor == b.outlineColor && a.outlineWidth == b.outlineWidth && a.fillOpacity == b.fillOpacity &&
+           a.shadowColor == b.shadowColor && a.shadowOpacity == b.shadowOpacity && a.shadowX == b.shadowX && a.shadowY == b.shadowY &&
+           a.shadowBlur == b.shadowBlur;
 }
 
 // The kind of face a font element's pitch-and-family byte names.
@@ -326,12 +342,16 @@ bool ReadTextBody(DOMNode* txBody, const TextInheritance& inherit, const TextCon
                     text = std::to_wstring(context.slideNumber);
                 if (text.empty()) continue;
                 hasText = true;
+                // Symbol fonts draw other characters than they store: the
+                // page shows those, in the text's own face.
+                if (symbolFace(style->faceName)) {
+                    for (wchar_t& ch : text) ch = ::common::BulletCharacter(style->faceName, ch);
+                    style->faceName = paragraph->faceName == style->faceName ? std::wstring() : paragraph->faceName;
+                }
             } else {
                 text = L"\v";
             }
-            if (!pieces.empty() && pieces.back().style->hyperlink == style->hyperlink && pieces.back().style->color == style->color &&
-                pieces.back().style->fontSize == style->fontSize && pieces.back().style->fontStyle == style->fontStyle &&
-                pieces.back().style->faceName == style->faceName) {
+            if (!pieces.empty() && sameLook(*pieces.back().style, *style)) {
                 pieces.back().text += text;  // same look: one run
             } else {
                 pieces.push_back(Piece{std::move(text), std::move(style)});

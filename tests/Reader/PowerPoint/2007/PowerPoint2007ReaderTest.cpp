@@ -915,7 +915,12 @@ TEST(PowerPoint2007ReaderTest, RunsKeepCapitalsFacesOutlinesAndShadowsAndBoxesTh
     fitted.replace(fitted.find("<a:bodyPr/>"), 11, "<a:bodyPr wrap=\"none\"><a:normAutofit/></a:bodyPr>");
     std::string scaled = B::shape("", B::xfrm(0, 600, 1000, 500), B::para("Scaled"));
     scaled.replace(scaled.find("<a:bodyPr/>"), 11, "<a:bodyPr><a:normAutofit fontScale=\"50000\"/></a:bodyPr>");
-    b.slide(fitted + scaled);
+    // Symbol-font runs, and a run told apart from its neighbour by its capitals only.
+    const std::string symbols = B::shape("", B::xfrm(0, 1200, 1000, 500),
+                                         "<a:p><a:r><a:rPr><a:latin typeface=\"Symbol\"/></a:rPr><a:t>a+b</a:t></a:r><a:r><a:rPr>"
+                                         "<a:latin typeface=\"Wingdings\"/></a:rPr><a:t>&#xF0FC;</a:t></a:r><a:r><a:t> plain</a:t></a:r>"
+                                         "<a:r><a:rPr cap=\"all\"/><a:t> shout</a:t></a:r></a:p>");
+    b.slide(fitted + scaled + symbols);
     auto deck = ReadBytes(b.build());
     ASSERT_TRUE(deck);
     const IPPTextBox* box = BoxWith(SlideAt(*deck, 0), L"Loud");
@@ -945,4 +950,13 @@ TEST(PowerPoint2007ReaderTest, RunsKeepCapitalsFacesOutlinesAndShadowsAndBoxesTh
     ASSERT_NE(nullptr, other);
     EXPECT_FALSE(other->GetShapeStyle().noWrap);
     EXPECT_FALSE(other->GetShapeStyle().shrinkText);
+    const IPPTextBox* symbolic = BoxWith(SlideAt(*deck, 0), L" plain");
+    ASSERT_NE(nullptr, symbolic);
+    const IPPText* greek = RunOf(symbolic, L"\u03B1+\u03B2");
+    ASSERT_NE(nullptr, greek);
+    EXPECT_NE(L"Symbol", greek->GetStyle()->faceName);
+    EXPECT_NE(nullptr, RunOf(symbolic, L"\u2714"));
+    const IPPText* shout = RunOf(symbolic, L" shout");
+    ASSERT_NE(nullptr, shout);
+    EXPECT_EQ(IPPTextStyle::eCapsAll, shout->GetStyle()->caps);
 }

@@ -960,3 +960,29 @@ TEST(PowerPoint2007ReaderTest, RunsKeepCapitalsFacesOutlinesAndShadowsAndBoxesTh
     ASSERT_NE(nullptr, shout);
     EXPECT_EQ(IPPTextStyle::eCapsAll, shout->GetStyle()->caps);
 }
+
+TEST(PowerPoint2007ReaderTest, ThemeBackgroundStylesGiveGradientsInheritedFromTheMaster) {
+    PptxBuilder b;
+    // The theme's third background style is a gradient of its placeholder colour.
+    std::string theme = b.partText("ppt/theme/theme1.xml");
+    const std::string solid = "<a:bgFillStyleLst><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill></a:bgFillStyleLst>";
+    ASSERT_NE(std::string::npos, theme.find(solid));
+    theme.replace(theme.find(solid), solid.size(),
+                  "<a:bgFillStyleLst><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill><a:solidFill><a:schemeClr val=\"phClr\"/>"
+                  "</a:solidFill><a:gradFill><a:gsLst><a:gs pos=\"0\"><a:schemeClr val=\"phClr\"><a:shade val=\"50000\"/></a:schemeClr></a:gs>"
+                  "<a:gs pos=\"100000\"><a:schemeClr val=\"phClr\"/></a:gs></a:gsLst><a:lin ang=\"5400000\"/></a:gradFill></a:bgFillStyleLst>");
+    b.part("ppt/theme/theme1.xml", theme);
+    std::string master = b.partText("ppt/slideMasters/slideMaster1.xml");
+    master.replace(master.find("<p:cSld>"), 8, "<p:cSld><p:bg><p:bgRef idx=\"1003\"><a:srgbClr val=\"0000FF\"/></p:bgRef></p:bg>");
+    b.part("ppt/slideMasters/slideMaster1.xml", master);
+    b.slide(TextShape("Inherits"));
+    auto deck = ReadBytes(b.build());
+    ASSERT_TRUE(deck);
+    const common::drawing::Fill* fill = SlideAt(*deck, 0).getBackgroundFill();
+    ASSERT_NE(nullptr, fill);
+    EXPECT_EQ(common::drawing::Fill::eGradient, fill->kind);
+    ASSERT_EQ(2u, fill->stops.size());
+    EXPECT_EQ(0x0000FFu, fill->stops.back().color);
+    EXPECT_LT(fill->stops.front().color & 0xFF, 0xFFu);  // the shaded end is darker
+    EXPECT_NEAR(90, fill->angle, 1e-6);
+}

@@ -131,6 +131,11 @@ public:
         m_presentationExtra = xml;
         return *this;
     }
+    // A part as it stands, to be changed and put back.
+    std::string partText(const std::string& name) const {
+        const auto it = m_parts.find(name);
+        return it != m_parts.end() ? it->second : std::string();
+    }
     PptxBuilder& part(const std::string& name, const std::string& content) {
         m_parts[name] = content;
         return *this;

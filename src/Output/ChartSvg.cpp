@@ -504,6 +504,11 @@ std::string ChartSvg(const CHART_INFO& source, double W, double H, const std::st
     const std::size_t kinds = pieChart ? n : sets;
     ColorPalette palette(static_cast<unsigned>(kinds));
     std::vector<unsigned> colours(palette.getPalette(), palette.getPalette() + kinds);
+    // The chart's own colours where it gives them.
+    for (std::size_t i = 0; i < kinds; ++i) {
+        const int own = pieChart ? (i < chart.pointColors.size() ? chart.pointColors[i] : -1) : chart.series[i].color;
+        if (own >= 0) colours[i] = static_cast<unsigned>(own) & 0xFFFFFF;
+    }
     Box area{pad, top, W - pad, H - pad};
     const bool withLegend = chart.legend != CHART_INFO::eLegendNone;
     if (withLegend) {

@@ -198,3 +198,19 @@ TEST(ChartSvg, HostileRecordsDrawBoundedAndValid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChartSvg, TheChartsOwnColoursComeBeforeThePalettes) {
+    CHART_INFO bars = chart(CHART_INFO::eBar, {{L"a", {1, 2}, 0x123456}, {L"b", {2, 1}}});
+    const std::string svg = ChartSvg(bars, 400, 300, "");
+    EXPECT_EQ(2u, barHeights(svg, "#123456").size());
+    EXPECT_EQ(2u, barHeights(svg, "#C0504D").size());  // the second takes the palette's second
+    CHART_INFO pie = chart(CHART_INFO::ePie, {{L"s", {1, 1, 1}}});
+    pie.pointColors = {-1, 0x00FF00};
+    const std::string slices = ChartSvg(pie, 400, 300, "");
+    EXPECT_NE(std::string::npos, slices.find("fill=\"#00FF00\""));
+    EXPECT_NE(std::string::npos, slices.find("fill=\"#4F81BD\""));
+}
+
+}  // namespace

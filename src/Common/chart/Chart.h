@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ struct PSR_GRectAtom {
 struct CHART_SERIES {
     std::wstring name;
     std::vector<float> values;
+    int color = -1;  // 0xRRGGBB as the chart gives it; -1: the palette's
 };
 
 // Every chart, whatever format it came from, is reduced to this record and
@@ -56,6 +58,9 @@ struct CHART_INFO {
     bool valueLabels = false, percentLabels = false;
     // The format code the values are shown with ("0.0", "0%", ...), empty for general.
     std::wstring valueFormat;
+    // Pies: each slice's colour as the chart gives it (-1 or beyond the
+    // list: the palette's).
+    std::vector<int> pointColors;
 
     // EMU offsets to fractions of a default cell, at most 1.
     void NormalizeOffset();
@@ -67,7 +72,12 @@ struct CHART_INFO {
 // Reads a DrawingML chart part.
 class CChart2007 {
 public:
-    static std::shared_ptr<CHART_INFO> FromXML(expatc::DOMDocument* document);
+    // The colour (0xRRGGBB, -1 none) a series' or point's shape properties
+    // (null when it has none) give its fill, or its line when the series is
+    // drawn as one, else the colour the theme gives the index-th of them;
+    // the reader of the part knows the theme that colours name.
+    typedef std::function<int(expatc::DOMNode* spPr, bool line, std::size_t index)> ShapeColour;
+    static std::shared_ptr<CHART_INFO> FromXML(expatc::DOMDocument* document, const ShapeColour& colour = nullptr);
     static std::shared_ptr<CHART_INFO> fromString(const char* xml);
     static std::shared_ptr<CHART_INFO> fromString(const char* xml, std::size_t length);
     static std::shared_ptr<CHART_INFO> FromFile(const std::wstring& path);

@@ -104,6 +104,19 @@ void readDataLabels(DOMNode* labels, CHART_INFO& info) {
     info.percentLabels = info.percentLabels || trueVal(child(labels, "showPercent"));
 }
 
+// The colours of a pie's slices: their points' own, else the theme's.
+void readPointColours(DOMNode* ser, std::size_t n, const CChart2007::ShapeColour& colour, CHART_INFO& info) {
+    std::vector<DOMNode*> own(n, nullptr);
+    for (DOMNode* dPt = ser->getFirstChild(); dPt != nullptr; dPt = dPt->getNextSibling()) {
+        if (!is(dPt, "dPt")) continue;
+        const unsigned index = wholeVal(child(dPt, "idx"), 0xFFFFFFFFu, 0xFFFFFFFFu);
+        if (index < n) own[index] = child(dPt, "spPr");
+    }
+    std::vector<int> colours(n, -1);
+    for (std::size_t i = 0; i < n; ++i) colours[i] = colour(own[i], false, i);
+    info.pointColors = std::move(colours);
+}
+
 // How far a pie's slices stand out: the series' own explosion, then its points'.
 void readExplosion(DOMNode* ser, std::size_t points, CHART_INFO& info) {
     const std::size_t n = std::min<std::size_t>(points, CChartDrawer::kMaxPoints);
@@ -139,7 +152,7 @@ DOMNode* CChart2007::getNextSibling(DOMNode* node, const wchar_t* name) {
     return nullptr;
 }
 
-std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document) {
+std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document, const ShapeColour& colour) {
     std::shared_ptr<CHART_INFO> info = std::make_shared<CHART_INFO>();
     DOMNode* chart = child(document != nullptr ? document->getDocumentElement() : nullptr, "chart");
     if (chart == nullptr) return info;
@@ -198,6 +211,11 @@ std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document) {
         DOMNode* cache = dataOf(val, "numRef", "numCache", "numLit");
         if (cache == nullptr || !eachPoint(cache, [&](DOMNode* v) { series.values.push_back(number(v)); })) break;
         readDataLabels(child(ser, "dLbls"), *info);
+        const bool pie = info->type == CHART_INFO::ePie || info->type == CHART_INFO::ePie3D;
+        if (colour) {
+            series.color = colour(child(ser, "spPr"), info->type == CHART_INFO::eLine, info->series.size());
+            if (pie && info->series.empty()) readPointColours(ser, series.values.size(), colour, *info);
+        }
         if (info->series.empty()) {
             DOMNode* code = child(cache, "formatCode");
             if (code != nullptr) info->valueFormat = text(code);

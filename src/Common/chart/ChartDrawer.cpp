@@ -568,12 +568,14 @@ CHART_INFO CChartDrawer::DrawnView(const CHART_INFO& c) {
     for (std::size_t s = 0; s < sets; ++s) {
         const CHART_SERIES& from = c.series[s];
         v.series[s].name = cut(from.name, kMaxLabel);
+        v.series[s].color = from.color;
         v.series[s].values.assign(from.values.begin(), from.values.begin() + static_cast<std::ptrdiff_t>(std::min(n, from.values.size())));
     }
     const std::size_t categories = std::min(n, c.categories.size());
     v.categories.reserve(categories);
     for (std::size_t i = 0; i < categories; ++i) v.categories.push_back(cut(c.categories[i], kMaxLabel));
     v.explosion.assign(c.explosion.begin(), c.explosion.begin() + static_cast<std::ptrdiff_t>(std::min(n, c.explosion.size())));
+    v.pointColors.assign(c.pointColors.begin(), c.pointColors.begin() + static_cast<std::ptrdiff_t>(std::min(n, c.pointColors.size())));
     return v;
 }
 

@@ -5,11 +5,14 @@
 #include <cfloat>
 #include <memory>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Common/ColorPalette.h"
 #include "Common/FileSystem.h"
 #include "Common/chart/Chart.h"
+#include "Common/xml/DOM.h"
 #include "support/OdfChart.h"
 #include "support/Png.h"
 #include "support/TempDir.h"
@@ -704,3 +707,67 @@ TEST(ChartDrawer, LookIsPartOfTheDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Series shape properties as a chart part writes them: a fill and a line.
+std::string colouredSeries(const std::string& fill, const std::string& line, const std::string& points = "") {
+    std::string s = series("s", {"1", "2", "3"});
+    s.insert(s.find("<c:val>"), "<c:spPr><a:solidFill><a:srgbClr val=\"" + fill + "\"/></a:solidFill><a:ln><a:solidFill><a:srgbClr val=\"" +
+                                    line + "\"/></a:solidFill></a:ln></c:spPr>" + points);
+    return s;
+}
+
+int hexColour(expatc::DOMNode* element) {
+    if (element == nullptr) return -1;
+    for (expatc::DOMNode* c = element->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+        const char* name = c->nameUtf8();
+        if (name == nullptr || std::strstr(name, "solidFill") == nullptr || c->getFirstChild() == nullptr) continue;
+        const char* v = c->getFirstChild()->getAttributes()->findUtf8("val");
+        return v != nullptr ? static_cast<int>(std::strtol(v, nullptr, 16)) : -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(Chart2007, SeriesAndSlicesTakeTheColoursTheirPropertiesGive) {
+    // The reader of the part resolves colours; lines take their line's.
+    const CChart2007::ShapeColour colour = [](expatc::DOMNode* spPr, bool line, std::size_t index) {
+        int own = -1;
+        if (!line) own = hexColour(spPr);
+        for (expatc::DOMNode* c = line && spPr != nullptr ? spPr->getFirstChild() : nullptr; c != nullptr; c = c->getNextSibling())
+            if (std::strstr(c->nameUtf8(), "ln") != nullptr) own = hexColour(c);
+        return own >= 0 ? own : 0x100 + static_cast<int>(index);  // "the theme's" index-th
+    };
+    const struct {
+        const char* kind;
+        int first, second;
+    } cases[] = {
+        {"barChart", 0x112233, 0x445566},
+        {"lineChart", 0xAA0000, 0xBB0000},
+        {"areaChart", 0x112233, 0x445566},
+    };
+    for (const auto& c : cases) {
+        const std::string plot = std::string("<c:plotArea><c:") + c.kind + ">" + colouredSeries("112233", "AA0000") +
+                                 colouredSeries("445566", "BB0000") + "</c:" + c.kind + "></c:plotArea>";
+        expatc::DOMDocument doc;
+        const std::string xml = chartXml(plot);
+        ASSERT_EQ(0, doc.parseXML(xml.c_str(), static_cast<int>(xml.size()), nullptr));
+        const auto info = CChart2007::FromXML(&doc, colour);
+        ASSERT_EQ(2u, info->series.size()) << c.kind;
+        EXPECT_EQ(c.first, info->series[0].color) << c.kind;
+        EXPECT_EQ(c.second, info->series[1].color) << c.kind;
+        // Without a resolver the palette colours them.
+        EXPECT_EQ(-1, CChart2007::FromXML(&doc)->series[0].color) << c.kind;
+    }
+    const std::string points = "<c:dPt><c:idx val=\"2\"/><c:spPr><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill></c:spPr></c:dPt>"
+                               "<c:dPt><c:idx val=\"99\"/><c:spPr><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill></c:spPr></c:dPt>";
+    const std::string xml = chartXml("<c:plotArea><c:pieChart>" + colouredSeries("112233", "AA0000", points) + "</c:pieChart></c:plotArea>");
+    expatc::DOMDocument doc;
+    ASSERT_EQ(0, doc.parseXML(xml.c_str(), static_cast<int>(xml.size()), nullptr));
+    const auto pie = CChart2007::FromXML(&doc, colour);
+    // The third slice has its own colour, the others the theme's; a point
+    // beyond the values is none.
+    EXPECT_EQ((std::vector<int>{0x100, 0x101, 0x00FF00}), pie->pointColors);
+}

@@ -73,11 +73,21 @@ std::shared_ptr<const std::vector<unsigned char>> DeckContext::Picture(const std
     return bytes;
 }
 
-std::shared_ptr<CHART_INFO> DeckContext::Chart(const std::wstring& part) {
+std::shared_ptr<CHART_INFO> DeckContext::Chart(const std::wstring& part, const reader::common::ColorResolver* colors) {
     auto known = m_charts.find(part);
     if (known != m_charts.end()) return known->second;
     expatc::DOMDocument* doc = part.empty() ? nullptr : m_package.GetPart(part);
-    std::shared_ptr<CHART_INFO> chart = doc != nullptr ? CChart2007::FromXML(doc) : nullptr;
+    CChart2007::ShapeColour colour;
+    if (colors != nullptr) {
+        colour = [colors](expatc::DOMNode* spPr, bool line, std::size_t index) {
+            int c = -1;
+            expatc::DOMNode* from = line ? reader::common::xml::child(spPr, "ln") : spPr;
+            if (from != nullptr && colors->Fill(from, c) == reader::common::ColorResolver::eFillColor && c >= 0) return c;
+            // As office suites colour series the chart leaves alone: the accents in turn.
+            return colors->Scheme("accent" + std::to_string(index % 6 + 1));
+        };
+    }
+    std::shared_ptr<CHART_INFO> chart = doc != nullptr ? CChart2007::FromXML(doc, colour) : nullptr;
     if (chart) {
         // Only what any picture of it can show is kept for the places that show it.
         CHART_INFO largest = *chart;

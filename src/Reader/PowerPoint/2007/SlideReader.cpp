@@ -518,7 +518,7 @@ void SlideBuilder::GraphicFrame(DOMNode* node, const Frame& frame, const PartSco
     }
     if (child(data, "chart") != nullptr) {
         const std::wstring part = reader::common::ChartPartOf(node, *scope.rels);
-        std::shared_ptr<CHART_INFO> read = m_deck.Chart(part);
+        std::shared_ptr<CHART_INFO> read = m_deck.Chart(part, scope.colors);
         if (!read) {
             m_deck.Warn(L"A chart that could not be read was left out.");
             return;

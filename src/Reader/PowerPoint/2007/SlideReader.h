@@ -62,7 +62,8 @@ public:
     // A picture part's bytes, shared by every place that shows it; null
     // when the part is missing or empty.
     std::shared_ptr<const std::vector<unsigned char>> Picture(const std::wstring& part);
-    std::shared_ptr<CHART_INFO> Chart(const std::wstring& part);
+    // The chart of a part, read once; its own colours named through colors.
+    std::shared_ptr<CHART_INFO> Chart(const std::wstring& part, const reader::common::ColorResolver* colors);
     // A part's root element, parsed once however often it is shown; null
     // when the part is missing or damaged.
     expatc::DOMNode* Root(const std::wstring& part);

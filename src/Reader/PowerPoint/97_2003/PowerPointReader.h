@@ -141,8 +141,10 @@ public:
     ::common::DocumentProperties properties;
 
 private:
+    enum class CurrentUser { Valid, Encrypted, Older, Damaged };
     void read();
-    bool readCurrentUser();
+    CurrentUser readCurrentUser();
+    bool recoverLastEdit();
     void readEditChain();
     void readPersistDirectory(std::uint32_t offset);
     bool recordAt(std::uint32_t persistId, RecordHeader& header, common::ByteReader& body, bool* truncated = nullptr) const;

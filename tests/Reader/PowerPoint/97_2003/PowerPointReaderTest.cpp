@@ -217,6 +217,100 @@ TEST(PowerPointReaderTest, EncryptedAndEmptyDecksAreRefused) {
     }
 }
 
+// A deck saved for PowerPoint 95 as well: the 95 copy at the root, listed
+// first, and the 97 copy in a storage of its own.
+TEST(PowerPointReaderTest, DualDecksReadTheirNinetySevenCopy) {
+    Deck d;
+    std::map<std::uint32_t, std::uint32_t> dir;
+    dir[1] = d.object(box(1016, {slideAtom(0, 0)}));
+    dir[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"the 97 copy")})}));
+    dir[2] = d.object(box(1000, {documentAtom(), box(4080, {slidePersist(1, 0x80000000u)}, 1),
+                                 box(4080, {slidePersist(3, 256)}, 0)}));
+    const Bytes user = Deck::currentUser(d.edit(dir, 2, 0));
+    for (bool withRootUser : {true, false}) {
+        SCOPED_TRACE(withRootUser);
+        testsupport::CfbBuilder cfb;
+        // PowerPoint 95 writes a length and the user's name.
+        if (withRootUser) cfb.addStream(L"Current User", cat({u32s({3}), Bytes{'A', 'n', 'n'}}));
+        cfb.addStream(L"PowerPoint Document", Bytes(600, 0x5A));
+        const int dual = cfb.addStorage(L"PP97_DUALSTORAGE");
+        cfb.addStream(L"Current User", user, dual);
+        cfb.addStream(L"PowerPoint Document", d.stream, dual);
+        Read r(cfb.build());
+        ASSERT_TRUE(r.deck) << r.message;
+        ASSERT_EQ(1u, r.deck->getContent().getSlidesCount());
+        EXPECT_EQ(L"the 97 copy\r", testsupport::SlideText(*r.deck->getContent().getSlideAt(0)));
+        EXPECT_TRUE(r.deck->getWarnings().empty());
+    }
+}
+
+// Without a usable current user, the edits are found by their records in
+// the document stream; the newest whose chain leads to a document wins.
+TEST(PowerPointReaderTest, LostCurrentUsersAreRecoveredFromTheEdits) {
+    Deck d;
+    std::map<std::uint32_t, std::uint32_t> first;
+    first[1] = d.object(box(1016, {slideAtom(0, 0)}));
+    first[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"first save")})}));
+    first[2] = d.object(box(1000, {documentAtom(), box(4080, {slidePersist(1, 0x80000000u)}, 1),
+                                   box(4080, {slidePersist(3, 256)}, 0)}));
+    const std::uint32_t edit1 = d.edit(first, 2, 0);
+    std::map<std::uint32_t, std::uint32_t> second;
+    second[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"second save")})}));
+    const std::uint32_t edit2 = d.edit(second, 2, edit1);
+    // Trailing bytes that look like an edit but whose directory is not one.
+    const Bytes decoy = atom(4085, cat({u32s({0}), u16s({0}), Bytes{0, 3}, u32s({0, edit2 + 4, 2, 100}), u16s({1, 0})}));
+    const Bytes stream = cat({d.stream, decoy});
+    const Bytes good = Deck::currentUser(edit2);
+
+    struct Case {
+        const char* what;
+        Bytes user;
+        bool present;
+    } cases[] = {
+        {"cut short", Bytes(good.begin(), good.begin() + 20), true},
+        {"another record", cat({u16s({0, 4085}), Bytes(good.begin() + 4, good.end())}), true},
+        {"wrong token", Deck::currentUser(edit2, 0x12345678u), true},
+        {"edit past the stream", Deck::currentUser(0x7FFFFF00u), true},
+        {"edit at a slide", Deck::currentUser(first[3]), true},
+        {"empty", Bytes(), true},
+        {"missing", Bytes(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::CfbBuilder cfb;
+        if (c.present) cfb.addStream(L"Current User", c.user);
+        cfb.addStream(L"PowerPoint Document", stream);
+        Read r(cfb.build());
+        ASSERT_TRUE(r.deck) << r.message;
+        ASSERT_EQ(1u, r.deck->getContent().getSlidesCount());
+        EXPECT_EQ(L"second save\r", testsupport::SlideText(*r.deck->getContent().getSlideAt(0)));
+        EXPECT_FALSE(r.deck->getWarnings().empty());
+    }
+    // No edit anywhere: damaged, as before.
+    testsupport::CfbBuilder cfb;
+    cfb.addStream(L"Current User", Bytes(good.begin(), good.begin() + 20));
+    cfb.addStream(L"PowerPoint Document", Bytes(d.stream.begin(), d.stream.begin() + first[2]));
+    Read r(cfb.build());
+    EXPECT_FALSE(r.deck);
+    EXPECT_EQ(eEx_PPT97Exception, r.kind);
+}
+
+// PowerPoint 95 and 4.0 decks are intact documents of a kind not read: not
+// supported, never damaged.
+TEST(PowerPointReaderTest, OlderDecksAreNotSupported) {
+    testsupport::CfbBuilder pp95;
+    pp95.addStream(L"Current User", cat({u32s({5}), Bytes{'B', 'e', 'a', 't', 'a'}}));
+    pp95.addStream(L"PowerPoint Document", Bytes(700, 0x11));
+    testsupport::CfbBuilder pp40;
+    pp40.addStream(L"PP40", Bytes(900, 0x22));
+    for (testsupport::CfbBuilder* cfb : {&pp95, &pp40}) {
+        Read r(cfb->build());
+        EXPECT_FALSE(r.deck);
+        EXPECT_EQ(eEx_InvalidArgument, r.kind) << r.message;
+        EXPECT_NE(std::string::npos, r.message.find("not supported")) << r.message;
+    }
+}
+
 // ------------------------------------------------------------ text
 
 TEST(PowerPointReaderTest, TextOfEveryKindIsRead) {

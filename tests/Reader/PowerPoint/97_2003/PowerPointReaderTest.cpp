@@ -633,6 +633,64 @@ TEST(PowerPointReaderTest, MasterShapesShowBelowTheSlide) {
     }
 }
 
+// A placeholder draws the fill and line its own booleans turn on, else
+// those of its master's placeholder of the kind, else none: a boolean
+// counts only where its "use" bit is set.
+TEST(PowerPointReaderTest, PlaceholdersDrawOnlyTheFillsTheyAreGiven) {
+    const std::uint32_t kNoFill = 0x110000, kFill = 0x110010, kNoLine = 0x90000, kLine = 0x90008, kUnset = 0x10000;
+    auto shape = [](std::uint32_t id, unsigned shapeType, unsigned ph, std::initializer_list<std::pair<unsigned, std::uint32_t>> props) {
+        return atom(0xF004, cat({shapeAtom(shapeType, id, 0xA00), properties(props), anchor(10, 10, 300, 200),
+                                 clientData({placeholder(ph)}), clientText({textHeader(4), textChars(L"x")})}),
+                    0, 0xF);
+    };
+    // The master: a bare title, a body filled with red and outlined in blue.
+    const Bytes master = drawing({shape(2, 1, 1, {{447, kNoFill}, {511, kNoLine}}),
+                                  shape(3, 1, 2, {{385, 0x0000FF}, {447, kFill}, {448, 0xFF0000}, {511, kLine}})});
+    struct Case {
+        const char* what;
+        unsigned ph;
+        std::vector<std::pair<unsigned, std::uint32_t>> props;
+        int fill, line;  // 0xRRGGBB, -1 none
+    } cases[] = {
+        {"title, nothing of its own", 13, {{447, kUnset}, {511, kUnset}}, -1, -1},
+        {"title turning fill and line on", 13, {{385, 0x00FF00}, {447, kFill}, {448, 0x000000}, {511, kLine}}, 0x00FF00, 0x000000},
+        {"body, nothing of its own", 14, {}, 0xFF0000, 0x0000FF},
+        {"body turning both off", 14, {{447, kNoFill}, {511, kNoLine}}, -1, -1},
+        {"object takes the body's", 19, {{447, kUnset}}, 0xFF0000, 0x0000FF},
+        {"a kind the master has none of", 10, {}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes props;
+        for (const auto& p : c.props) props = cat({props, u16s({p.first}), u32s({p.second})});
+        const Bytes slideShape = atom(0xF004, cat({shapeAtom(1, 5, 0xA00), atom(0xF00B, props, static_cast<unsigned>(c.props.size()), 3),
+                                                   anchor(10, 10, 300, 200), clientData({placeholder(c.ph)}),
+                                                   clientText({textHeader(4), textChars(L"text")})}),
+                                      0, 0xF);
+        Read r(simpleDeck({{drawing({slideShape}), Bytes(), 0}}, Bytes(), Bytes(), master));
+        ASSERT_TRUE(r.deck) << r.message;
+        const intermediate::common::PPShapeStyle st = r.box(0, 0).GetShapeStyle();
+        EXPECT_EQ(c.fill, st.fillColor);
+        EXPECT_EQ(c.line, st.lineColor);
+        ASSERT_TRUE(st.look);
+        EXPECT_EQ(c.fill >= 0, st.look->fill.visible());
+        if (c.fill >= 0) {
+            EXPECT_EQ(static_cast<unsigned>(c.fill), st.look->fill.color);
+        }
+        EXPECT_EQ(c.line >= 0, st.look->line.visible);
+        if (c.line >= 0) {
+            EXPECT_EQ(static_cast<unsigned>(c.line), st.look->line.color);
+        }
+    }
+    // A shape that is no placeholder keeps the format's defaults: filled
+    // with the scheme's fill colour and outlined.
+    Read r(simpleDeck({{drawing({atom(0xF004, cat({shapeAtom(1, 5, 0xA00), anchor(10, 10, 300, 200)}), 0, 0xF)}), Bytes(), 0}},
+                      Bytes(), Bytes(), master));
+    ASSERT_TRUE(r.deck) << r.message;
+    EXPECT_NE(-1, r.box(0, 0).GetShapeStyle().fillColor);
+    EXPECT_NE(-1, r.box(0, 0).GetShapeStyle().lineColor);
+}
+
 // Objects of other programs show what their own data holds: an office
 // suite's OpenDocument chart, a 2007 workbook's chart or cells; an Excel
 // chart object without a chart keeps its picture.

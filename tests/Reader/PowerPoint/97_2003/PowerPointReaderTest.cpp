@@ -333,6 +333,45 @@ TEST(PowerPointReaderTest, TextOfEveryKindIsRead) {
     EXPECT_EQ(L"Ann", r.deck->getCreator());
 }
 
+// Text in the Symbol and Wingdings fonts shows the characters those fonts
+// draw, whether stored as the font's codes or in U+F0xx; blanks stay
+// blanks, and other faces keep their letters.
+TEST(PowerPointReaderTest, SymbolFontTextShowsWhatTheFontDraws) {
+    auto face = [](const std::wstring& name) {
+        Bytes b = utf16(name);
+        b.resize(64, 0);
+        return atom(4023, cat({b, Bytes(4, 0)}));
+    };
+    const Bytes environment = box(1010, {box(2005, {face(L"Times New Roman"), face(L"Symbol"), face(L"Wingdings")})});
+    auto cf = [](unsigned font) {
+        CF c;
+        c.mask = 0x10000;
+        c.font = font;
+        return c;
+    };
+    const std::wstring text = L"x abg\uF061 \u00FCl J";
+    const Bytes style = styleTextProp({{static_cast<std::uint32_t>(text.size() + 1), 0, PF()}},
+                                      {{2, cf(0)}, {5, cf(1)}, {3, cf(2)}, {2, cf(0)}});
+    const Bytes shape = textShape(3, clientText({textHeader(4), textChars(text), style}));
+    Read r(simpleDeck({{drawing({shape}), Bytes(), 0}}, Bytes(), Bytes(), Bytes(), environment));
+    ASSERT_TRUE(r.deck) << r.message;
+    const std::vector<const IPPText*> pieces = runs(r.box(0, 0));
+    ASSERT_EQ(4u, pieces.size());
+    struct Case {
+        std::wstring text, face;
+    } cases[] = {
+        {L"x ", L"Times New Roman"},
+        {L"\u03b1\u03b2\u03b3\u03b1 ", L""},
+        {L"\u2714\u25cf ", L""},
+        {L"J", L"Times New Roman"},
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cases[i].text, textOf(pieces[i]));
+        EXPECT_EQ(cases[i].face, pieces[i]->GetStyle()->getFaceName());
+    }
+}
+
 // A body placeholder takes its look from the master's five levels; a
 // declared count above five reads five.
 TEST(PowerPointReaderTest, MasterStylesReachPlaceholdersByLevel) {

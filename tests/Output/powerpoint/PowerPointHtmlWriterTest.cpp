@@ -340,6 +340,31 @@ TEST(PowerPointHtmlWriter, OpcodesAndParagraphMarksMakeParagraphs) {
     EXPECT_EQ(opened(page, "li"), count(page, "</li>"));
 }
 
+// A break that ends a paragraph makes a line of its own, so a centred title
+// written "\vTitle\v" keeps the empty lines about it; breaks inside stay one.
+TEST(PowerPointHtmlWriter, TrailingBreaksMakeTheirLines) {
+    struct Case {
+        std::wstring text;
+        std::string html;
+    } cases[] = {
+        {L"\vTitle\v", "<br />Title<br /><br></span>"},
+        {L"Title\n", "Title<br /><br></span>"},
+        {L"Two\vlines", "Two<br />lines</span>"},
+        {L"Plain", "Plain</span>"},
+    };
+    for (const Case& c : cases) {
+        DeckBuilder b;
+        SlideData& s = b.slide();
+        s.textBoxes.emplace_back(new PPTextBoxData);
+        PPTextBoxData& box = static_cast<PPTextBoxData&>(*s.textBoxes.back());
+        box.rect = rect(0, 0, 9144000, 6858000);
+        box.text.appendText(c.text, look(18), 0);
+        Converted converted(std::move(b.deck));
+        const std::string page = converted.slide(1);
+        EXPECT_NE(std::string::npos, page.find(">" + c.html + "</p>")) << page;
+    }
+}
+
 TEST(PowerPointHtmlWriter, HostileDeckNeverBecomesMarkupOrAScript) {
     DeckBuilder b;
     SlideData& s = b.slide();

@@ -179,6 +179,7 @@ void PowerPointHtmlWriter::writeStyles(const IPowerPointDocumentContent* content
     css += ".TSRO_TEXTBOX.tsro-middle{justify-content:center}\n.TSRO_TEXTBOX.tsro-bottom{justify-content:flex-end}\n";
     css += ".TSRO_TEXTBOX.tsro-vertical{writing-mode:vertical-rl}\n";
     css += ".TSRO_SLIDE p,.TSRO_SLIDE li{margin:0;white-space:pre-wrap}\n";
+    css += ".TSRO_TEXTBOX.tsro-nowrap p,.TSRO_TEXTBOX.tsro-nowrap li{white-space:pre}\n";
     css += ".TSRO_SLIDE ul.tsro-list,.TSRO_SLIDE ol.tsro-list{list-style:none;margin:0;padding:0}\n";
     css += ".TSRO_SLIDE li.tsro-blank{display:block}\n";
     css += ".tsro-nested li{margin-left:1.5em}\n";
@@ -366,6 +367,7 @@ std::string PowerPointHtmlWriter::textBoxHtml(const IPPTextBox* box) {
     if (shape.verticalAnchor == eAnchorMiddle) classes += " tsro-middle";
     else if (shape.verticalAnchor == eAnchorBottom) classes += " tsro-bottom";
     if (shape.vertical) classes += " tsro-vertical";
+    if (shape.noWrap) classes += " tsro-nowrap";
     // The shape's name ("Content Placeholder 2") is the editor's, not the
     // reader's: no tooltip shows it.
     std::string html = "<div class=\"" + classes + "\" style=\"" + css + "\">";
@@ -421,6 +423,7 @@ std::string PowerPointHtmlWriter::shapeHtml(const IPPTextBox* box, const std::st
     if (shape.verticalAnchor == eAnchorMiddle) classes += " tsro-middle";
     else if (shape.verticalAnchor == eAnchorBottom) classes += " tsro-bottom";
     if (shape.vertical) classes += " tsro-vertical";
+    if (shape.noWrap) classes += " tsro-nowrap";
     return html + "<div class=\"" + classes + "\" style=\"" + css + "\"><div>" + text + "</div></div>\n";
 }
 

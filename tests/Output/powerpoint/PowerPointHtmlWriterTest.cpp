@@ -667,6 +667,26 @@ TEST(PowerPointHtmlWriter, TablesKeepSpansFillsAndColumnWidths) {
     EXPECT_EQ(4u, count(page, "<td"));
 }
 
+// A box whose text does not wrap keeps each line whole, however narrow
+// the box; the others wrap.
+TEST(PowerPointHtmlWriter, BoxesThatDoNotWrapKeepTheirLinesWhole) {
+    DeckBuilder b;
+    SlideData& s = b.slide();
+    for (bool noWrap : {true, false}) {
+        PPTextBoxData& box = DeckBuilder::box(s, rect(0, 0, 91440, 914400));
+        box.shape.noWrap = noWrap;
+        box.text.appendText(noWrap ? L"one long line" : L"wrapped words", look(18), 0);
+    }
+    Converted c(std::move(b.deck));
+    const std::string page = c.slide(1);
+    EXPECT_EQ(1u, count(page, "tsro-nowrap"));
+    const std::size_t at = page.find("tsro-nowrap");
+    ASSERT_NE(std::string::npos, at);
+    EXPECT_LT(at, page.find("one long line"));
+    EXPECT_GT(page.find("wrapped words"), page.find("one long line"));
+    EXPECT_NE(std::string::npos, c.file("deck.css").find(".TSRO_TEXTBOX.tsro-nowrap p,.TSRO_TEXTBOX.tsro-nowrap li{white-space:pre}"));
+}
+
 TEST(PowerPointHtmlWriter, TextBoxesCarryTheirShapes) {
     DeckBuilder b;
     SlideData& s = b.slide();

@@ -152,6 +152,7 @@ struct PPShapeStyle {
     // Text insets in slide units, -1: the format's default.
     long long insetLeft = -1, insetTop = -1, insetRight = -1, insetBottom = -1;
     bool vertical = false;    // text runs top to bottom
+    bool noWrap = false;      // lines break only where the text breaks them
     // The drawn look in full (geometry, fills, arrowheads); null when the
     // reader gives only the fields above.
     std::shared_ptr<const ::common::drawing::ShapeLook> look;

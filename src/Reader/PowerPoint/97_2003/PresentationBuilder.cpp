@@ -339,6 +339,8 @@ PPShapeStyle SlideBuilder::shapeStyle(const escher::MsofbtSpContainer& sp, int p
     if (sp.GetProperty(4, p)) st.rotation = static_cast<std::int32_t>(p.value) / 65536.0;
     st.flipH = (sp.shapeFlags & 0x40) != 0;
     st.flipV = (sp.shapeFlags & 0x80) != 0;
+    // Wrapping "none": the lines are as long as the text makes them.
+    if (sp.GetProperty(133, p)) st.noWrap = p.value == 2;
     if (sp.GetProperty(135, p)) st.verticalAnchor = p.value == 1 || p.value == 4 || p.value == 6 || p.value == 8 ? 1
                                                   : (p.value == 2 || p.value == 5 || p.value == 9) ? 2 : 0;
     // Insets in EMU; slide units are master units (576 per inch).

@@ -730,6 +730,25 @@ TEST(PowerPointReaderTest, PlaceholdersDrawOnlyTheFillsTheyAreGiven) {
     EXPECT_NE(-1, r.box(0, 0).GetShapeStyle().lineColor);
 }
 
+// Wrapping "none" (2) keeps a box's lines whole; square wrapping (0) and
+// no property wrap.
+TEST(PowerPointReaderTest, BoxesThatDoNotWrapSaySo) {
+    struct Case {
+        std::vector<std::pair<unsigned, std::uint32_t>> props;
+        bool noWrap;
+    } cases[] = {{{{133, 2}}, true}, {{{133, 0}}, false}, {{}, false}};
+    for (const Case& c : cases) {
+        Bytes props;
+        for (const auto& p : c.props) props = cat({props, u16s({p.first}), u32s({p.second})});
+        const Bytes shape = atom(0xF004, cat({shapeAtom(202, 5, 0xA00), atom(0xF00B, props, static_cast<unsigned>(c.props.size()), 3),
+                                              anchor(10, 10, 300, 200), clientText({textHeader(4), textChars(L"a line")})}),
+                                 0, 0xF);
+        Read r(simpleDeck({{drawing({shape}), Bytes(), 0}}));
+        ASSERT_TRUE(r.deck) << r.message;
+        EXPECT_EQ(c.noWrap, r.box(0, 0).GetShapeStyle().noWrap);
+    }
+}
+
 // Objects of other programs show what their own data holds: an office
 // suite's OpenDocument chart, a 2007 workbook's chart or cells; an Excel
 // chart object without a chart keeps its picture.

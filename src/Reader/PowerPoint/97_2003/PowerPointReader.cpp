@@ -704,6 +704,9 @@ void PowerPointReader::readClientText(Shape& shape, const SlideRecord& slide) {
                 style = child;
                 hasStyle = true;
                 break;
+            case RT_TextRulerAtom:
+                text.ruler = ReadTextRuler(child);
+                break;
             case RT_InteractiveInfo: {
                 RecordHeader ih;
                 ByteReader atom;
@@ -736,9 +739,11 @@ void PowerPointReader::readClientText(Shape& shape, const SlideRecord& slide) {
             const ShapeText& outline = slide.outline[static_cast<std::size_t>(shape.outlineRef)];
             const int type = text.textType;
             std::vector<TextLink> links = std::move(text.links);
+            const TextRuler ruler = text.ruler;
             text = outline;
             if (text.textType < 0) text.textType = type;
             text.links = std::move(links);
+            text.ruler = ruler;
         } else {
             warn(L"A placeholder refers to outline text that is missing.");
             shape.hasText = false;

@@ -45,6 +45,7 @@ struct ShapeText {
     StyleTextProp style;
     std::vector<TextLink> links;
     std::vector<TextField> fields;
+    TextRuler ruler;  // the shape's own margins and indents
 };
 
 // One shape of a drawing, in drawing order.

@@ -482,6 +482,13 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
     // A trailing empty paragraph after the last mark shows nothing.
     while (paragraphs.size() > 1 && paragraphs.back().begin == paragraphs.back().end) paragraphs.pop_back();
 
+    // The shape's ruler places a level's paragraphs unless their own format does.
+    auto ruled = [&t](IPPTextStyle& style, const Paragraph& p) {
+        const unsigned level = std::min<unsigned>(p.level, 4);
+        if (t.ruler.leftMargin[level] && !(p.pr && p.pr->pf.has(TextPFException::LeftMargin)))
+            style.marginLeft = *t.ruler.leftMargin[level];
+        if (t.ruler.indent[level] && !(p.pr && p.pr->pf.has(TextPFException::Indent))) style.indent = *t.ruler.indent[level];
+    };
     std::vector<unsigned> open;  // levels of the lists opened
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         const Paragraph& p = paragraphs[i];
@@ -498,6 +505,7 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
             const CharacterRun* first = cfAt(p.begin);
             FormatChain c = chain(t.textType, p.level, p.pr, first);
             std::shared_ptr<IPPTextStyle> style = runStyle(c, p.level);
+            ruled(*style, p);
             style->listType = intermediate::common::eListBullet;
             if (const TextPFException* b = c.pfWith(TextPFException::BulletChar); b && b->bulletChar != 0) {
                 std::wstring face;
@@ -555,6 +563,7 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
             piece.append(text, at, e - at);
             if (markEnd && e == p.end) piece += L'\r';
             std::shared_ptr<IPPTextStyle> style = runStyle(chain(t.textType, p.level, p.pr, cfAt(b)), p.level);
+            ruled(*style, p);
             if (showSymbols(piece, style->faceName)) style->faceName.clear();
             for (const Range& l : links)
                 if (l.begin <= b && e <= l.end) style->hyperlink = l.target;

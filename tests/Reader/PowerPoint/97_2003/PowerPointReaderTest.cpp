@@ -372,6 +372,32 @@ TEST(PowerPointReaderTest, SymbolFontTextShowsWhatTheFontDraws) {
     }
 }
 
+// A text's ruler places the paragraphs of its levels, past its level
+// count, tab size and tab stops; a paragraph's own margin wins.
+TEST(PowerPointReaderTest, RulersPlaceTheLevelsOfTheirText) {
+    PF own;
+    own.mask = 0x100;
+    own.leftMargin = 500;
+    const std::wstring text = L"one\rtwo\rthree";
+    const Bytes style = styleTextProp({{4, 0, PF()}, {4, 1, own}, {6, 1, PF()}}, {{15, CF()}});
+    // Level count, tab size, one tab stop; margin and indent of level 1,
+    // margin of level 2.
+    const Bytes ruler = atom(4006, cat({u32s({0x1 | 0x2 | 0x4 | 0x8 | 0x100 | 0x10}), u16s({2, 576, 1, 288, 0}),
+                                        u16s({216, static_cast<unsigned>(-36) & 0xFFFF, 432})}));
+    for (bool withRuler : {true, false}) {
+        SCOPED_TRACE(withRuler);
+        const Bytes shape = textShape(3, clientText({textHeader(4), textChars(text), style, withRuler ? ruler : Bytes()}));
+        Read r(simpleDeck({{drawing({shape}), Bytes(), 0}}));
+        ASSERT_TRUE(r.deck) << r.message;
+        const std::vector<const IPPText*> pieces = runs(r.box(0, 0));
+        ASSERT_EQ(3u, pieces.size());
+        EXPECT_EQ(withRuler ? 216 : -1, pieces[0]->GetStyle()->marginLeft);
+        EXPECT_EQ(withRuler ? -36 : -1, pieces[0]->GetStyle()->indent);
+        EXPECT_EQ(500, pieces[1]->GetStyle()->marginLeft);
+        EXPECT_EQ(withRuler ? 432 : -1, pieces[2]->GetStyle()->marginLeft);
+    }
+}
+
 // A body placeholder takes its look from the master's five levels; a
 // declared count above five reads five.
 TEST(PowerPointReaderTest, MasterStylesReachPlaceholdersByLevel) {

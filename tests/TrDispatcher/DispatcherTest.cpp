@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"data.bin", kCompound, 42, -1, "WordDocument stream is missing", {MESSAGE_ERROR}},
         AcceptCase{"x.doc", kText, 0, -1, "Word document could not be opened", {MESSAGE_ERROR}},
         AcceptCase{"x.ppt", kZip, 0, -1, "File can not be opened.", {MESSAGE_ERROR}},
-        AcceptCase{"x.ppt", kCompound, 0, -1, "Not a PowerPoint presentation: the Current User stream is missing.",
+        AcceptCase{"x.ppt", kCompound, 0, -1, "Not a PowerPoint presentation: the PowerPoint Document stream is missing.",
                    {MESSAGE_TEXT, MESSAGE_ERROR}},
         AcceptCase{"x.pptx", kZip, 0, -3, "The file is not a presentation package.",
                    {MESSAGE_LOADING, MESSAGE_TEXT, MESSAGE_ERROR}},

@@ -70,12 +70,15 @@ inline Bytes cstring(const std::wstring& text, unsigned instance) { return atom(
 struct PF {
     std::uint32_t mask = 0;
     unsigned bulletFlags = 0, bulletChar = 0, align = 0;
+    int leftMargin = 0, indent = 0;
     Bytes bytes() const {
         Bytes b;
         put32(b, mask);
         if (mask & 0xF) put16(b, bulletFlags);
         if (mask & 0x80) put16(b, bulletChar);
         if (mask & 0x800) put16(b, align);
+        if (mask & 0x100) put16(b, static_cast<unsigned>(leftMargin) & 0xFFFF);
+        if (mask & 0x400) put16(b, static_cast<unsigned>(indent) & 0xFFFF);
         return b;
     }
 };

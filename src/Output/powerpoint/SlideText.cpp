@@ -331,6 +331,10 @@ private:
         for (const Piece& piece : p.pieces) {
             const std::string css = RunCss(piece.style, m_options);
             std::string html = EscapeText(piece.text);
+            // A break that ends the paragraph starts a line of its own, as
+            // on the slide; a page shows that line only when something
+            // follows the break.
+            if (&piece == &p.pieces.back() && (piece.text.back() == L'\n' || piece.text.back() == L'\v')) html += "<br>";
             if (!css.empty()) html = "<span" + texthtml::StyleAttribute(css) + ">" + html + "</span>";
             std::wstring href;
             if (!piece.link.empty() && ExternalLink(piece.link, href))

@@ -360,6 +360,31 @@ TEST(PowerPointHtmlWriter, OpcodesAndParagraphMarksMakeParagraphs) {
     EXPECT_EQ(opened(page, "li"), count(page, "</li>"));
 }
 
+// A break that ends a paragraph makes a line of its own, so a centred title
+// written "\vTitle\v" keeps the empty lines about it; breaks inside stay one.
+TEST(PowerPointHtmlWriter, TrailingBreaksMakeTheirLines) {
+    struct Case {
+        std::wstring text;
+        std::string html;
+    } cases[] = {
+        {L"\vTitle\v", "<br />Title<br /><br></span>"},
+        {L"Title\n", "Title<br /><br></span>"},
+        {L"Two\vlines", "Two<br />lines</span>"},
+        {L"Plain", "Plain</span>"},
+    };
+    for (const Case& c : cases) {
+        DeckBuilder b;
+        SlideData& s = b.slide();
+        s.textBoxes.emplace_back(new PPTextBoxData);
+        PPTextBoxData& box = static_cast<PPTextBoxData&>(*s.textBoxes.back());
+        box.rect = rect(0, 0, 9144000, 6858000);
+        box.text.appendText(c.text, look(18), 0);
+        Converted converted(std::move(b.deck));
+        const std::string page = converted.slide(1);
+        EXPECT_NE(std::string::npos, page.find(">" + c.html + "</p>")) << page;
+    }
+}
+
 TEST(PowerPointHtmlWriter, HostileDeckNeverBecomesMarkupOrAScript) {
     DeckBuilder b;
     SlideData& s = b.slide();
@@ -735,6 +760,26 @@ TEST(PowerPointHtmlWriter, TablesKeepSpansFillsAndColumnWidths) {
     EXPECT_NE(std::string::npos, page.find("<td colspan=\"2\"><p style=\"font-size:12.44px;\"><span style=\"font-size:12.44px;\">r1c1 &amp; co"));
     EXPECT_EQ(std::string::npos, page.find("r0c1"));
     EXPECT_EQ(4u, count(page, "<td"));
+}
+
+// A box whose text does not wrap keeps each line whole, however narrow
+// the box; the others wrap.
+TEST(PowerPointHtmlWriter, BoxesThatDoNotWrapKeepTheirLinesWhole) {
+    DeckBuilder b;
+    SlideData& s = b.slide();
+    for (bool noWrap : {true, false}) {
+        PPTextBoxData& box = DeckBuilder::box(s, rect(0, 0, 91440, 914400));
+        box.shape.noWrap = noWrap;
+        box.text.appendText(noWrap ? L"one long line" : L"wrapped words", look(18), 0);
+    }
+    Converted c(std::move(b.deck));
+    const std::string page = c.slide(1);
+    EXPECT_EQ(1u, count(page, "tsro-nowrap"));
+    const std::size_t at = page.find("tsro-nowrap");
+    ASSERT_NE(std::string::npos, at);
+    EXPECT_LT(at, page.find("one long line"));
+    EXPECT_GT(page.find("wrapped words"), page.find("one long line"));
+    EXPECT_NE(std::string::npos, c.file("deck.css").find(".TSRO_SLIDE .tsro-nowrap p,.TSRO_SLIDE .tsro-nowrap li{white-space:pre}"));
 }
 
 TEST(PowerPointHtmlWriter, TextBoxesCarryTheirShapes) {

@@ -26,14 +26,29 @@ namespace {
 
 const std::uint32_t kPlainToken = 0xE391C05Fu;
 const std::uint32_t kEncryptedToken = 0xF3D1C4DFu;
+const wchar_t* const kDualStorage = L"PP97_DUALSTORAGE";
+// Recovering a deck whose current user is lost tries this many of the edits
+// found in its stream, newest first.
+const int kMaxRecoveredEdits = 32;
 // Nesting of containers inside the document and a slide; real files stay far below.
 const int kMaxDepth = 16;
 // Fields of one text: more than a text holds characters for are noise.
 const std::size_t kMaxFields = 256;
 
-std::vector<unsigned char> readStream(CCompoundStorage& storage, const wchar_t* name, bool* present = nullptr) {
+// A stream that is a child of the named storage; the root's streams are
+// also found by name alone, for directories whose tree is damaged.
+std::vector<unsigned char> readStream(CCompoundStorage& storage, const std::wstring& parent, const wchar_t* name,
+                                      bool* present = nullptr) {
     std::vector<unsigned char> out;
-    const bool found = ReadWholeStream(storage, name, out);
+    bool found = false;
+    const int index = storage.GetChildIndex(parent.c_str(), name);
+    const ContainerEntry* entry = index >= 0 ? storage.entry(static_cast<unsigned long>(index)) : nullptr;
+    if (entry != nullptr && entry->type == 2) {
+        std::unique_ptr<CCompoundStream> stream(storage.OpenStreamByIndex(static_cast<unsigned>(index)));
+        found = stream && ReadWholeStream(*stream, out);
+    } else if (storage.entry(0) != nullptr && parent == storage.entry(0)->name) {
+        found = ReadWholeStream(storage, name, out);
+    }
     if (present) *present = found;
     return out;
 }
@@ -73,24 +88,29 @@ PowerPointReader::PowerPointReader(CCompoundStorage* storage) {
         common::raise(eEx_StringstreamFailure, "Storage is NULL.");
         return;
     }
+    const std::wstring root = storage->entry(0) != nullptr ? storage->entry(0)->name : std::wstring();
+    // A deck saved for PowerPoint 95 as well keeps its own streams in a
+    // storage; the root's are then the 95 copy.
+    std::wstring home = root;
+    if (storage->GetChildIndex(kDualStorage, L"PowerPoint Document") >= 0) home = kDualStorage;
     bool present = false;
-    m_currentUser = readStream(*storage, L"Current User", &present);
+    m_document = readStream(*storage, home, L"PowerPoint Document", &present);
     if (!present) {
+        bool old = false;
+        readStream(*storage, root, L"PP40", &old);
         std::unique_ptr<CCompoundStream> encrypted(storage->OpenStream(L"EncryptedPackage"));
-        if (encrypted) {
+        if (old) {
+            common::raise(eEx_InvalidArgument, "PowerPoint 4.0 and 95 presentations are not supported.");
+        } else if (encrypted) {
             m_encrypted = true;
             common::raise(eEx_ReaderEncrypted, "Encrypted PowerPoint presentation");
         } else {
-            common::raise(eEx_PPT97Exception, "Not a PowerPoint presentation: the Current User stream is missing.");
+            common::raise(eEx_PPT97Exception, "Not a PowerPoint presentation: the PowerPoint Document stream is missing.");
         }
         return;
     }
-    m_document = readStream(*storage, L"PowerPoint Document", &present);
-    if (!present) {
-        common::raise(eEx_PPT97Exception, "Not a PowerPoint presentation: the PowerPoint Document stream is missing.");
-        return;
-    }
-    m_pictures = readStream(*storage, L"Pictures");
+    m_currentUser = readStream(*storage, home, L"Current User", &present);
+    m_pictures = readStream(*storage, home, L"Pictures");
     properties = ::common::ReadOleDocumentProperties(*storage);
     read();
 }
@@ -108,17 +128,31 @@ void PowerPointReader::warn(const std::wstring& message) {
 
 void PowerPointReader::read() {
     try {
-        if (!readCurrentUser()) return;
-        readEditChain();
+        const CurrentUser user = readCurrentUser();
+        if (user == CurrentUser::Encrypted) return;
+        if (user == CurrentUser::Older) {
+            common::raise(eEx_InvalidArgument, "PowerPoint 95 presentations are not supported.");
+            return;
+        }
+        if (user == CurrentUser::Valid) readEditChain();
+        RecordHeader h;
+        ByteReader body;
+        bool truncated = false;
+        bool found = !m_encrypted && recordAt(m_docPersistId, h, body, &truncated) && h.type == RT_Document;
+        if (!found && !m_encrypted) {
+            found = recoverLastEdit() && recordAt(m_docPersistId, h, body, &truncated) && h.type == RT_Document;
+            if (found)
+                warn(user == CurrentUser::Valid ? L"The current edit is lost; the last edit found in the document is read."
+                                                : L"The current user record is damaged; the last edit found in the document is read.");
+        }
         if (m_encrypted) {
             common::raise(eEx_ReaderEncrypted, "Encrypted PowerPoint presentation");
             return;
         }
-        RecordHeader h;
-        ByteReader body;
-        bool truncated = false;
-        if (!recordAt(m_docPersistId, h, body, &truncated) || h.type != RT_Document) {
-            common::raise(eEx_PPT97Exception, "PowerPoint presentation is damaged: its document record is missing.");
+        if (!found) {
+            common::raise(eEx_PPT97Exception, user == CurrentUser::Valid
+                                                  ? "PowerPoint presentation is damaged: its document record is missing."
+                                                  : "PowerPoint presentation is damaged: its current user record is lost and no edit was found.");
             return;
         }
         if (truncated) warn(L"The document record runs past its stream.");
@@ -169,14 +203,16 @@ void PowerPointReader::read() {
 
 // ------------------------------------------------------------ current user, edits
 
-bool PowerPointReader::readCurrentUser() {
+PowerPointReader::CurrentUser PowerPointReader::readCurrentUser() {
+    // PowerPoint 95 writes a length and the user's name, nothing more.
+    if (m_currentUser.size() >= 4 && m_currentUser.size() < 28) {
+        ByteReader r(m_currentUser);
+        if (static_cast<std::uint64_t>(r.u32()) + 4 == m_currentUser.size()) return CurrentUser::Older;
+    }
     ByteReader r(m_currentUser);
     RecordHeader h;
     ByteReader body;
-    if (!NextRecord(r, h, body) || body.remaining() < 20) {
-        common::raise(eEx_PPT97Exception, "PowerPoint presentation is damaged: its current user record is cut short.");
-        return false;
-    }
+    if (!NextRecord(r, h, body) || h.type != RT_CurrentUserAtom || body.remaining() < 20) return CurrentUser::Damaged;
     const std::uint32_t size = body.u32();
     const std::uint32_t token = body.u32();
     m_currentEdit = body.u32();
@@ -185,17 +221,46 @@ bool PowerPointReader::readCurrentUser() {
     if (token == kEncryptedToken) {
         m_encrypted = true;
         common::raise(eEx_ReaderEncrypted, "Encrypted PowerPoint presentation");
-        return false;
+        return CurrentUser::Encrypted;
     }
-    if (size != 20 || token != kPlainToken) {
-        common::raise(eEx_PPT97Exception, "Not a PowerPoint 97-2003 presentation: the current user record is not one.");
-        return false;
-    }
+    if (size != 20 || token != kPlainToken) return CurrentUser::Damaged;
     if (nameLength <= 255 && body.remaining() >= nameLength) {
         const unsigned char* p = body.take(nameLength);
         for (unsigned i = 0; i < nameLength; ++i) m_userName += static_cast<wchar_t>(p[i]);
     }
-    return true;
+    return CurrentUser::Valid;
+}
+
+// Readers of damaged decks find the edits by their records: a user edit
+// whose persist directory lies before it. The newest whose chain leads to
+// a document wins.
+bool PowerPointReader::recoverLastEdit() {
+    const std::vector<unsigned char>& d = m_document;
+    int tried = 0;
+    for (std::size_t at = d.size() >= 36 ? d.size() - 36 + 1 : 0; at-- > 0 && tried < kMaxRecoveredEdits;) {
+        if (d[at] != 0 || d[at + 1] != 0 || d[at + 2] != (RT_UserEditAtom & 0xFF) || d[at + 3] != (RT_UserEditAtom >> 8))
+            continue;
+        ByteReader r(d);
+        r.seek(at + 4);
+        const std::uint32_t length = r.u32();
+        if (length < 28 || length > 32) continue;
+        r.skip(12);  // last slide, versions, previous edit
+        const std::uint32_t directory = r.u32();
+        if (directory >= at || at - directory < 8) continue;
+        ByteReader dr(d);
+        dr.seek(directory + 2);
+        if (dr.u16() != RT_PersistDirectoryAtom) continue;
+        ++tried;
+        m_persist.clear();
+        m_docPersistId = 0;
+        m_currentEdit = static_cast<std::uint32_t>(at);
+        readEditChain();
+        RecordHeader h;
+        ByteReader body;
+        if (recordAt(m_docPersistId, h, body) && h.type == RT_Document) return true;
+    }
+    m_persist.clear();
+    return false;
 }
 
 void PowerPointReader::readEditChain() {
@@ -640,6 +705,9 @@ void PowerPointReader::readClientText(Shape& shape, const SlideRecord& slide) {
                 style = child;
                 hasStyle = true;
                 break;
+            case RT_TextRulerAtom:
+                text.ruler = ReadTextRuler(child);
+                break;
             case RT_InteractiveInfo: {
                 RecordHeader ih;
                 ByteReader atom;
@@ -672,9 +740,11 @@ void PowerPointReader::readClientText(Shape& shape, const SlideRecord& slide) {
             const ShapeText& outline = slide.outline[static_cast<std::size_t>(shape.outlineRef)];
             const int type = text.textType;
             std::vector<TextLink> links = std::move(text.links);
+            const TextRuler ruler = text.ruler;
             text = outline;
             if (text.textType < 0) text.textType = type;
             text.links = std::move(links);
+            text.ruler = ruler;
         } else {
             warn(L"A placeholder refers to outline text that is missing.");
             shape.hasText = false;

@@ -45,6 +45,7 @@ struct ShapeText {
     StyleTextProp style;
     std::vector<TextLink> links;
     std::vector<TextField> fields;
+    TextRuler ruler;  // the shape's own margins and indents
 };
 
 // One shape of a drawing, in drawing order.
@@ -147,8 +148,10 @@ public:
     ::common::DocumentProperties properties;
 
 private:
+    enum class CurrentUser { Valid, Encrypted, Older, Damaged };
     void read();
-    bool readCurrentUser();
+    CurrentUser readCurrentUser();
+    bool recoverLastEdit();
     void readEditChain();
     void readPersistDirectory(std::uint32_t offset);
     bool recordAt(std::uint32_t persistId, RecordHeader& header, common::ByteReader& body, bool* truncated = nullptr) const;

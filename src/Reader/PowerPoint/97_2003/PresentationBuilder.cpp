@@ -122,7 +122,10 @@ private:
     // else its master's for the text type and level, else the document's.
     std::optional<TextPFException9> numberingOf(const Shape& shape, int textType, unsigned level, unsigned ext) const;
     std::shared_ptr<IPPTextStyle> runStyle(const FormatChain& c, unsigned level) const;
-    PPShapeStyle shapeStyle(const escher::MsofbtSpContainer& sp) const;
+    // A placeholder (type >= 0) draws no fill or line of its own unless it
+    // or its master's placeholder of the kind says so.
+    PPShapeStyle shapeStyle(const escher::MsofbtSpContainer& sp, int placeholder = -1) const;
+    const escher::MsofbtSpContainer* masterPlaceholder(int placeholder) const;
     escher::LookDefaults lookDefaults() const;
     int textColor(const ColorIndex& c) const {
         if (c.isScheme()) return m_scheme[c.index];
@@ -257,7 +260,33 @@ escher::LookDefaults SlideBuilder::lookDefaults() const {
     return d;
 }
 
-PPShapeStyle SlideBuilder::shapeStyle(const escher::MsofbtSpContainer& sp) const {
+// The placeholder of a master that a slide's placeholder of this type takes
+// its place and look from.
+const escher::MsofbtSpContainer* SlideBuilder::masterPlaceholder(int placeholder) const {
+    enum { kMasterTitle = 1, kMasterBody = 2, kMasterCenterTitle = 3, kMasterSubTitle = 4 };
+    int wanted[2] = {-1, -1};
+    switch (placeholder) {
+        case 13: case 17: wanted[0] = kMasterTitle; break;
+        case 15: wanted[0] = kMasterCenterTitle; wanted[1] = kMasterTitle; break;
+        case 16: wanted[0] = kMasterSubTitle; wanted[1] = kMasterBody; break;
+        case 14: case 18: case 19: case 20: case 21: case 22: case 23: case 24: wanted[0] = kMasterBody; break;
+        case kMasterDate: case kMasterSlideNumber: case kMasterFooter: case 10: wanted[0] = placeholder; break;
+        default: return nullptr;
+    }
+    const SlideRecord* direct = m_reader.master(m_slide.masterId);
+    const SlideRecord* masters[2] = {direct, m_master};
+    for (int type : wanted) {
+        if (type < 0) continue;
+        for (const SlideRecord* master : masters) {
+            if (master == nullptr || master == &m_slide) continue;
+            for (const Shape& s : master->shapes)
+                if (s.placeholder == type) return s.sp;
+        }
+    }
+    return nullptr;
+}
+
+PPShapeStyle SlideBuilder::shapeStyle(const escher::MsofbtSpContainer& sp, int placeholder) const {
     PPShapeStyle st;
     switch (sp.shapeType) {
         case 1: case 202: st.geometry = PPShapeStyle::eRect; break;
@@ -266,32 +295,52 @@ PPShapeStyle SlideBuilder::shapeStyle(const escher::MsofbtSpContainer& sp) const
         case 20: st.geometry = PPShapeStyle::eLine; break;
         default: st.geometry = PPShapeStyle::eOther; break;
     }
-    escher::_FOPTE p;
-    // Fill: on unless the fill booleans turn it off.
+    // Fill and line are on unless the booleans turn them off, whose value
+    // counts only where its "use" bit is set. A placeholder without them
+    // follows its master's placeholder, else draws neither.
     bool filled = sp.shapeType != 202 && sp.shapeType != 20;
+    bool line = sp.shapeType != 202;
+    unsigned fillColor = static_cast<unsigned>(m_scheme[4]) & 0xFFFFFFu;
+    unsigned lineColor = static_cast<unsigned>(m_scheme[1]) & 0xFFFFFFu;
+    escher::_FOPTE p;
+    if (placeholder >= 0) {
+        filled = line = false;
+        if (const escher::MsofbtSpContainer* m = masterPlaceholder(placeholder)) {
+            if (m->GetProperty(447, p) && (p.value & 0x100000)) filled = (p.value & 0x10) != 0;
+            if (m->GetProperty(511, p) && (p.value & 0x80000)) line = (p.value & 0x8) != 0;
+            if (m->GetProperty(385, p) && drawingColor(p.value, m_scheme) >= 0)
+                fillColor = static_cast<unsigned>(drawingColor(p.value, m_scheme));
+            if (m->GetProperty(448, p) && drawingColor(p.value, m_scheme) >= 0)
+                lineColor = static_cast<unsigned>(drawingColor(p.value, m_scheme));
+        }
+    }
+    const bool filledDefault = filled, lineDefault = line;
     if (sp.GetProperty(447, p) && (p.value & 0x100000)) filled = (p.value & 0x10) != 0;
     escher::_FOPTE type;
     if (filled && (!sp.GetProperty(384, type) || type.value == 0)) {
-        st.fillColor = sp.GetProperty(385, p) ? drawingColor(p.value, m_scheme) : m_scheme[4];
+        st.fillColor = sp.GetProperty(385, p) ? drawingColor(p.value, m_scheme) : static_cast<int>(fillColor);
         escher::_FOPTE opacity;
         if (sp.GetProperty(386, opacity)) st.fillOpacity = std::min(1.0, opacity.value / 65536.0);
     }
-    bool line = sp.shapeType != 202;
     if (sp.GetProperty(511, p) && (p.value & 0x80000)) line = (p.value & 0x8) != 0;
     if (line) {
-        st.lineColor = sp.GetProperty(448, p) ? drawingColor(p.value, m_scheme) : m_scheme[1];
+        st.lineColor = sp.GetProperty(448, p) ? drawingColor(p.value, m_scheme) : static_cast<int>(lineColor);
         st.lineWidth = sp.GetProperty(459, p) ? p.value / 12700.0 : 0.75;
         if (sp.GetProperty(462, p) && p.value != 0) st.lineDash = (p.value == 2 || p.value == 5) ? 2 : 1;
     }
     escher::LookDefaults defaults = lookDefaults();
-    defaults.filled = sp.shapeType != 202 && sp.shapeType != 20;
-    defaults.lined = sp.shapeType != 202;
+    defaults.filled = filledDefault;
+    defaults.lined = lineDefault;
+    defaults.fillColor = fillColor;
+    defaults.lineColor = lineColor;
     bool truncated = false;
     st.look = std::make_shared<::common::drawing::ShapeLook>(escher::ReadLook(sp, defaults, &truncated));
     if (truncated) TSRO_LOG_WARNING("A freeform's outline was longer than a shape may be; it was cut short");
     if (sp.GetProperty(4, p)) st.rotation = static_cast<std::int32_t>(p.value) / 65536.0;
     st.flipH = (sp.shapeFlags & 0x40) != 0;
     st.flipV = (sp.shapeFlags & 0x80) != 0;
+    // Wrapping "none": the lines are as long as the text makes them.
+    if (sp.GetProperty(133, p)) st.noWrap = p.value == 2;
     if (sp.GetProperty(135, p)) st.verticalAnchor = p.value == 1 || p.value == 4 || p.value == 6 || p.value == 8 ? 1
                                                   : (p.value == 2 || p.value == 5 || p.value == 9) ? 2 : 0;
     // Insets in EMU; slide units are master units (576 per inch).
@@ -319,6 +368,19 @@ std::wstring SlideBuilder::fieldText(const TextField& field) const {
         case TextField::Header: break;  // headers belong to notes and handouts
     }
     return std::wstring();
+}
+
+// Text in the Symbol or Wingdings font stores the font's codes; a page
+// shows the characters they draw, in any font. True when it did.
+bool showSymbols(std::wstring& text, const std::wstring& face) {
+    // Only those two faces change a letter.
+    if (face.empty() || ::common::BulletCharacter(face, L'A') == L'A') return false;
+    for (wchar_t& ch : text) {
+        // A blank stays one: the bullet tables know no blanks.
+        if (ch == 0xF020) ch = L' ';
+        else if (ch != L' ' && ch != 0xA0) ch = ::common::BulletCharacter(face, ch);
+    }
+    return true;
 }
 
 void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<int, int>* numbering) {
@@ -420,6 +482,13 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
     // A trailing empty paragraph after the last mark shows nothing.
     while (paragraphs.size() > 1 && paragraphs.back().begin == paragraphs.back().end) paragraphs.pop_back();
 
+    // The shape's ruler places a level's paragraphs unless their own format does.
+    auto ruled = [&t](IPPTextStyle& style, const Paragraph& p) {
+        const unsigned level = std::min<unsigned>(p.level, 4);
+        if (t.ruler.leftMargin[level] && !(p.pr && p.pr->pf.has(TextPFException::LeftMargin)))
+            style.marginLeft = *t.ruler.leftMargin[level];
+        if (t.ruler.indent[level] && !(p.pr && p.pr->pf.has(TextPFException::Indent))) style.indent = *t.ruler.indent[level];
+    };
     std::vector<unsigned> open;  // levels of the lists opened
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         const Paragraph& p = paragraphs[i];
@@ -436,6 +505,7 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
             const CharacterRun* first = cfAt(p.begin);
             FormatChain c = chain(t.textType, p.level, p.pr, first);
             std::shared_ptr<IPPTextStyle> style = runStyle(c, p.level);
+            ruled(*style, p);
             style->listType = intermediate::common::eListBullet;
             if (const TextPFException* b = c.pfWith(TextPFException::BulletChar); b && b->bulletChar != 0) {
                 std::wstring face;
@@ -493,6 +563,8 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
             piece.append(text, at, e - at);
             if (markEnd && e == p.end) piece += L'\r';
             std::shared_ptr<IPPTextStyle> style = runStyle(chain(t.textType, p.level, p.pr, cfAt(b)), p.level);
+            ruled(*style, p);
+            if (showSymbols(piece, style->faceName)) style->faceName.clear();
             for (const Range& l : links)
                 if (l.begin <= b && e <= l.end) style->hyperlink = l.target;
             stream.appendText(std::move(piece), style, index);
@@ -580,7 +652,7 @@ void SlideBuilder::addFooter(const Shape& master, SlideData& out) {
     std::unique_ptr<PptTextBox> box(new PptTextBox);
     box->rect = shape.rect;
     box->zIndex = shape.zOrder - 1000;
-    box->shape = shapeStyle(*shape.sp);
+    box->shape = shapeStyle(*shape.sp, shape.placeholder);
     fillText(shape, box->text, nullptr);
     out.textBoxes.push_back(std::move(box));
 }
@@ -657,7 +729,7 @@ void SlideBuilder::addShapes(const SlideRecord& source, bool fromMaster, SlideDa
         std::unique_ptr<PptTextBox> box(new PptTextBox);
         box->rect = shape.rect;
         box->zIndex = zBase + shape.zOrder;
-        box->shape = shapeStyle(*shape.sp);
+        box->shape = shapeStyle(*shape.sp, shape.placeholder);
         box->title = shape.text.textType == kTitle || shape.text.textType == kCenterTitle;
         if (shape.hasText) fillText(shape, box->text, &box->numbering);
         out.textBoxes.push_back(std::move(box));

@@ -69,6 +69,23 @@ void ReadCharacterFormat(ByteReader& r, TextCFException& cf) {
     if (cf.has(C::Position)) cf.position = r.i16();
 }
 
+TextRuler ReadTextRuler(ByteReader body) {
+    TextRuler out;
+    try {
+        const std::uint32_t mask = body.u32();
+        if (mask & 0x2) body.skip(2);  // level count
+        if (mask & 0x1) body.skip(2);  // default tab size
+        if (mask & 0x4) body.skip(static_cast<std::size_t>(body.u16()) * 4);  // tab stops
+        for (int level = 0; level < 5; ++level) {
+            if (mask & (0x8u << level)) out.leftMargin[level] = body.i16();
+            if (mask & (0x100u << level)) out.indent[level] = body.i16();
+        }
+    } catch (const ShortRead&) {
+        // The levels read before the cut stand.
+    }
+    return out;
+}
+
 StyleTextProp ReadStyleTextProp(ByteReader body, std::size_t textLength) {
     StyleTextProp out;
     const std::uint64_t cover = static_cast<std::uint64_t>(textLength) + 1;

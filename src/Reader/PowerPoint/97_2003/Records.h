@@ -39,6 +39,7 @@ enum RecordType : std::uint16_t {
     RT_StyleTextPropAtom = 4001,
     RT_MasterTextPropAtom = 4002,
     RT_TextMasterStyleAtom = 4003,
+    RT_TextRulerAtom = 4006,
     RT_TextBytesAtom = 4008,
     RT_SlideNumberMetaCharAtom = 4056,
     RT_StyleTextProp9Atom = 4012,
@@ -162,6 +163,14 @@ struct StyleTextProp {
 // What the record holds for a text of textLength characters; a record cut
 // short keeps the runs read before the cut.
 StyleTextProp ReadStyleTextProp(common::ByteReader body, std::size_t textLength);
+
+// The margins and first-line indents a text's ruler gives its five levels
+// ([MS-PPT] TextRuler), in master units; a record cut short keeps the
+// values read before the cut.
+struct TextRuler {
+    std::optional<std::int16_t> leftMargin[5], indent[5];
+};
+TextRuler ReadTextRuler(common::ByteReader body);
 
 // A master's formats for one text type, level by level (at most 5).
 struct TextMasterStyle {

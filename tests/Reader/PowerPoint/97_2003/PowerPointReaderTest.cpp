@@ -217,6 +217,100 @@ TEST(PowerPointReaderTest, EncryptedAndEmptyDecksAreRefused) {
     }
 }
 
+// A deck saved for PowerPoint 95 as well: the 95 copy at the root, listed
+// first, and the 97 copy in a storage of its own.
+TEST(PowerPointReaderTest, DualDecksReadTheirNinetySevenCopy) {
+    Deck d;
+    std::map<std::uint32_t, std::uint32_t> dir;
+    dir[1] = d.object(box(1016, {slideAtom(0, 0)}));
+    dir[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"the 97 copy")})}));
+    dir[2] = d.object(box(1000, {documentAtom(), box(4080, {slidePersist(1, 0x80000000u)}, 1),
+                                 box(4080, {slidePersist(3, 256)}, 0)}));
+    const Bytes user = Deck::currentUser(d.edit(dir, 2, 0));
+    for (bool withRootUser : {true, false}) {
+        SCOPED_TRACE(withRootUser);
+        testsupport::CfbBuilder cfb;
+        // PowerPoint 95 writes a length and the user's name.
+        if (withRootUser) cfb.addStream(L"Current User", cat({u32s({3}), Bytes{'A', 'n', 'n'}}));
+        cfb.addStream(L"PowerPoint Document", Bytes(600, 0x5A));
+        const int dual = cfb.addStorage(L"PP97_DUALSTORAGE");
+        cfb.addStream(L"Current User", user, dual);
+        cfb.addStream(L"PowerPoint Document", d.stream, dual);
+        Read r(cfb.build());
+        ASSERT_TRUE(r.deck) << r.message;
+        ASSERT_EQ(1u, r.deck->getContent().getSlidesCount());
+        EXPECT_EQ(L"the 97 copy\r", testsupport::SlideText(*r.deck->getContent().getSlideAt(0)));
+        EXPECT_TRUE(r.deck->getWarnings().empty());
+    }
+}
+
+// Without a usable current user, the edits are found by their records in
+// the document stream; the newest whose chain leads to a document wins.
+TEST(PowerPointReaderTest, LostCurrentUsersAreRecoveredFromTheEdits) {
+    Deck d;
+    std::map<std::uint32_t, std::uint32_t> first;
+    first[1] = d.object(box(1016, {slideAtom(0, 0)}));
+    first[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"first save")})}));
+    first[2] = d.object(box(1000, {documentAtom(), box(4080, {slidePersist(1, 0x80000000u)}, 1),
+                                   box(4080, {slidePersist(3, 256)}, 0)}));
+    const std::uint32_t edit1 = d.edit(first, 2, 0);
+    std::map<std::uint32_t, std::uint32_t> second;
+    second[3] = d.object(box(1006, {slideAtom(0x80000000u, 0), drawing({textBox(2, L"second save")})}));
+    const std::uint32_t edit2 = d.edit(second, 2, edit1);
+    // Trailing bytes that look like an edit but whose directory is not one.
+    const Bytes decoy = atom(4085, cat({u32s({0}), u16s({0}), Bytes{0, 3}, u32s({0, edit2 + 4, 2, 100}), u16s({1, 0})}));
+    const Bytes stream = cat({d.stream, decoy});
+    const Bytes good = Deck::currentUser(edit2);
+
+    struct Case {
+        const char* what;
+        Bytes user;
+        bool present;
+    } cases[] = {
+        {"cut short", Bytes(good.begin(), good.begin() + 20), true},
+        {"another record", cat({u16s({0, 4085}), Bytes(good.begin() + 4, good.end())}), true},
+        {"wrong token", Deck::currentUser(edit2, 0x12345678u), true},
+        {"edit past the stream", Deck::currentUser(0x7FFFFF00u), true},
+        {"edit at a slide", Deck::currentUser(first[3]), true},
+        {"empty", Bytes(), true},
+        {"missing", Bytes(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::CfbBuilder cfb;
+        if (c.present) cfb.addStream(L"Current User", c.user);
+        cfb.addStream(L"PowerPoint Document", stream);
+        Read r(cfb.build());
+        ASSERT_TRUE(r.deck) << r.message;
+        ASSERT_EQ(1u, r.deck->getContent().getSlidesCount());
+        EXPECT_EQ(L"second save\r", testsupport::SlideText(*r.deck->getContent().getSlideAt(0)));
+        EXPECT_FALSE(r.deck->getWarnings().empty());
+    }
+    // No edit anywhere: damaged, as before.
+    testsupport::CfbBuilder cfb;
+    cfb.addStream(L"Current User", Bytes(good.begin(), good.begin() + 20));
+    cfb.addStream(L"PowerPoint Document", Bytes(d.stream.begin(), d.stream.begin() + first[2]));
+    Read r(cfb.build());
+    EXPECT_FALSE(r.deck);
+    EXPECT_EQ(eEx_PPT97Exception, r.kind);
+}
+
+// PowerPoint 95 and 4.0 decks are intact documents of a kind not read: not
+// supported, never damaged.
+TEST(PowerPointReaderTest, OlderDecksAreNotSupported) {
+    testsupport::CfbBuilder pp95;
+    pp95.addStream(L"Current User", cat({u32s({5}), Bytes{'B', 'e', 'a', 't', 'a'}}));
+    pp95.addStream(L"PowerPoint Document", Bytes(700, 0x11));
+    testsupport::CfbBuilder pp40;
+    pp40.addStream(L"PP40", Bytes(900, 0x22));
+    for (testsupport::CfbBuilder* cfb : {&pp95, &pp40}) {
+        Read r(cfb->build());
+        EXPECT_FALSE(r.deck);
+        EXPECT_EQ(eEx_InvalidArgument, r.kind) << r.message;
+        EXPECT_NE(std::string::npos, r.message.find("not supported")) << r.message;
+    }
+}
+
 // ------------------------------------------------------------ text
 
 TEST(PowerPointReaderTest, TextOfEveryKindIsRead) {
@@ -237,6 +331,71 @@ TEST(PowerPointReaderTest, TextOfEveryKindIsRead) {
     EXPECT_EQ(L"Title from outline", r.deck->getContent().getSlideAt(0)->getTitle());
     EXPECT_EQ(5760u, r.deck->getContent().getWidthSlideDefault());
     EXPECT_EQ(L"Ann", r.deck->getCreator());
+}
+
+// Text in the Symbol and Wingdings fonts shows the characters those fonts
+// draw, whether stored as the font's codes or in U+F0xx; blanks stay
+// blanks, and other faces keep their letters.
+TEST(PowerPointReaderTest, SymbolFontTextShowsWhatTheFontDraws) {
+    auto face = [](const std::wstring& name) {
+        Bytes b = utf16(name);
+        b.resize(64, 0);
+        return atom(4023, cat({b, Bytes(4, 0)}));
+    };
+    const Bytes environment = box(1010, {box(2005, {face(L"Times New Roman"), face(L"Symbol"), face(L"Wingdings")})});
+    auto cf = [](unsigned font) {
+        CF c;
+        c.mask = 0x10000;
+        c.font = font;
+        return c;
+    };
+    const std::wstring text = L"x abg\uF061 \u00FCl J";
+    const Bytes style = styleTextProp({{static_cast<std::uint32_t>(text.size() + 1), 0, PF()}},
+                                      {{2, cf(0)}, {5, cf(1)}, {3, cf(2)}, {2, cf(0)}});
+    const Bytes shape = textShape(3, clientText({textHeader(4), textChars(text), style}));
+    Read r(simpleDeck({{drawing({shape}), Bytes(), 0}}, Bytes(), Bytes(), Bytes(), environment));
+    ASSERT_TRUE(r.deck) << r.message;
+    const std::vector<const IPPText*> pieces = runs(r.box(0, 0));
+    ASSERT_EQ(4u, pieces.size());
+    struct Case {
+        std::wstring text, face;
+    } cases[] = {
+        {L"x ", L"Times New Roman"},
+        {L"\u03b1\u03b2\u03b3\u03b1 ", L""},
+        {L"\u2714\u25cf ", L""},
+        {L"J", L"Times New Roman"},
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cases[i].text, textOf(pieces[i]));
+        EXPECT_EQ(cases[i].face, pieces[i]->GetStyle()->getFaceName());
+    }
+}
+
+// A text's ruler places the paragraphs of its levels, past its level
+// count, tab size and tab stops; a paragraph's own margin wins.
+TEST(PowerPointReaderTest, RulersPlaceTheLevelsOfTheirText) {
+    PF own;
+    own.mask = 0x100;
+    own.leftMargin = 500;
+    const std::wstring text = L"one\rtwo\rthree";
+    const Bytes style = styleTextProp({{4, 0, PF()}, {4, 1, own}, {6, 1, PF()}}, {{15, CF()}});
+    // Level count, tab size, one tab stop; margin and indent of level 1,
+    // margin of level 2.
+    const Bytes ruler = atom(4006, cat({u32s({0x1 | 0x2 | 0x4 | 0x8 | 0x100 | 0x10}), u16s({2, 576, 1, 288, 0}),
+                                        u16s({216, static_cast<unsigned>(-36) & 0xFFFF, 432})}));
+    for (bool withRuler : {true, false}) {
+        SCOPED_TRACE(withRuler);
+        const Bytes shape = textShape(3, clientText({textHeader(4), textChars(text), style, withRuler ? ruler : Bytes()}));
+        Read r(simpleDeck({{drawing({shape}), Bytes(), 0}}));
+        ASSERT_TRUE(r.deck) << r.message;
+        const std::vector<const IPPText*> pieces = runs(r.box(0, 0));
+        ASSERT_EQ(3u, pieces.size());
+        EXPECT_EQ(withRuler ? 216 : -1, pieces[0]->GetStyle()->marginLeft);
+        EXPECT_EQ(withRuler ? -36 : -1, pieces[0]->GetStyle()->indent);
+        EXPECT_EQ(500, pieces[1]->GetStyle()->marginLeft);
+        EXPECT_EQ(withRuler ? 432 : -1, pieces[2]->GetStyle()->marginLeft);
+    }
 }
 
 // A body placeholder takes its look from the master's five levels; a
@@ -536,6 +695,83 @@ TEST(PowerPointReaderTest, MasterShapesShowBelowTheSlide) {
         if (flags) {
             EXPECT_LT(s.getTextBoxAt(0)->GetZIndex(), s.getTextBoxAt(1)->GetZIndex());
         }
+    }
+}
+
+// A placeholder draws the fill and line its own booleans turn on, else
+// those of its master's placeholder of the kind, else none: a boolean
+// counts only where its "use" bit is set.
+TEST(PowerPointReaderTest, PlaceholdersDrawOnlyTheFillsTheyAreGiven) {
+    const std::uint32_t kNoFill = 0x110000, kFill = 0x110010, kNoLine = 0x90000, kLine = 0x90008, kUnset = 0x10000;
+    auto shape = [](std::uint32_t id, unsigned shapeType, unsigned ph, std::initializer_list<std::pair<unsigned, std::uint32_t>> props) {
+        return atom(0xF004, cat({shapeAtom(shapeType, id, 0xA00), properties(props), anchor(10, 10, 300, 200),
+                                 clientData({placeholder(ph)}), clientText({textHeader(4), textChars(L"x")})}),
+                    0, 0xF);
+    };
+    // The master: a bare title, a body filled with red and outlined in blue.
+    const Bytes master = drawing({shape(2, 1, 1, {{447, kNoFill}, {511, kNoLine}}),
+                                  shape(3, 1, 2, {{385, 0x0000FF}, {447, kFill}, {448, 0xFF0000}, {511, kLine}})});
+    struct Case {
+        const char* what;
+        unsigned ph;
+        std::vector<std::pair<unsigned, std::uint32_t>> props;
+        int fill, line;  // 0xRRGGBB, -1 none
+    } cases[] = {
+        {"title, nothing of its own", 13, {{447, kUnset}, {511, kUnset}}, -1, -1},
+        {"title turning fill and line on", 13, {{385, 0x00FF00}, {447, kFill}, {448, 0x000000}, {511, kLine}}, 0x00FF00, 0x000000},
+        {"body, nothing of its own", 14, {}, 0xFF0000, 0x0000FF},
+        {"body turning both off", 14, {{447, kNoFill}, {511, kNoLine}}, -1, -1},
+        {"object takes the body's", 19, {{447, kUnset}}, 0xFF0000, 0x0000FF},
+        {"a kind the master has none of", 10, {}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes props;
+        for (const auto& p : c.props) props = cat({props, u16s({p.first}), u32s({p.second})});
+        const Bytes slideShape = atom(0xF004, cat({shapeAtom(1, 5, 0xA00), atom(0xF00B, props, static_cast<unsigned>(c.props.size()), 3),
+                                                   anchor(10, 10, 300, 200), clientData({placeholder(c.ph)}),
+                                                   clientText({textHeader(4), textChars(L"text")})}),
+                                      0, 0xF);
+        Read r(simpleDeck({{drawing({slideShape}), Bytes(), 0}}, Bytes(), Bytes(), master));
+        ASSERT_TRUE(r.deck) << r.message;
+        const intermediate::common::PPShapeStyle st = r.box(0, 0).GetShapeStyle();
+        EXPECT_EQ(c.fill, st.fillColor);
+        EXPECT_EQ(c.line, st.lineColor);
+        ASSERT_TRUE(st.look);
+        EXPECT_EQ(c.fill >= 0, st.look->fill.visible());
+        if (c.fill >= 0) {
+            EXPECT_EQ(static_cast<unsigned>(c.fill), st.look->fill.color);
+        }
+        EXPECT_EQ(c.line >= 0, st.look->line.visible);
+        if (c.line >= 0) {
+            EXPECT_EQ(static_cast<unsigned>(c.line), st.look->line.color);
+        }
+    }
+    // A shape that is no placeholder keeps the format's defaults: filled
+    // with the scheme's fill colour and outlined.
+    Read r(simpleDeck({{drawing({atom(0xF004, cat({shapeAtom(1, 5, 0xA00), anchor(10, 10, 300, 200)}), 0, 0xF)}), Bytes(), 0}},
+                      Bytes(), Bytes(), master));
+    ASSERT_TRUE(r.deck) << r.message;
+    EXPECT_NE(-1, r.box(0, 0).GetShapeStyle().fillColor);
+    EXPECT_NE(-1, r.box(0, 0).GetShapeStyle().lineColor);
+}
+
+// Wrapping "none" (2) keeps a box's lines whole; square wrapping (0) and
+// no property wrap.
+TEST(PowerPointReaderTest, BoxesThatDoNotWrapSaySo) {
+    struct Case {
+        std::vector<std::pair<unsigned, std::uint32_t>> props;
+        bool noWrap;
+    } cases[] = {{{{133, 2}}, true}, {{{133, 0}}, false}, {{}, false}};
+    for (const Case& c : cases) {
+        Bytes props;
+        for (const auto& p : c.props) props = cat({props, u16s({p.first}), u32s({p.second})});
+        const Bytes shape = atom(0xF004, cat({shapeAtom(202, 5, 0xA00), atom(0xF00B, props, static_cast<unsigned>(c.props.size()), 3),
+                                              anchor(10, 10, 300, 200), clientText({textHeader(4), textChars(L"a line")})}),
+                                 0, 0xF);
+        Read r(simpleDeck({{drawing({shape}), Bytes(), 0}}));
+        ASSERT_TRUE(r.deck) << r.message;
+        EXPECT_EQ(c.noWrap, r.box(0, 0).GetShapeStyle().noWrap);
     }
 }
 

@@ -31,11 +31,11 @@ TEST(PresentationCorpusTest, EveryPresentationReadsOrFailsCleanly) {
     const std::set<std::string> encrypted = {"slideshow__Password_Protected-np-hello.ppt",
                                              "slideshow__ppt_with_png_encrypted.ppt",
                                              "slideshow__clusterfuzz-testcase-minimized-POIFuzzer-5429732352851968.ppt"};
-    // Checked by hand: a deck without a slide, a fuzzer-made one whose slide
-    // list is gone and one whose current user record is cut short.
+    // Checked by hand: a deck without a slide and a fuzzer-made one whose
+    // slide list is gone. (One whose current user record is cut short is
+    // read from the last edit in its stream.)
     const std::set<std::string> damaged = {"slideshow__empty.ppt",
-                                           "slideshow__clusterfuzz-testcase-minimized-POIHSLFFuzzer-5962760801091584.ppt",
-                                           "slideshow__clusterfuzz-testcase-minimized-POIHSLFFuzzer-5018229722382336.ppt"};
+                                           "slideshow__clusterfuzz-testcase-minimized-POIHSLFFuzzer-5962760801091584.ppt"};
     int read = 0, refused = 0, failed = 0;
     double hit = 0, all = 0, fileRecalls = 0;
     int scored = 0;
@@ -78,7 +78,7 @@ TEST(PresentationCorpusTest, EveryPresentationReadsOrFailsCleanly) {
     for (const std::string& u : unexpected) std::printf("  unexpected: %s\n", u.c_str());
     EXPECT_TRUE(unexpected.empty());
     EXPECT_EQ(3, refused);
-    EXPECT_GE(read, 43);
+    EXPECT_GE(read, 44);
     EXPECT_GE(recall, 0.9);
 }
 

@@ -323,7 +323,10 @@ std::string graph(const CHART_INFO& chart, Box plot, double font, const std::vec
                 if (chart.valueLabels) {
                     // Stacked labels sit inside their piece, others beyond the bar's end.
                     const double y = stacked ? (y0 + y1) / 2 + small * 0.35 : v[i] >= 0 ? y1 - small * 0.3 : y1 + small;
-                    labels += textElement(x + bar / 2, y, FormatValue(v[i], shape, -1), small, "middle");
+                    // Inside a dark piece the label reads in white.
+                    const unsigned c = colours[s];
+                    const bool dark = stacked && ((c >> 16 & 0xFF) * 299 + (c >> 8 & 0xFF) * 587 + (c & 0xFF) * 114) / 1000 < 110;
+                    labels += textElement(x + bar / 2, y, FormatValue(v[i], shape, -1), small, "middle", dark ? " fill=\"#FFFFFF\"" : "");
                 }
             }
             if (!d.empty()) out += "<path d=\"" + d + "\" fill=\"" + fill + "\"/>\n";

@@ -74,10 +74,13 @@ class CChart2007 {
 public:
     // The colour (0xRRGGBB, -1 none) a series' or point's shape properties
     // (null when it has none) give its fill, or its line when the series is
-    // drawn as one, else the colour the theme gives the index-th of them;
-    // the reader of the part knows the theme that colours name.
-    typedef std::function<int(expatc::DOMNode* spPr, bool line, std::size_t index)> ShapeColour;
-    static std::shared_ptr<CHART_INFO> FromXML(expatc::DOMDocument* document, const ShapeColour& colour = nullptr);
+    // drawn as one; and the theme's accent colour k (1-6). The reader of the
+    // part knows the theme that colours name; without them the drawing's
+    // palette colours the chart.
+    typedef std::function<int(expatc::DOMNode* spPr, bool line)> ShapeColour;
+    typedef std::function<int(int k)> AccentColour;
+    static std::shared_ptr<CHART_INFO> FromXML(expatc::DOMDocument* document, const ShapeColour& colour = nullptr,
+                                               const AccentColour& accent = nullptr);
     static std::shared_ptr<CHART_INFO> fromString(const char* xml);
     static std::shared_ptr<CHART_INFO> fromString(const char* xml, std::size_t length);
     static std::shared_ptr<CHART_INFO> FromFile(const std::wstring& path);

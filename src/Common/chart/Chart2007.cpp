@@ -104,8 +104,37 @@ void readDataLabels(DOMNode* labels, CHART_INFO& info) {
     info.percentLabels = info.percentLabels || trueVal(child(labels, "showPercent"));
 }
 
-// The colours of a pie's slices: their points' own, else the theme's.
-void readPointColours(DOMNode* ser, std::size_t n, const CChart2007::ShapeColour& colour, CHART_INFO& info) {
+// A colour made darker (f < 0) or lighter (f > 0) by a fraction.
+int shaded(int rgb, double f) {
+    int out = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const int c = (rgb >> shift) & 0xFF;
+        const int v = f < 0 ? static_cast<int>(c * (1 + f) + 0.5) : static_cast<int>(c + (255 - c) * f + 0.5);
+        out |= std::max(0, std::min(255, v)) << shift;
+    }
+    return out;
+}
+
+// The colour a chart style gives the index-th of `count` series (or
+// slices) the chart leaves alone: styles come in rows of eight, the first
+// of each row greys, the second the accents in turn (darker on each further
+// round), the others shades of one accent from dark to light.
+int styleColour(unsigned style, std::size_t index, std::size_t count, const CChart2007::AccentColour& accent) {
+    const unsigned column = (style >= 1 && style <= 48 ? style - 1 : 1) % 8;
+    if (column == 1) {
+        const int c = accent(static_cast<int>(index % 6) + 1);
+        const std::size_t round = index / 6;
+        return c < 0 || round == 0 ? c : shaded(c, round % 2 == 1 ? -0.25 : 0.4);
+    }
+    const int base = column == 0 ? 0x808080 : accent(static_cast<int>(column) - 1);
+    if (base < 0 || count <= 1) return base;
+    const double position = static_cast<double>(index % 64) / static_cast<double>(std::min<std::size_t>(count, 64) - 1);
+    return shaded(base, position < 0.5 ? -(0.5 - position) : (position - 0.5) * 1.2);
+}
+
+// The colours of a pie's slices: their points' own, else the style's.
+void readPointColours(DOMNode* ser, std::size_t n, const CChart2007::ShapeColour& colour, const CChart2007::AccentColour& accent,
+                      unsigned style, CHART_INFO& info) {
     std::vector<DOMNode*> own(n, nullptr);
     for (DOMNode* dPt = ser->getFirstChild(); dPt != nullptr; dPt = dPt->getNextSibling()) {
         if (!is(dPt, "dPt")) continue;
@@ -113,7 +142,10 @@ void readPointColours(DOMNode* ser, std::size_t n, const CChart2007::ShapeColour
         if (index < n) own[index] = child(dPt, "spPr");
     }
     std::vector<int> colours(n, -1);
-    for (std::size_t i = 0; i < n; ++i) colours[i] = colour(own[i], false, i);
+    for (std::size_t i = 0; i < n; ++i) {
+        colours[i] = own[i] != nullptr ? colour(own[i], false) : -1;
+        if (colours[i] < 0 && accent) colours[i] = styleColour(style, i, n, accent);
+    }
     info.pointColors = std::move(colours);
 }
 
@@ -152,7 +184,7 @@ DOMNode* CChart2007::getNextSibling(DOMNode* node, const wchar_t* name) {
     return nullptr;
 }
 
-std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document, const ShapeColour& colour) {
+std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document, const ShapeColour& colour, const AccentColour& accent) {
     std::shared_ptr<CHART_INFO> info = std::make_shared<CHART_INFO>();
     DOMNode* chart = child(document != nullptr ? document->getDocumentElement() : nullptr, "chart");
     if (chart == nullptr) return info;
@@ -201,6 +233,11 @@ std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document, c
     }
 
     readDataLabels(child(kind, "dLbls"), *info);
+    // The chart's style (2, the accents in turn, when it names none) and
+    // how many series share its colours.
+    const unsigned style = wholeVal(child(document->getDocumentElement(), "style"), 48, 2);
+    std::size_t seriesCount = 0;
+    for (DOMNode* c = kind->getFirstChild(); c != nullptr; c = c->getNextSibling()) seriesCount += is(c, "ser") ? 1 : 0;
     // Lines have markers unless the chart or every series turns them off.
     const bool lines = info->type == CHART_INFO::eLine && !falseVal(child(kind, "marker"));
     for (DOMNode* ser = kind->getFirstChild(); ser != nullptr; ser = ser->getNextSibling()) {
@@ -213,8 +250,9 @@ std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document, c
         readDataLabels(child(ser, "dLbls"), *info);
         const bool pie = info->type == CHART_INFO::ePie || info->type == CHART_INFO::ePie3D;
         if (colour) {
-            series.color = colour(child(ser, "spPr"), info->type == CHART_INFO::eLine, info->series.size());
-            if (pie && info->series.empty()) readPointColours(ser, series.values.size(), colour, *info);
+            series.color = colour(child(ser, "spPr"), info->type == CHART_INFO::eLine);
+            if (series.color < 0 && accent) series.color = styleColour(style, info->series.size(), seriesCount, accent);
+            if (pie && info->series.empty()) readPointColours(ser, series.values.size(), colour, accent, style, *info);
         }
         if (info->series.empty()) {
             DOMNode* code = child(cache, "formatCode");

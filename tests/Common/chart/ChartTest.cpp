@@ -733,13 +733,13 @@ int hexColour(expatc::DOMNode* element) {
 
 TEST(Chart2007, SeriesAndSlicesTakeTheColoursTheirPropertiesGive) {
     // The reader of the part resolves colours; lines take their line's.
-    const CChart2007::ShapeColour colour = [](expatc::DOMNode* spPr, bool line, std::size_t index) {
-        int own = -1;
-        if (!line) own = hexColour(spPr);
-        for (expatc::DOMNode* c = line && spPr != nullptr ? spPr->getFirstChild() : nullptr; c != nullptr; c = c->getNextSibling())
-            if (std::strstr(c->nameUtf8(), "ln") != nullptr) own = hexColour(c);
-        return own >= 0 ? own : 0x100 + static_cast<int>(index);  // "the theme's" index-th
+    const CChart2007::ShapeColour colour = [](expatc::DOMNode* spPr, bool line) {
+        if (!line) return hexColour(spPr);
+        for (expatc::DOMNode* c = spPr != nullptr ? spPr->getFirstChild() : nullptr; c != nullptr; c = c->getNextSibling())
+            if (std::strstr(c->nameUtf8(), "ln") != nullptr) return hexColour(c);
+        return -1;
     };
+    const CChart2007::AccentColour accent = [](int k) { return 0x100 * k; };
     const struct {
         const char* kind;
         int first, second;
@@ -754,7 +754,7 @@ TEST(Chart2007, SeriesAndSlicesTakeTheColoursTheirPropertiesGive) {
         expatc::DOMDocument doc;
         const std::string xml = chartXml(plot);
         ASSERT_EQ(0, doc.parseXML(xml.c_str(), static_cast<int>(xml.size()), nullptr));
-        const auto info = CChart2007::FromXML(&doc, colour);
+        const auto info = CChart2007::FromXML(&doc, colour, accent);
         ASSERT_EQ(2u, info->series.size()) << c.kind;
         EXPECT_EQ(c.first, info->series[0].color) << c.kind;
         EXPECT_EQ(c.second, info->series[1].color) << c.kind;
@@ -766,8 +766,36 @@ TEST(Chart2007, SeriesAndSlicesTakeTheColoursTheirPropertiesGive) {
     const std::string xml = chartXml("<c:plotArea><c:pieChart>" + colouredSeries("112233", "AA0000", points) + "</c:pieChart></c:plotArea>");
     expatc::DOMDocument doc;
     ASSERT_EQ(0, doc.parseXML(xml.c_str(), static_cast<int>(xml.size()), nullptr));
-    const auto pie = CChart2007::FromXML(&doc, colour);
-    // The third slice has its own colour, the others the theme's; a point
-    // beyond the values is none.
-    EXPECT_EQ((std::vector<int>{0x100, 0x101, 0x00FF00}), pie->pointColors);
+    const auto pie = CChart2007::FromXML(&doc, colour, accent);
+    // The third slice has its own colour, the others the accents in turn; a
+    // point beyond the values is none.
+    EXPECT_EQ((std::vector<int>{0x100, 0x200, 0x00FF00}), pie->pointColors);
+}
+
+TEST(Chart2007, StylesColourTheSeriesTheChartLeavesAlone) {
+    const CChart2007::ShapeColour none = [](expatc::DOMNode*, bool) { return -1; };
+    const CChart2007::AccentColour accent = [](int k) { return k == 2 ? 0x804020 : 0x010101 * k; };
+    auto colours = [&](const std::string& style) {
+        const std::string xml = std::string(kHead).replace(std::string(kHead).find("<c:chart>"), 9, style + "<c:chart>") +
+                                "<c:plotArea><c:barChart>" + series("a", {"1"}) + series("b", {"1"}) + series("c", {"1"}) +
+                                "</c:barChart></c:plotArea>" + kTail;
+        expatc::DOMDocument doc;
+        EXPECT_EQ(0, doc.parseXML(xml.c_str(), static_cast<int>(xml.size()), nullptr));
+        std::vector<int> out;
+        for (const CHART_SERIES& s : CChart2007::FromXML(&doc, none, accent)->series) out.push_back(s.color);
+        return out;
+    };
+    // No style, or a colourful one: the accents in turn.
+    EXPECT_EQ((std::vector<int>{0x010101, 0x804020, 0x030303}), colours(""));
+    EXPECT_EQ((std::vector<int>{0x010101, 0x804020, 0x030303}), colours("<c:style val=\"10\"/>"));
+    // Style 12: shades of the second accent, dark to light.
+    const std::vector<int> mono = colours("<c:style val=\"12\"/>");
+    ASSERT_EQ(3u, mono.size());
+    EXPECT_EQ(0x402010, mono[0]);
+    EXPECT_EQ(0x804020, mono[1]);
+    EXPECT_GT(mono[2] & 0xFF, 0x20);
+    // Style 1: greys.
+    const std::vector<int> grey = colours("<c:style val=\"1\"/>");
+    ASSERT_EQ(3u, grey.size());
+    EXPECT_EQ(0x808080, grey[1]);
 }

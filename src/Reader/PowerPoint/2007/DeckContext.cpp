@@ -78,16 +78,16 @@ std::shared_ptr<CHART_INFO> DeckContext::Chart(const std::wstring& part, const r
     if (known != m_charts.end()) return known->second;
     expatc::DOMDocument* doc = part.empty() ? nullptr : m_package.GetPart(part);
     CChart2007::ShapeColour colour;
+    CChart2007::AccentColour accent;
     if (colors != nullptr) {
-        colour = [colors](expatc::DOMNode* spPr, bool line, std::size_t index) {
+        colour = [colors](expatc::DOMNode* spPr, bool line) {
             int c = -1;
             expatc::DOMNode* from = line ? reader::common::xml::child(spPr, "ln") : spPr;
-            if (from != nullptr && colors->Fill(from, c) == reader::common::ColorResolver::eFillColor && c >= 0) return c;
-            // As office suites colour series the chart leaves alone: the accents in turn.
-            return colors->Scheme("accent" + std::to_string(index % 6 + 1));
+            return from != nullptr && colors->Fill(from, c) == reader::common::ColorResolver::eFillColor ? c : -1;
         };
+        accent = [colors](int k) { return colors->Scheme("accent" + std::to_string(k)); };
     }
-    std::shared_ptr<CHART_INFO> chart = doc != nullptr ? CChart2007::FromXML(doc, colour) : nullptr;
+    std::shared_ptr<CHART_INFO> chart = doc != nullptr ? CChart2007::FromXML(doc, colour, accent) : nullptr;
     if (chart) {
         // Only what any picture of it can show is kept for the places that show it.
         CHART_INFO largest = *chart;

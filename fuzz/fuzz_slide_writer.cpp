@@ -62,6 +62,15 @@ public:
         s->spaceBefore = real();
         s->spaceAfter = real();
         s->lineSpacing = small(4) == 0 ? std::numeric_limits<int>::max() : small(400);
+        s->caps = small(4) - 1;
+        s->eastAsianFace = small(2) == 0 ? std::wstring() : text();
+        s->family = small(7) - 1;
+        s->fillOpacity = real();
+        s->outlineColor = small(2) == 0 ? -1 : static_cast<int>(byte() * 65793u);
+        s->outlineWidth = real() * 10;
+        s->shadowColor = small(2) == 0 ? -1 : static_cast<int>(byte() * 65793u);
+        s->shadowOpacity = real();
+        s->shadowX = real() * 1000, s->shadowY = -real(), s->shadowBlur = real() * 100;
         return s;
     }
     PPRect rect() {
@@ -121,6 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             box->shape.verticalAnchor = r.small(4);
             box->shape.insetLeft = r.small(2) == 0 ? -1 : r.coordinate();
             box->shape.vertical = r.small(4) == 0;
+            box->shape.noWrap = r.small(3) == 0;
+            box->shape.shrinkText = r.small(3) == 0;
             box->name = r.text();
             box->title = r.small(3) == 0;
             r.stream(box->text);
@@ -162,7 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             chart.chart->type = static_cast<std::uint32_t>(r.small(12));
             chart.chart->title = r.text();
             for (int c = r.small(4); c > 0; --c) chart.chart->categories.push_back(r.text());
-            for (int s = r.small(3); s > 0; --s) chart.chart->series.push_back({r.text(), {static_cast<float>(r.real()), 2.0f}});
+            for (int s = r.small(3); s > 0; --s)
+                chart.chart->series.push_back({r.text(), {static_cast<float>(r.real()), 2.0f}, r.small(3) - 2});
+            chart.chart->valueLabels = r.small(2) == 0;
+            chart.chart->percentLabels = r.small(2) == 0;
+            chart.chart->valueFormat = r.text();
+            for (int p = r.small(3); p > 0; --p) chart.chart->pointColors.push_back(r.small(3) == 0 ? -1 : static_cast<int>(r.byte() * 65793u));
+            chart.chart->legend = static_cast<std::uint8_t>(r.small(3));
+            chart.chart->legendPosition = static_cast<std::uint8_t>(r.small(5));
             chart.rect = r.rect();
             chart.zIndex = r.small(10);
             slide->charts.push_back(chart);

@@ -210,11 +210,6 @@ TEST(RenderTest, PicturesKeepTheirCutColoursAndProportions) {
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // What a hidden table (for screen readers) of the page holds.
 std::string hiddenTables(const std::string& page) {
     std::string out;
@@ -229,7 +224,7 @@ TEST(RenderTest, ChartsOf2007SlidesAreDrawnWithTheirWords) {
     testsupport::TempDir dir;
     ASSERT_TRUE(run(python() + " '" + std::string(TESSARO_TEST_DATA) + "/make_chart_deck.py' '" + dir.file("charts.pptx") + "'"));
     ASSERT_TRUE(run("'" + std::string(TESSARO_CLI) + "' -q '" + dir.file("charts.pptx") + "' '" + dir.file("out/index.html") + "'"));
-    const std::string page = readFile(dir.file("out/charts_slide_1.html"));
+    const std::string page = testsupport::slurp(dir.file("out/charts_slide_1.html"));
     // Each chart drawn in place, its words shown as text...
     for (const char* shown : {">Rainfall by city</text>", ">Bergen</text>", ">2,250</text>", ">Millimetres</text>", ">Fruit eaten</text>",
                               ">Plums</text>", ">50%</text>", ">Growth curve</text>", ">Height</text>"})

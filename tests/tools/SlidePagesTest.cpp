@@ -22,12 +22,7 @@ bool run(const std::string& line) {
     return WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using testsupport::slurp;
 
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;

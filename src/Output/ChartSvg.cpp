@@ -176,6 +176,20 @@ std::wstring category(const CHART_INFO& chart, std::size_t i) {
     return i < chart.categories.size() ? oneLine(chart.categories[i]) : std::wstring();
 }
 
+// A scatter chart's x values, when every category reads as a finite number.
+std::vector<double> xValues(const CHART_INFO& chart, std::size_t n) {
+    std::vector<double> xs;
+    if (!chart.scatter || chart.categories.size() < n) return xs;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::wstring& t = chart.categories[i];
+        wchar_t* end = nullptr;
+        const double v = t.empty() ? NAN : std::wcstod(t.c_str(), &end);
+        if (!std::isfinite(v) || end == nullptr || *end != 0 || std::fabs(v) > 1e300) return {};
+        xs.push_back(v);
+    }
+    return xs;
+}
+
 std::string pie(const CHART_INFO& chart, const Box& area, bool labelled, double font, const std::vector<unsigned>& colours, std::size_t n) {
     const std::vector<float>& values = chart.series.front().values;
     double total = 0;
@@ -283,13 +297,31 @@ std::string graph(const CHART_INFO& chart, Box plot, double font, const std::vec
     }
     const double slot = plot.width() / static_cast<double>(n);
     const double small = font * 0.85;
+    // Where each point stands across: in the middle of its category's place,
+    // or, for scatter charts, at its x value on an axis of its own.
+    const std::vector<double> xs = bars ? std::vector<double>() : xValues(chart, n);
+    Axis across;
+    if (!xs.empty()) across = ValueAxis(*std::min_element(xs.begin(), xs.end()), *std::max_element(xs.begin(), xs.end()), 6, false);
+    auto xAt = [&](std::size_t i) {
+        if (xs.empty()) return plot.left + (static_cast<double>(i) + 0.5) * slot;
+        const double t = (xs[i] - across.low) / (across.high - across.low);
+        return plot.left + std::max(0.0, std::min(1.0, t)) * plot.width();
+    };
     const double zero = scale.y(0);
     out += "<path d=\"M" + Num(plot.left) + " " + Num(zero) + "H" + Num(plot.right) + "\" stroke=\"" + kAxis + "\"/>\n";
 
     // Category labels: flat where each fits its place, else slanted, every
     // k-th when even slanted ones would overlap.
     const std::size_t every = flat ? 1 : static_cast<std::size_t>(std::ceil(font * 1.1 / std::max(0.1, slot)));
-    for (std::size_t i = 0; i < n; i += every) {
+    if (!xs.empty()) {
+        const int steps = static_cast<int>(std::lround((across.high - across.low) / across.step));
+        for (int k = 0; k <= steps; ++k) {
+            const double v = across.low + k * across.step;
+            const double x = plot.left + (v - across.low) / (across.high - across.low) * plot.width();
+            out += textElement(x, plot.bottom + font * 1.3, FormatValue(v, NumberShape(), across.decimals), font, "middle");
+        }
+    }
+    for (std::size_t i = 0; i < n && xs.empty(); i += every) {
         const double x = plot.left + (static_cast<double>(i) + 0.5) * slot;
         const std::wstring label = category(chart, i);
         if (flat) {
@@ -351,7 +383,7 @@ std::string graph(const CHART_INFO& chart, Box plot, double font, const std::vec
         std::string d, marks;
         bool open = false;
         for (std::size_t i = 0; i < n; ++i) {
-            const double x = plot.left + (static_cast<double>(i) + 0.5) * slot;
+            const double x = xAt(i);
             const bool has = i < v.size() && present(v[i]);
             if (isArea(type)) {
                 // A missing value is a zero: the area keeps its outline.
@@ -372,7 +404,7 @@ std::string graph(const CHART_INFO& chart, Box plot, double font, const std::vec
         }
         if (d.empty()) continue;
         if (isArea(type))
-            out += "<path d=\"" + d + "L" + Num(plot.left + (static_cast<double>(n) - 0.5) * slot) + " " + Num(zero) + "Z\" fill=\"" + colour + "\"/>\n";
+            out += "<path d=\"" + d + "L" + Num(xAt(n - 1)) + " " + Num(zero) + "Z\" fill=\"" + colour + "\"/>\n";
         else
             out += "<path d=\"" + d + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" + Num(std::max(1.5, font / 6)) +
                    "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n" + marks;
@@ -450,10 +482,11 @@ std::string AxisLabel(double v, int decimals) {
     return r.ec == std::errc() ? std::string(b, r.ptr) : std::string();
 }
 
-Axis ValueAxis(double least, double most, int steps) {
+Axis ValueAxis(double least, double most, int steps, bool fromZero) {
     Axis a;
-    least = std::min(0.0, std::isfinite(least) ? least : 0.0);
-    most = std::max(0.0, std::isfinite(most) ? most : 0.0);
+    least = std::isfinite(least) ? least : 0.0;
+    most = std::isfinite(most) ? most : 0.0;
+    if (fromZero) least = std::min(0.0, least), most = std::max(0.0, most);
     if (!(most - least > 0)) most = least + 1;
     const double raw = (most - least) / std::max(1, steps);
     const double power = std::pow(10.0, std::floor(std::log10(raw)));

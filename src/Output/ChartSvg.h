@@ -16,12 +16,13 @@ namespace chartsvg {
 std::wstring ShownTitle(const CHART_INFO& chart);
 
 // One value axis: from low to high in steps of step (1, 2 or 5 times a
-// power of ten), about at most `most` steps.
+// power of ten), about at most `steps` steps; from zero unless told it may
+// start elsewhere (a scatter chart's x axis).
 struct Axis {
     double low = 0, high = 1, step = 1;
     int decimals = 0;
 };
-Axis ValueAxis(double least, double most, int steps);
+Axis ValueAxis(double least, double most, int steps, bool fromZero = true);
 
 // How a format code shows a number: the few features a chart's labels use.
 struct NumberShape {

@@ -160,6 +160,28 @@ TEST(ChartSvg, LinesBreakAtMissingValues) {
     EXPECT_EQ(2u, count(d, "L"));
 }
 
+TEST(ChartSvg, ScatterPointsStandAtTheirXValues) {
+    CHART_INFO c = chart(CHART_INFO::eLine, {{L"s", {1, 2, 3}}}, {L"1990", L"2000", L"2020"});
+    c.scatter = true;
+    const std::string svg = ChartSvg(c, 400, 300, "");
+    const std::size_t at = svg.find("fill=\"none\" stroke=\"#4F81BD\"");
+    ASSERT_NE(std::string::npos, at);
+    const std::string d = svg.substr(svg.rfind("<path d=\"", at) + 9);
+    static const std::regex point("[ML]([0-9.]+) ");
+    std::vector<double> xs;
+    for (std::sregex_iterator i(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.find('"')), point), end; i != end; ++i)
+        xs.push_back(std::stod((*i)[1]));
+    ASSERT_EQ(3u, xs.size());
+    // 1990 to 2000 is half of 2000 to 2020, and the axis need not start at zero.
+    EXPECT_NEAR((xs[2] - xs[1]) / (xs[1] - xs[0]), 2.0, 0.01);
+    EXPECT_NE(std::string::npos, svg.find(">2020</text>"));
+    EXPECT_NE(std::string::npos, svg.find(">1990</text>"));
+    EXPECT_EQ(std::string::npos, svg.find(">1000</text>"));
+    // Not every category a number: evenly spaced, as a line chart.
+    c.categories[1] = L"n/a";
+    EXPECT_NE(std::string::npos, ChartSvg(c, 400, 300, "").find(">n/a</text>"));
+}
+
 TEST(ChartSvg, TitlesWrapAndAnOnlySeriesNamesAnUntitledChart) {
     CHART_INFO c = chart(CHART_INFO::eLine, {{L"Sales", {1, 2}}});
     c.hasTitle = true;

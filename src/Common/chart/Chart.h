@@ -51,6 +51,8 @@ struct CHART_INFO {
     std::uint8_t legendPosition = eLegendRight;
     // Line charts: a marker at each value.
     bool markers = false;
+    // Scatter and bubble charts: the categories are the points' x values.
+    bool scatter = false;
     // Pie slices pulled out of the pie, in percent of its radius, by point
     // (points beyond the list: none).
     std::vector<std::uint16_t> explosion;

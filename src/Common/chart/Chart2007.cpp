@@ -217,6 +217,7 @@ std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document, c
         for (const Kind& k : kKinds) {
             if (is(c, k.element)) {
                 info->type = k.type;
+                info->scatter = is(c, "scatterChart") || is(c, "bubbleChart");
                 kind = c;
                 break;
             }

@@ -541,6 +541,7 @@ CHART_INFO CChartDrawer::DrawnView(const CHART_INFO& c) {
     v.legend = c.legend;
     v.legendPosition = c.legendPosition;
     v.markers = c.markers;
+    v.scatter = c.scatter;
     v.valueLabels = c.valueLabels, v.percentLabels = c.percentLabels;
     v.valueFormat = cut(c.valueFormat, kMaxLabel);
     const Frame f = frameOf(c);

@@ -239,6 +239,56 @@ std::string pie(const CHART_INFO& chart, const Box& area, bool labelled, double 
     return out;
 }
 
+// A radar: one spoke a category, rings at the value axis's steps, each
+// series a closed outline through its values.
+std::string radar(const CHART_INFO& chart, const Box& area, double font, const std::vector<unsigned>& colours, std::size_t n,
+                  std::size_t sets) {
+    double least = 0, most = 0;
+    for (std::size_t s = 0; s < sets; ++s)
+        for (std::size_t i = 0; i < n && i < chart.series[s].values.size(); ++i)
+            if (present(chart.series[s].values[i])) {
+                least = std::min<double>(least, chart.series[s].values[i]);
+                most = std::max<double>(most, chart.series[s].values[i]);
+            }
+    const Axis axis = ValueAxis(least, most, 4);
+    const double cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2 + font * 0.3;
+    const double r = std::max(1.0, std::min(area.width() / 2 - font * 4, area.height() / 2 - font * 1.6));
+    const double pi = std::acos(-1.0);
+    auto angle = [&](std::size_t i) { return -pi / 2 + 2 * pi * static_cast<double>(i) / static_cast<double>(n); };
+    auto radius = [&](double v) { return r * (std::max(axis.low, std::min(axis.high, v)) - axis.low) / (axis.high - axis.low); };
+    const NumberShape shape = ShapeOf(chart.valueFormat);
+    std::string out;
+    const int steps = static_cast<int>(std::lround((axis.high - axis.low) / axis.step));
+    for (int k = 0; k <= steps; ++k) {
+        const double v = axis.low + k * axis.step, rr = radius(v);
+        std::string d;
+        for (std::size_t i = 0; i < n; ++i) d += (i == 0 ? "M" : "L") + Num(cx + std::cos(angle(i)) * rr) + " " + Num(cy + std::sin(angle(i)) * rr);
+        if (n > 1) out += "<path d=\"" + d + "Z\" fill=\"none\" stroke=\"" + kGrid + "\"/>\n";
+        out += textElement(cx - font * 0.3, cy - rr + font * 0.35, FormatValue(v, shape, std::max(0, axis.decimals - (shape.percent ? 2 : 0))), font,
+                           "end");
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = angle(i), c = std::cos(a);
+        out += "<path d=\"M" + Num(cx) + " " + Num(cy) + "L" + Num(cx + c * r) + " " + Num(cy + std::sin(a) * r) + "\" stroke=\"" + kGrid + "\"/>\n";
+        const char* anchor = c > 0.3 ? "start" : c < -0.3 ? "end" : "middle";
+        // Above and below, clear of the rings' labels.
+        const double reach = r + font * (std::fabs(std::sin(a)) > 0.7 ? 1.0 : 0.5);
+        out += textElement(cx + c * reach, cy + std::sin(a) * reach + font * 0.35,
+                           fit(category(chart, i), area.width() / 4, font), font, anchor);
+    }
+    for (std::size_t s = 0; s < sets; ++s) {
+        const std::vector<float>& v = chart.series[s].values;
+        std::string d;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double rr = radius(i < v.size() && present(v[i]) ? v[i] : axis.low);
+            d += (i == 0 ? "M" : "L") + Num(cx + std::cos(angle(i)) * rr) + " " + Num(cy + std::sin(angle(i)) * rr);
+        }
+        out += "<path d=\"" + d + "Z\" fill=\"none\" stroke=\"" + Hex(colours[s]) + "\" stroke-width=\"" + Num(std::max(1.5, font / 6)) +
+               "\" stroke-linejoin=\"round\"/>\n";
+    }
+    return out;
+}
+
 // A value's place on the plot, the axis's low end at the bottom.
 struct Scale {
     Axis axis;
@@ -565,7 +615,9 @@ std::string ChartSvg(const CHART_INFO& source, double W, double H, const std::st
         body += drawLegend(legend, x, y, W - 2 * pad, font);
     }
     if (area.width() > 4 && area.height() > 4)
-        body += pieChart ? pie(chart, area, !withLegend, font, colours, n) : graph(chart, area, font, colours, n, sets);
+        body += pieChart ? pie(chart, area, !withLegend, font, colours, n)
+                : chart.radar && n >= 3 ? radar(chart, area, font, colours, n, sets)
+                                        : graph(chart, area, font, colours, n, sets);
 
     return "<svg " + attributes + " viewBox=\"0 0 " + Num(W) + " " + Num(H) + "\" font-family=\"Calibri,Carlito,Arial,sans-serif\" fill=\"" + kInk +
            "\">\n" + rect(0, 0, W, H, ColorPalette::getBackgroundColor()) + body + "</svg>\n";

@@ -182,6 +182,26 @@ TEST(ChartSvg, ScatterPointsStandAtTheirXValues) {
     EXPECT_NE(std::string::npos, ChartSvg(c, 400, 300, "").find(">n/a</text>"));
 }
 
+TEST(ChartSvg, RadarsSpreadTheirCategoriesAroundACircle) {
+    CHART_INFO c = chart(CHART_INFO::eLine, {{L"Sales", {8.2f, 3.2f, 1.4f, 1.2f}}}, {L"North", L"East", L"South", L"West"});
+    c.radar = true;
+    const std::string svg = ChartSvg(c, 400, 400, "");
+    // Each category at its spoke: north above the middle, south below, east right of west.
+    auto at = [&](const char* label) {
+        const std::size_t end = svg.find(std::string(">") + label + "</text>");
+        const std::size_t open = svg.rfind("<text x=\"", end);
+        const double x = std::stod(svg.substr(open + 9));
+        const double y = std::stod(svg.substr(svg.find("y=\"", open) + 3));
+        return std::make_pair(x, y);
+    };
+    ASSERT_NE(std::string::npos, svg.find(">North</text>"));
+    EXPECT_LT(at("North").second, at("South").second);
+    EXPECT_GT(at("East").first, at("West").first);
+    // Rings at a few round steps, not one a unit.
+    EXPECT_NE(std::string::npos, svg.find(">10</text>"));
+    EXPECT_EQ(std::string::npos, svg.find(">9</text>"));
+}
+
 TEST(ChartSvg, TitlesWrapAndAnOnlySeriesNamesAnUntitledChart) {
     CHART_INFO c = chart(CHART_INFO::eLine, {{L"Sales", {1, 2}}});
     c.hasTitle = true;

@@ -53,6 +53,8 @@ struct CHART_INFO {
     bool markers = false;
     // Scatter and bubble charts: the categories are the points' x values.
     bool scatter = false;
+    // Radar charts: categories around a circle, values out from its middle.
+    bool radar = false;
     // Pie slices pulled out of the pie, in percent of its radius, by point
     // (points beyond the list: none).
     std::vector<std::uint16_t> explosion;

@@ -218,6 +218,7 @@ std::shared_ptr<CHART_INFO> CChart2007::FromXML(expatc::DOMDocument* document, c
             if (is(c, k.element)) {
                 info->type = k.type;
                 info->scatter = is(c, "scatterChart") || is(c, "bubbleChart");
+                info->radar = is(c, "radarChart");
                 kind = c;
                 break;
             }

@@ -542,6 +542,7 @@ CHART_INFO CChartDrawer::DrawnView(const CHART_INFO& c) {
     v.legendPosition = c.legendPosition;
     v.markers = c.markers;
     v.scatter = c.scatter;
+    v.radar = c.radar;
     v.valueLabels = c.valueLabels, v.percentLabels = c.percentLabels;
     v.valueFormat = cut(c.valueFormat, kMaxLabel);
     const Frame f = frameOf(c);

@@ -339,15 +339,19 @@ PPShapeStyle SlideBuilder::shapeStyle(const escher::MsofbtSpContainer& sp, int p
     if (sp.GetProperty(4, p)) st.rotation = static_cast<std::int32_t>(p.value) / 65536.0;
     st.flipH = (sp.shapeFlags & 0x40) != 0;
     st.flipV = (sp.shapeFlags & 0x80) != 0;
+    // The text frame (wrapping, anchor, insets): the shape's own, else, for
+    // a placeholder, its master placeholder's.
+    const escher::MsofbtSpContainer* master = placeholder >= 0 ? masterPlaceholder(placeholder) : nullptr;
+    auto frame = [&](unsigned id, escher::_FOPTE& out) { return sp.GetProperty(id, out) || (master != nullptr && master->GetProperty(id, out)); };
     // Wrapping "none": the lines are as long as the text makes them.
-    if (sp.GetProperty(133, p)) st.noWrap = p.value == 2;
-    if (sp.GetProperty(135, p)) st.verticalAnchor = p.value == 1 || p.value == 4 || p.value == 6 || p.value == 8 ? 1
-                                                  : (p.value == 2 || p.value == 5 || p.value == 9) ? 2 : 0;
+    if (frame(133, p)) st.noWrap = p.value == 2;
+    if (frame(135, p)) st.verticalAnchor = p.value == 1 || p.value == 4 || p.value == 6 || p.value == 8 ? 1
+                                         : (p.value == 2 || p.value == 5 || p.value == 9) ? 2 : 0;
     // Insets in EMU; slide units are master units (576 per inch).
-    if (sp.GetProperty(129, p)) st.insetLeft = p.value / 1587;
-    if (sp.GetProperty(130, p)) st.insetTop = p.value / 1587;
-    if (sp.GetProperty(131, p)) st.insetRight = p.value / 1587;
-    if (sp.GetProperty(132, p)) st.insetBottom = p.value / 1587;
+    if (frame(129, p)) st.insetLeft = p.value / 1587;
+    if (frame(130, p)) st.insetTop = p.value / 1587;
+    if (frame(131, p)) st.insetRight = p.value / 1587;
+    if (frame(132, p)) st.insetBottom = p.value / 1587;
     return st;
 }
 

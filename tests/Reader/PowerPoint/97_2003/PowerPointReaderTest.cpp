@@ -756,6 +756,43 @@ TEST(PowerPointReaderTest, PlaceholdersDrawOnlyTheFillsTheyAreGiven) {
     EXPECT_NE(-1, r.box(0, 0).GetShapeStyle().lineColor);
 }
 
+// A placeholder's text frame (anchor, wrapping) is its own, else its master
+// placeholder's: a title centred by its master is centred on the slide.
+TEST(PowerPointReaderTest, PlaceholdersTakeTheirMastersTextFrame) {
+    auto shape = [](std::uint32_t id, unsigned ph, std::initializer_list<std::pair<unsigned, std::uint32_t>> props) {
+        return atom(0xF004, cat({shapeAtom(1, id, 0xA00), properties(props), anchor(10, 10, 300, 200), clientData({placeholder(ph)}),
+                                 clientText({textHeader(4), textChars(L"x")})}),
+                    0, 0xF);
+    };
+    const Bytes master = drawing({shape(2, 1, {{135, 1}, {133, 2}}), shape(3, 2, {{135, 2}})});
+    struct Case {
+        const char* what;
+        unsigned ph;
+        std::vector<std::pair<unsigned, std::uint32_t>> props;
+        int anchor;
+        bool noWrap;
+    } cases[] = {
+        {"title from its master", 13, {}, intermediate::common::eAnchorMiddle, true},
+        {"title of its own", 13, {{135, 0}, {133, 0}}, intermediate::common::eAnchorTop, false},
+        {"body from its master", 14, {}, intermediate::common::eAnchorBottom, false},
+        {"a kind the master has none of", 10, {}, intermediate::common::eAnchorTop, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes props;
+        for (const auto& p : c.props) props = cat({props, u16s({p.first}), u32s({p.second})});
+        const Bytes slideShape = atom(0xF004, cat({shapeAtom(1, 5, 0xA00), atom(0xF00B, props, static_cast<unsigned>(c.props.size()), 3),
+                                                   anchor(10, 10, 300, 200), clientData({placeholder(c.ph)}),
+                                                   clientText({textHeader(4), textChars(L"text")})}),
+                                      0, 0xF);
+        Read r(simpleDeck({{drawing({slideShape}), Bytes(), 0}}, Bytes(), Bytes(), master));
+        ASSERT_TRUE(r.deck) << r.message;
+        const intermediate::common::PPShapeStyle st = r.box(0, 0).GetShapeStyle();
+        EXPECT_EQ(c.anchor, st.verticalAnchor);
+        EXPECT_EQ(c.noWrap, st.noWrap);
+    }
+}
+
 // Wrapping "none" (2) keeps a box's lines whole; square wrapping (0) and
 // no property wrap.
 TEST(PowerPointReaderTest, BoxesThatDoNotWrapSaySo) {

@@ -235,6 +235,16 @@ wchar_t BulletCharacter(const std::wstring& face, wchar_t c) {
     return shown != 0 ? shown : SymbolCharacter(code);
 }
 
+bool ShowSymbolText(std::wstring& text, const std::wstring& face) {
+    if (!FaceIs(face, L"symbol") && !FaceIs(face, L"wingdings")) return false;
+    for (wchar_t& ch : text) {
+        // A blank stays one: the bullet tables know no blanks.
+        if (ch == 0xF020) ch = L' ';
+        else if (ch != L' ' && ch != 0xA0) ch = BulletCharacter(face, ch);
+    }
+    return true;
+}
+
 wchar_t SymbolEncodingCharacter(wchar_t c) {
     // 0x20-0x7E, then 0xA0-0xFE; ASCII punctuation and digits stand for themselves.
     static const char16_t kLow[95] = {

@@ -55,6 +55,11 @@ wchar_t SymbolFontCharacter(wchar_t c);
 // draw; any other face keeps its character.
 wchar_t BulletCharacter(const std::wstring& face, wchar_t c);
 
+// Text in the Symbol or Wingdings font stores the font's codes: made the
+// characters they draw, blanks kept. True when the face is one of those
+// (the text no longer needs it).
+bool ShowSymbolText(std::wstring& text, const std::wstring& face);
+
 // The character the Symbol font draws for a code (0x20-0xFE, or the same in
 // U+F020-U+F0FE): Greek letters, mathematical signs, arrows; 0 for codes the
 // font leaves empty; other characters as they are.

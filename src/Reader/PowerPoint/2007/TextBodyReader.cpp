@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cwctype>
 #include <memory>
 
 #include "Common/CodePage.h"
@@ -83,12 +82,6 @@ int numberScheme(const std::string& type) {
     if (type == "arabicPlain") return eNumArabicPlain;
     if (starts("arabic")) return both ? eNumArabicParenBoth : paren ? eNumArabicParen : eNumArabicPeriod;
     return eNumArabicPeriod;
-}
-
-bool symbolFace(const std::wstring& face) {
-    std::wstring lower;
-    for (wchar_t c : face) lower += static_cast<wchar_t>(std::towlower(c));
-    return lower == L"symbol" || lower.compare(0, 9, L"wingdings") == 0;
 }
 
 // Runs that look alike are written as one.
@@ -344,10 +337,8 @@ bool ReadTextBody(DOMNode* txBody, const TextInheritance& inherit, const TextCon
                 hasText = true;
                 // Symbol fonts draw other characters than they store: the
                 // page shows those, in the text's own face.
-                if (symbolFace(style->faceName)) {
-                    for (wchar_t& ch : text) ch = ::common::BulletCharacter(style->faceName, ch);
+                if (::common::ShowSymbolText(text, style->faceName))
                     style->faceName = paragraph->faceName == style->faceName ? std::wstring() : paragraph->faceName;
-                }
             } else {
                 text = L"\v";
             }

@@ -374,19 +374,6 @@ std::wstring SlideBuilder::fieldText(const TextField& field) const {
     return std::wstring();
 }
 
-// Text in the Symbol or Wingdings font stores the font's codes; a page
-// shows the characters they draw, in any font. True when it did.
-bool showSymbols(std::wstring& text, const std::wstring& face) {
-    // Only those two faces change a letter.
-    if (face.empty() || ::common::BulletCharacter(face, L'A') == L'A') return false;
-    for (wchar_t& ch : text) {
-        // A blank stays one: the bullet tables know no blanks.
-        if (ch == 0xF020) ch = L' ';
-        else if (ch != L' ' && ch != 0xA0) ch = ::common::BulletCharacter(face, ch);
-    }
-    return true;
-}
-
 void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<int, int>* numbering) {
     const ShapeText& t = shape.text;
     std::wstring text = t.text;
@@ -568,7 +555,7 @@ void SlideBuilder::fillText(const Shape& shape, PPTextStream& stream, std::map<i
             if (markEnd && e == p.end) piece += L'\r';
             std::shared_ptr<IPPTextStyle> style = runStyle(chain(t.textType, p.level, p.pr, cfAt(b)), p.level);
             ruled(*style, p);
-            if (showSymbols(piece, style->faceName)) style->faceName.clear();
+            if (::common::ShowSymbolText(piece, style->faceName)) style->faceName.clear();
             for (const Range& l : links)
                 if (l.begin <= b && e <= l.end) style->hyperlink = l.target;
             stream.appendText(std::move(piece), style, index);
